@@ -1,0 +1,164 @@
+#include "app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTranslator>
+
+namespace platform {
+namespace {
+QString g_programFolder;
+QString g_title;
+std::unique_ptr<PromptService> g_prompts;
+
+class DialogPrompts : public PromptService {
+public:
+    int ask(const Prompt& p, QWidget* parent) override {
+        QMessageBox box(parent);
+        box.setWindowTitle(p.caption);
+        box.setText(p.text);
+        switch (p.flags & 0xF0) {
+            case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+            case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+            case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+            case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+            default: break;
+        }
+        struct B { int id; const char* label; QMessageBox::ButtonRole role; };
+        std::vector<B> buttons;
+        switch (p.flags & 0x0F) {
+            case MB_OKCANCEL: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
+            case MB_YESNOCANCEL: buttons = {{IDYES, "是(&Y)", QMessageBox::YesRole}, {IDNO, "否(&N)", QMessageBox::NoRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
+            case MB_YESNO: buttons = {{IDYES, "是(&Y)", QMessageBox::YesRole}, {IDNO, "否(&N)", QMessageBox::NoRole}}; break;
+            default: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}}; break;
+        }
+        std::vector<std::pair<QAbstractButton*, int>> ids;
+        for (const B& b : buttons) ids.emplace_back(box.addButton(QString::fromUtf8(b.label), b.role), b.id);
+        // Closing the box counts as the last button: No, Cancel or OK.
+        box.setEscapeButton(ids.back().first);
+        box.setDefaultButton(static_cast<QPushButton*>(ids.front().first));
+        box.exec();
+        for (const auto& [button, id] : ids)
+            if (box.clickedButton() == button) return id;
+        return ids.back().second;
+    }
+};
+}  // namespace
+
+QString programFolder() {
+    if (g_programFolder.isEmpty()) {
+        QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                  : QDir::currentPath();
+        g_programFolder = QDir(dir).absolutePath() + QLatin1Char('/');
+    }
+    return g_programFolder;
+}
+
+void setProgramFolder(const QString& folder) {
+    g_programFolder = folder;
+    if (!g_programFolder.isEmpty() && !g_programFolder.endsWith(QLatin1Char('/')))
+        g_programFolder += QLatin1Char('/');
+}
+
+bool isAbsoluteStoredName(const QString& name) {
+    return name.startsWith(QLatin1Char('/')) || name.mid(1, 2) == QLatin1String(":\\") ||
+           name.mid(1, 2) == QLatin1String(":/");
+}
+
+QString resolveStoredName(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (isAbsoluteStoredName(name)) return n;
+    return programFolder() + n;
+}
+
+QString findProgramFile(const QString& name) {
+    const QString local = programFolder() + name;
+    if (QFileInfo::exists(local)) return local;
+    return QStandardPaths::findExecutable(name);
+}
+
+int ScriptedPrompts::ask(const Prompt& prompt, QWidget*) {
+    asked.push_back(prompt);
+    if (!answers.empty()) {
+        const int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+    switch (prompt.flags & 0x0F) {
+        case MB_YESNO: return IDNO;
+        case MB_YESNOCANCEL:
+        case MB_OKCANCEL: return IDCANCEL;
+        default: return IDOK;
+    }
+}
+
+PromptService& prompts() {
+    if (!g_prompts) g_prompts = std::make_unique<DialogPrompts>();
+    return *g_prompts;
+}
+
+std::unique_ptr<PromptService> setPromptService(std::unique_ptr<PromptService> service) {
+    auto old = std::move(g_prompts);
+    g_prompts = std::move(service);
+    return old;
+}
+
+QString applicationTitle() { return g_title; }
+void setApplicationTitle(const QString& title) { g_title = title; }
+
+int MessageBox(const QString& text, unsigned flags, QWidget* parent, const QString& caption) {
+    return prompts().ask({text, caption.isNull() ? g_title : caption, flags}, parent);
+}
+
+void ShowMessage(const QString& text, QWidget* parent) { MessageBox(text, MB_OK, parent); }
+
+void ShowWarning(const QString& text, QWidget* parent) {
+    MessageBox(text, MB_OK | MB_ICONWARNING, parent);
+}
+
+UserError::UserError(QString message)
+    : message_(std::move(message)), what_(message_.toStdString()) {}
+
+bool runGuarded(const std::function<void()>& operation, QWidget* parent) {
+    try {
+        operation();
+        return true;
+    } catch (const Abort&) {
+    } catch (const UserError& e) {
+        MessageBox(e.message(), MB_OK | MB_ICONERROR, parent);
+    } catch (const std::exception& e) {
+        MessageBox(QString::fromLocal8Bit(e.what()), MB_OK | MB_ICONERROR, parent);
+    }
+    return false;
+}
+
+void initApplication(QApplication& app, const QString& title) {
+    setApplicationTitle(title);
+    app.setApplicationName(title);
+    app.setApplicationDisplayName(title);
+    setProgramFolder(QCoreApplication::applicationDirPath());
+    auto* qt = new QTranslator(&app);
+    if (qt->load(QStringLiteral("qtbase_zh_CN"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qt);
+    const QStringList cjk{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
+                          QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList cjkSans{QStringLiteral("Noto Sans CJK SC"),
+                              QStringLiteral("WenQuanYi Zen Hei")};
+    QFont::insertSubstitutions(QStringLiteral("宋体"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("仿宋_GB2312"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("楷体_GB2312"), cjk);
+    QFont::insertSubstitutions(QStringLiteral("黑体"), cjkSans);
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), cjkSans);
+    QFont ui(QStringLiteral("Noto Sans CJK SC"));
+    ui.setPixelSize(12);
+    app.setFont(ui);
+}
+
+}  // namespace platform

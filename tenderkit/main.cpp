@@ -1,0 +1,12 @@
+#include <QApplication>
+
+#include "app.h"
+#include "mainwindow.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    platform::initApplication(app, QString::fromUtf8(tenderkit::kApplicationTitle));
+    tenderkit::TMainForm window;
+    window.show();
+    return app.exec();
+}
