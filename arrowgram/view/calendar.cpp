@@ -45,3 +45,36 @@ QDate TWorkCalendar::EndDate(double duration) const {
 int TWorkCalendar::WeekLength() const {
     return 7 - (Rests(rdSunday) ? 1 : 0) - (Rests(rdSaturday) ? 1 : 0);
 }
+
+void TWorkDayWalker::restart() {
+    next_ = cal_.StartDate();
+    count_ = 0;
+    lastWorkDay_ = QDate();
+}
+
+QDate TWorkDayWalker::AddWorkDays(int n) {
+    if (n <= 0) return cal_.StartDate();
+    if (n < count_ || (n == count_ && !lastWorkDay_.isValid())) restart();
+    if (n == count_) return lastWorkDay_;
+    for (;; next_ = next_.addDays(1)) {
+        if (cal_.IsWorkDay(next_)) {
+            lastWorkDay_ = next_;
+            if (++count_ == n) {
+                next_ = next_.addDays(1);
+                return lastWorkDay_;
+            }
+        }
+    }
+}
+
+int TWorkDayWalker::CountTo(QDate e) {
+    if (!e.isValid() || e < cal_.StartDate()) return 0;
+    if (e < next_.addDays(-1)) restart();
+    for (; next_ <= e; next_ = next_.addDays(1)) {
+        if (cal_.IsWorkDay(next_)) {
+            lastWorkDay_ = next_;
+            ++count_;
+        }
+    }
+    return count_;
+}

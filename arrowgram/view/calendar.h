@@ -34,3 +34,22 @@ private:
     QDate start_ = QDate::currentDate();
     TRecessDates rest_ = 0;
 };
+
+// Walks the calendar forward from its start for questions asked in rising order (ruler
+// cells), so a ruler costs one pass over its days instead of one pass per cell. A question
+// behind the walk starts it again.
+class TWorkDayWalker {
+public:
+    explicit TWorkDayWalker(const TWorkCalendar& cal) : cal_(cal) { restart(); }
+    // Same as cal.AddWorkDays(n).
+    QDate AddWorkDays(int n);
+    // Same as cal.CountWorkDays(cal.StartDate(), e).
+    int CountTo(QDate e);
+
+private:
+    void restart();
+    const TWorkCalendar& cal_;
+    QDate next_;  // first day not yet visited
+    int count_ = 0;  // work days before next_
+    QDate lastWorkDay_;
+};
