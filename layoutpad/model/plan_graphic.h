@@ -1,0 +1,39 @@
+#pragma once
+// The graphic of a picture shape: the bytes it was loaded from, kept and written back
+// unchanged under one of the four stored class names, and the decoded image for drawing.
+// Metafiles round-trip but are not decoded here.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <memory>
+
+class QIODevice;
+
+class TPlanGraphic {
+public:
+    // Decodes bytes of a known class; an unknown class or undecodable bytes throw
+    // platform::UserError. Empty bytes give an empty graphic of that class.
+    static std::unique_ptr<TPlanGraphic> FromBytes(const QString& className, QByteArray bytes);
+    // Picks the class by the file's extension (bmp, ico, jpg/jpeg, wmf/emf).
+    static std::unique_ptr<TPlanGraphic> FromFile(const QString& fileName);
+    static bool IsKnownClass(const QString& className);
+
+    QString ClassName() const { return className_; }
+    const QByteArray& Bytes() const { return bytes_; }
+    const QImage& Image() const { return image_; }  // null for metafiles and empty graphics
+    bool Empty() const { return bytes_.isEmpty(); }
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    std::unique_ptr<TPlanGraphic> Clone() const;
+
+private:
+    QString className_;
+    QByteArray bytes_;
+    QImage image_;
+};
+
+// Graphic sub-record: name length byte, class name, int32 size and the graphic's bytes; a
+// zero length byte alone for no graphic.
+void WriteGraphic(QIODevice& out, const TPlanGraphic* graphic);
+// Throws platform::UserError on a damaged record (unknown class, absurd size, short data).
+std::unique_ptr<TPlanGraphic> ReadGraphic(QIODevice& in);

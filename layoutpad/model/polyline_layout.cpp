@@ -1,0 +1,117 @@
+#include "polyline_layout.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "rounding.h"
+
+namespace {
+// Counter-clockwise direction of A->B in radians as a Single, 0 <= a < 2 pi.
+float segmentAngle(TPoint a, TPoint b) {
+    if (a == b) return 0;
+    const int dx = b.X - a.X, dy = b.Y - a.Y;
+    const float pi = std::numbers::pi_v<float>;
+    float cw;
+    if (dx == 0) {
+        cw = dy > 0 ? pi / 2 : 3 * pi / 2;
+    } else {
+        const float s = static_cast<float>(dy / std::sqrt(double(dx) * dx + double(dy) * dy));
+        const float asn = static_cast<float>(std::asin(double(s)));
+        if (dx < 0)
+            cw = pi - asn;
+        else
+            cw = asn < 0 ? static_cast<float>(asn + 2.0 * std::numbers::pi) : asn;
+    }
+    float r = static_cast<float>(2.0 * std::numbers::pi - cw);
+    if (r >= static_cast<float>(2.0 * std::numbers::pi))
+        r = static_cast<float>(r - 2.0 * std::numbers::pi);
+    return r;
+}
+
+int iround(double v) { return static_cast<int>(Round(v)); }
+
+// The point d pixels from a along direction alpha (y grows downwards on the screen).
+TPoint along(TPoint a, double cosA, double sinA, double d) {
+    return {a.X + iround(cosA * d), a.Y - iround(sinA * d)};
+}
+}  // namespace
+
+TLabelledLineLayout LayOutLabelledPolyline(std::span<const TPoint> q, int textWidth,
+                                           int textHeight, int pieceLength) {
+    TLabelledLineLayout out;
+    const int h = static_cast<int>(q.size()) - 1;
+    if (h <= 0) return out;
+    const int tw = textWidth, l0 = pieceLength;
+    int carry = 0;
+    TPoint a = q[0];
+    for (int i = 1; i <= h; ++i) {
+        const TPoint b = q[i];
+        const int64_t dx = b.X - a.X, dy = b.Y - a.Y;
+        const int64_t s = dx * dx + dy * dy;
+        if (s == 0) continue;
+        const int len = iround(std::sqrt(double(s)));
+        const float alpha = segmentAngle(a, b);
+        const double deg = double(Round(alpha / std::numbers::pi * 180));
+        const double c = std::cos(double(alpha)), sn = std::sin(double(alpha));
+        TPoint start = carry >= 0 ? a : along(a, c, sn, -carry);
+        const int escapement = iround(deg * 10);
+        const double perp = double(alpha) + std::numbers::pi / 2;
+        const int half = textHeight / 2;
+        const TPoint o{a.X + iround(std::cos(perp) * half), a.Y - iround(std::sin(perp) * half)};
+        for (int k = 1;; ++k) {
+            const int e = (l0 + tw) * k - tw - carry;
+            if (len <= e || (i == h && len <= e + tw)) {
+                out.Pieces.push_back({start, b});
+                carry = len - e + l0;
+                break;
+            }
+            out.Pieces.push_back({start, along(a, c, sn, e)});
+            start = along(a, c, sn, e + tw);
+            out.Labels.push_back({along(o, c, sn, e), escapement});
+            const int r = len - e - tw;
+            if (r < 0) {
+                carry = r;
+                break;
+            }
+        }
+        a = b;
+    }
+    return out;
+}
+
+std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int length,
+                                    int penWidth) {
+    std::vector<TLineSegment> out;
+    const int h = static_cast<int>(q.size()) - 1;
+    if (h <= 0 || spacing <= 0) return out;
+    int carry = 0;
+    TPoint a = q[0];
+    const int w = penWidth + length;
+    for (int i = 1; i <= h; ++i) {
+        const TPoint b = q[i];
+        const double dx = b.X - a.X, dy = b.Y - a.Y;
+        const int len = iround(std::sqrt(dx * dx + dy * dy));
+        if (len == 0) continue;
+        const float alpha = segmentAngle(a, b);
+        const double c = std::cos(double(alpha)), sn = std::sin(double(alpha));
+        const TPoint t{a.X - iround(sn * w), a.Y - iround(c * w)};
+        for (int k = 1;; ++k) {
+            const int e = k * spacing - carry;
+            if (len <= e) {
+                carry = len - e + spacing;
+                break;
+            }
+            out.push_back({along(a, c, sn, e), along(t, c, sn, e)});
+        }
+        a = b;
+    }
+    return out;
+}
+
+int RemoveRepeatedPoints(std::span<TPoint> points) {
+    if (points.empty()) return 0;
+    int kept = 1;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (points[i] != points[kept - 1]) points[kept++] = points[i];
+    return kept;
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QtEndian>
+
+#include "app.h"
+#include "plan_graphic.h"
+
+namespace {
+QByteArray encodedImage(const char* format) {
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
+}
+
+QByteArray subRecord(const QByteArray& name, qint32 size, const QByteArray& bytes) {
+    QByteArray r;
+    r.append(char(name.size())).append(name);
+    char s[4];
+    qToLittleEndian(size, s);
+    r.append(s, 4).append(bytes);
+    return r;
+}
+
+QByteArray written(const TPlanGraphic* g) {
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    WriteGraphic(buf, g);
+    return out;
+}
+
+std::unique_ptr<TPlanGraphic> readBack(QByteArray data, qint64* consumed = nullptr) {
+    QBuffer buf(&data);
+    buf.open(QIODevice::ReadOnly);
+    auto g = ReadGraphic(buf);
+    if (consumed) *consumed = buf.pos();
+    return g;
+}
+}  // namespace
+
+TEST(GraphicRecord, EachClassKeepsItsBytesExactly) {
+    const QByteArray emf = QByteArray("\x01\x00\x00\x00 not drawn yet", 18);
+    struct Case {
+        const char* cls;
+        QByteArray bytes;
+        bool decodes;
+    } cases[] = {
+        {"TBitmap", encodedImage("BMP"), true},
+        {"TJPEGImage", encodedImage("JPEG"), true},
+        {"TIcon", encodedImage("ICO"), true},
+        {"TMetafile", emf, false},
+    };
+    for (const auto& c : cases) {
+        auto g = TPlanGraphic::FromBytes(QString::fromLatin1(c.cls), c.bytes);
+        const QByteArray rec = written(g.get());
+        EXPECT_EQ(rec, subRecord(c.cls, qint32(c.bytes.size()), c.bytes)) << c.cls;
+        qint64 consumed = 0;
+        auto back = readBack(rec + "trailing", &consumed);
+        ASSERT_TRUE(back) << c.cls;
+        EXPECT_EQ(consumed, rec.size()) << c.cls;
+        EXPECT_EQ(back->ClassName(), QLatin1String(c.cls));
+        EXPECT_EQ(back->Bytes(), c.bytes) << c.cls;
+        EXPECT_EQ(back->Image().isNull(), !c.decodes) << c.cls;
+        if (c.decodes) {
+            EXPECT_EQ(back->Width(), 3) << c.cls;
+        }
+    }
+}
+
+TEST(GraphicRecord, NoGraphicIsOneZeroByte) {
+    EXPECT_EQ(written(nullptr), QByteArray(1, '\0'));
+    qint64 consumed = 0;
+    EXPECT_FALSE(readBack(QByteArray(1, '\0') + "rest", &consumed));
+    EXPECT_EQ(consumed, 1);
+}
+
+TEST(GraphicRecord, DamagedRecordsAreRefused) {
+    const QByteArray bmp = encodedImage("BMP");
+    struct Case {
+        const char* name;
+        QByteArray data;
+        const char* message;
+    } cases[] = {
+        {"unknown class", subRecord("TPngImage", 4, "abcd"), "Invalid stream format"},
+        {"class name in the wrong case", subRecord("TBITMAP", bmp.size(), bmp), "Invalid stream format"},
+        {"name longer than 63", subRecord(QByteArray(64, 'T'), 0, {}), "Invalid stream format"},
+        {"negative size", subRecord("TBitmap", -1, {}), "Invalid stream format"},
+        {"size past the end", subRecord("TBitmap", bmp.size() + 1, bmp), "Invalid stream format"},
+        {"cut in the name", QByteArray("\x07TBit", 5), "Stream read error"},
+        {"bytes its class cannot read", subRecord("TBitmap", 4, "abcd"), "Bitmap image is not valid"},
+        {"not a JPEG", subRecord("TJPEGImage", 4, "abcd"), "JPEG image is not valid"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readBack(c.data);
+            ADD_FAILURE() << c.name << " was accepted";
+        } catch (const platform::UserError& e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.message)) << c.name;
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "polyline_layout.h"
+
+namespace {
+using Segs = std::vector<TLineSegment>;
+std::vector<TPoint> pts(std::initializer_list<TPoint> l) { return {l}; }
+}  // namespace
+
+// Label 20 x 12 pixels, pieces of 50: the cases that pin the carry along the chain.
+TEST(LabelledLine, StraightLineAlternatesPiecesAndLabel) {
+    const auto l = LayOutLabelledPolyline(pts({{0, 0}, {120, 0}}), 20, 12, 50);
+    EXPECT_EQ(l.Pieces, (Segs{{{0, 0}, {50, 0}}, {{70, 0}, {120, 0}}}));
+    ASSERT_EQ(l.Labels.size(), 1u);
+    EXPECT_EQ(l.Labels[0], (TPlacedLabel{{50, -6}, 0}));  // half a text height above the line
+}
+
+TEST(LabelledLine, ALabelThatWouldNotEndBeforeTheChainIsLeftOut) {
+    const auto l = LayOutLabelledPolyline(pts({{0, 0}, {60, 0}}), 20, 12, 50);
+    EXPECT_EQ(l.Pieces, (Segs{{{0, 0}, {60, 0}}}));
+    EXPECT_TRUE(l.Labels.empty());
+}
+
+TEST(LabelledLine, APieceCutByAVertexContinuesOnTheNextSegment) {
+    // 40 pixels right, then 100 down.
+    const auto l = LayOutLabelledPolyline(pts({{0, 0}, {40, 0}, {40, 100}}), 20, 12, 50);
+    EXPECT_EQ(l.Pieces,
+              (Segs{{{0, 0}, {40, 0}}, {{40, 0}, {40, 10}}, {{40, 30}, {40, 100}}}));
+    ASSERT_EQ(l.Labels.size(), 1u);
+    EXPECT_EQ(l.Labels[0], (TPlacedLabel{{46, 10}, 2700}));
+}
+
+TEST(LabelledLine, ALabelRunningPastAVertexPushesTheNextPieceOn) {
+    const auto l = LayOutLabelledPolyline(pts({{0, 0}, {60, 0}, {60, 100}}), 20, 12, 50);
+    EXPECT_EQ(l.Pieces, (Segs{{{0, 0}, {50, 0}},
+                              {{60, 10}, {60, 60}},
+                              {{60, 80}, {60, 100}}}));
+    ASSERT_EQ(l.Labels.size(), 2u);
+    EXPECT_EQ(l.Labels[0], (TPlacedLabel{{50, -6}, 0}));  // straight on along the first segment
+    EXPECT_EQ(l.Labels[1], (TPlacedLabel{{66, 60}, 2700}));
+}
+
+TEST(LabelledLine, RepeatedPointsAndSinglePointsDrawNothingExtra) {
+    EXPECT_TRUE(LayOutLabelledPolyline(pts({{5, 5}}), 20, 12, 50).Pieces.empty());
+    const auto l = LayOutLabelledPolyline(pts({{0, 0}, {0, 0}, {30, 0}}), 20, 12, 50);
+    EXPECT_EQ(l.Pieces, (Segs{{{0, 0}, {30, 0}}}));
+}
+
+TEST(WallTicks, TicksStandEverySpacingOnTheLeftOfTravel) {
+    struct Case {
+        std::vector<TPoint> q;
+        int penWidth;
+        Segs ticks;
+    } cases[] = {
+        {{{0, 0}, {35, 0}}, 1, {{{10, 0}, {10, -6}}, {{20, 0}, {20, -6}}, {{30, 0}, {30, -6}}}},
+        {{{0, 0}, {30, 0}}, 1, {{{10, 0}, {10, -6}}, {{20, 0}, {20, -6}}}},
+        {{{0, 0}, {30, 0}}, 3, {{{10, 0}, {10, -8}}, {{20, 0}, {20, -8}}}},
+        // Running down the screen the left side is to the right.
+        {{{0, 0}, {15, 0}, {15, 15}}, 1, {{{10, 0}, {10, -6}}, {{15, 5}, {21, 5}}}},
+        // Running left the ticks point down.
+        {{{30, 0}, {0, 0}}, 1, {{{20, 0}, {20, 6}}, {{10, 0}, {10, 6}}}},
+        {{{0, 0}}, 1, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WallTicks(c.q, 10, 5, c.penWidth), c.ticks);
+}
+
+TEST(RepeatedPoints, OnlyConsecutiveRepeatsAreDropped) {
+    const TPoint a{0, 0}, b{100, 0}, c{100, 100};
+    struct Case {
+        std::vector<TPoint> in, out;
+    } cases[] = {
+        {{a, b, b, c}, {a, b, c}},
+        {{a, b, a}, {a, b, a}},
+        {{a, a, a}, {a}},
+        {{}, {}},
+    };
+    for (auto& cs : cases) {
+        const int n = RemoveRepeatedPoints(cs.in);
+        EXPECT_EQ(std::vector<TPoint>(cs.in.begin(), cs.in.begin() + n), cs.out);
+    }
+}
