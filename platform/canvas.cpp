@@ -22,6 +22,17 @@ struct TCanvas::Figure {
     bool roundedPoints = false;  // polygon vertices are already whole logical units
 };
 
+struct TCanvas::Ink {
+    TPenStyle penStyle;
+    int penWidth;
+    TColor penColor;
+    TPenMode mode;
+    TBrushStyle brushStyle;
+    TColor brushColor;
+    bool opaque;
+    TColor bkColor;
+};
+
 namespace {
 
 constexpr double kEps = 1.0 / 256;  // sample point just inside the top-left of a pixel
@@ -62,20 +73,88 @@ enum : uint8_t { kNone, kBrush, kBrushBk, kPen, kPenBk };
 
 class Mask {
 public:
-    explicit Mask(const QRect& box)
-        : box_(box), cells_(size_t(box.width()) * size_t(box.height()), kNone) {}
-    const QRect& box() const { return box_; }
-    void set(int x, int y, uint8_t v) {
-        if (box_.contains(x, y))
-            cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())] = v;
+    // Dense for figures with areas; a list of pixels for outlines alone, which would
+    // otherwise pay for the whole box.
+    Mask(const QRect& box, bool dense) : box_(box), dense_(dense) {
+        if (dense_) {
+            cells_.assign(size_t(box.width()) * size_t(box.height()), kNone);
+            rows_.assign(size_t(box.height()), {box.right() + 1, box.left() - 1});
+        }
     }
-    uint8_t at(int x, int y) const {
-        return cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())];
+    void set(int x, int y, uint8_t v) {
+        if (!box_.contains(x, y)) return;
+        if (!dense_) {
+            sparse_.push_back({(int64_t(y) << 32) | uint32_t(x - box_.left()), v});
+            return;
+        }
+        cell(x, y) = v;
+        touch(y, x, x);
+    }
+    void setRun(int y, int x0, int x1, uint8_t v) {  // x0..x1 inside the box; dense only
+        std::fill(&cell(x0, y), &cell(x1, y) + 1, v);
+        touch(y, x0, x1);
+    }
+    // Runs of equal value in each row, as one-row rectangles per value.
+    void runs(std::vector<QRect> (&out)[5]) {
+        if (!dense_) {
+            std::stable_sort(sparse_.begin(), sparse_.end(),
+                             [](const Px& a, const Px& b) { return a.key < b.key; });
+            size_t i = 0;
+            while (i < sparse_.size()) {
+                // The last write to a pixel wins; then extend over following pixels.
+                auto lastOf = [&](size_t k) {
+                    while (k + 1 < sparse_.size() && sparse_[k + 1].key == sparse_[k].key) ++k;
+                    return k;
+                };
+                size_t k = lastOf(i);
+                const uint8_t v = sparse_[k].v;
+                const int64_t start = sparse_[k].key;
+                int64_t end = start;
+                size_t next = k + 1;
+                while (next < sparse_.size() && sparse_[next].key == end + 1) {
+                    const size_t kk = lastOf(next);
+                    if (sparse_[kk].v != v) break;
+                    end = sparse_[kk].key;
+                    next = kk + 1;
+                }
+                if (v != kNone)
+                    out[v].emplace_back(int(uint32_t(start)) + box_.left(), int(start >> 32),
+                                        int(end - start + 1), 1);
+                i = next;
+            }
+            return;
+        }
+        for (int y = box_.top(); y <= box_.bottom(); ++y) {
+            const auto [first, last] = rows_[size_t(y - box_.top())];
+            int x = first;
+            while (x <= last) {
+                const uint8_t v = cell(x, y);
+                int e = x + 1;
+                while (e <= last && cell(e, y) == v) ++e;
+                if (v != kNone) out[v].emplace_back(x, y, e - x, 1);
+                x = e;
+            }
+        }
     }
 
 private:
+    struct Px {
+        int64_t key;
+        uint8_t v;
+    };
+    uint8_t& cell(int x, int y) {
+        return cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())];
+    }
+    void touch(int y, int x0, int x1) {
+        auto& r = rows_[size_t(y - box_.top())];
+        r.first = std::min(r.first, x0);
+        r.second = std::max(r.second, x1);
+    }
     QRect box_;
+    bool dense_;
     std::vector<uint8_t> cells_;
+    std::vector<std::pair<int, int>> rows_;
+    std::vector<Px> sparse_;
 };
 
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
@@ -316,20 +395,27 @@ void TCanvas::setPainterMode(TPenMode mode) {
 
 // ---- Figures -------------------------------------------------------------------------------
 
-void TCanvas::drawFigure(const Figure& fig) {
-    if (pen_.Mode() == pmNop) return;
-    if (raster_)
-        rasterFigure(fig);
-    else
-        vectorFigure(fig);
+TCanvas::Ink TCanvas::currentInk() const {
+    return {pen_.Style(),   pen_.Width(),    pen_.Color(),           pen_.Mode(),
+            brush_.Style(), brush_.Color(), BkMode() == bkOpaque, BkColor()};
 }
 
-void TCanvas::rasterFigure(const Figure& fig) {
+void TCanvas::drawFigure(const Figure& fig) { drawFigure(fig, currentInk()); }
+
+void TCanvas::drawFigure(const Figure& fig, const Ink& ink) {
+    if (ink.mode == pmNop) return;
+    if (raster_)
+        rasterFigure(fig, ink);
+    else
+        vectorFigure(fig, ink);
+}
+
+void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const QTransform dev = DeviceTransform();
-    const bool withBrush = brush_.Style() != bsClear && !fig.fill.empty();
-    const bool withPen = pen_.Style() != psClear && !fig.lines.empty();
-    const bool wide = pen_.Width() > 1;
-    const bool opaque = BkMode() == bkOpaque;
+    const bool withBrush = ink.brushStyle != bsClear && !fig.fill.empty();
+    const bool withPen = ink.penStyle != psClear && !fig.lines.empty();
+    const bool wide = ink.penWidth > 1;
+    const bool opaque = ink.opaque;
 
     std::vector<QPolygonF> fillDev, strokeDev;
     std::vector<std::vector<QPoint>> thin;
@@ -346,7 +432,7 @@ void TCanvas::rasterFigure(const Figure& fig) {
             if (l.closed) path.closeSubpath();
         }
         QPainterPathStroker stroker;
-        stroker.setWidth(pen_.Width());
+        stroker.setWidth(ink.penWidth);
         stroker.setCapStyle(Qt::RoundCap);
         stroker.setJoinStyle(Qt::RoundJoin);
         for (const QPolygonF& p : stroker.createStroke(path).toSubpathPolygons(dev))
@@ -367,10 +453,14 @@ void TCanvas::rasterFigure(const Figure& fig) {
     const QRect box = extent.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(deviceBounds());
     if (box.isEmpty()) return;
 
-    Mask mask(box);
+    Mask mask(box, withBrush || !strokeDev.empty());
     if (withBrush) {
-        const TBrushStyle bs = brush_.Style();
+        const TBrushStyle bs = ink.brushStyle;
         scanFill(fillDev, false, box, [&](int y, int x0, int x1) {
+            if (bs == bsSolid) {
+                mask.setRun(y, x0, x1, kBrush);
+                return;
+            }
             for (int x = x0; x <= x1; ++x) {
                 if (bs == bsSolid || hatchOn(bs, x, y))
                     mask.set(x, y, kBrush);
@@ -380,11 +470,10 @@ void TCanvas::rasterFigure(const Figure& fig) {
         });
     }
     if (!strokeDev.empty())
-        scanFill(strokeDev, true, box, [&](int y, int x0, int x1) {
-            for (int x = x0; x <= x1; ++x) mask.set(x, y, kPen);
-        });
+        scanFill(strokeDev, true, box,
+                 [&](int y, int x0, int x1) { mask.setRun(y, x0, x1, kPen); });
     if (!thin.empty()) {
-        const auto pattern = stylePattern(pen_.Style());
+        const auto pattern = stylePattern(ink.penStyle);
         int period = 0;
         for (int v : pattern) period += v;
         long step = 0;
@@ -425,25 +514,16 @@ void TCanvas::rasterFigure(const Figure& fig) {
     }
 
     // Write the pixels, one batch of one-row rectangles per colour.
-    TColor penColor = pen_.Color();
-    TPenMode mode = pen_.Mode();
+    TColor penColor = ink.penColor, brushColor = ink.brushColor;
+    TPenMode mode = ink.mode;
     if (mode == pmBlack || mode == pmWhite) {
-        penColor = mode == pmBlack ? clBlack : clWhite;
+        penColor = brushColor = mode == pmBlack ? clBlack : clWhite;
         mode = pmCopy;
     }
-    const QColor colors[] = {QColor(), rgb(mode == pen_.Mode() ? brush_.Color() : penColor),
-                             rgb(BkColor()), rgb(penColor), rgb(BkColor())};
+    const QColor colors[] = {QColor(), rgb(brushColor), rgb(ink.bkColor), rgb(penColor),
+                             rgb(ink.bkColor)};
     std::vector<QRect> runs[5];
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        int x = box.left();
-        while (x <= box.right()) {
-            const uint8_t v = mask.at(x, y);
-            int e = x + 1;
-            while (e <= box.right() && mask.at(e, y) == v) ++e;
-            if (v != kNone) runs[v].emplace_back(x, y, e - x, 1);
-            x = e;
-        }
-    }
+    mask.runs(runs);
     painter_.resetTransform();
     painter_.setPen(Qt::NoPen);
     setPainterMode(mode);
@@ -455,29 +535,28 @@ void TCanvas::rasterFigure(const Figure& fig) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void TCanvas::vectorFigure(const Figure& fig) {
+void TCanvas::vectorFigure(const Figure& fig, const Ink& ink) {
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const bool opaque = BkMode() == bkOpaque;
-    painter_.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter_.setBackground(rgb(BkColor()));
-    if (brush_.Style() != bsClear && !fig.fill.empty()) {
+    painter_.setBackgroundMode(ink.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter_.setBackground(rgb(ink.bkColor));
+    if (ink.brushStyle != bsClear && !fig.fill.empty()) {
         static const Qt::BrushStyle qs[] = {Qt::SolidPattern,   Qt::NoBrush,       Qt::HorPattern,
                                             Qt::VerPattern,     Qt::FDiagPattern,  Qt::BDiagPattern,
                                             Qt::CrossPattern,   Qt::DiagCrossPattern};
         painter_.setPen(Qt::NoPen);
-        painter_.setBrush(QBrush(rgb(brush_.Color()), qs[brush_.Style()]));
+        painter_.setBrush(QBrush(rgb(ink.brushColor), qs[ink.brushStyle]));
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
         for (const QPolygonF& p : fig.fill) path.addPolygon(p);
         painter_.drawPath(path);
     }
-    if (pen_.Style() != psClear && !fig.lines.empty()) {
+    if (ink.penStyle != psClear && !fig.lines.empty()) {
         static const Qt::PenStyle ps[] = {Qt::SolidLine,      Qt::DashLine,    Qt::DotLine,
                                           Qt::DashDotLine,    Qt::DashDotDotLine, Qt::NoPen,
                                           Qt::SolidLine};
-        const bool wide = pen_.Width() > 1;
-        QPen pen(rgb(pen_.Color()), wide ? pen_.Width() : 0, wide ? Qt::SolidLine : ps[pen_.Style()],
+        const bool wide = ink.penWidth > 1;
+        QPen pen(rgb(ink.penColor), wide ? ink.penWidth : 0, wide ? Qt::SolidLine : ps[ink.penStyle],
                  Qt::RoundCap, Qt::RoundJoin);
         painter_.setPen(pen);
         painter_.setBrush(Qt::NoBrush);
@@ -627,20 +706,14 @@ void TCanvas::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) 
 }
 
 void TCanvas::FillRect(const TRect& rc) {
-    if (brush_.Style() == bsClear) return;
     const TRect n = rc.Normalized();
     if (n.IsEmpty()) return;
     Figure f;
     f.fill.push_back(QPolygonF(QRectF(n.Left, n.Top, n.Width(), n.Height())));
-    // Brush only, copied: the pen plays no part.
-    const TPen keep = pen_;
-    pen_.OnChange = nullptr;
-    TPen copy;
-    copy.SetStyle(psClear);
-    pen_.Assign(copy);
-    drawFigure(f);
-    pen_.Assign(keep);
-    pen_.OnChange = keep.OnChange;
+    Ink ink = currentInk();
+    ink.penStyle = psClear;
+    ink.mode = pmCopy;
+    drawFigure(f, ink);
 }
 
 void TCanvas::FrameRect(const TRect& rc) {
@@ -650,25 +723,13 @@ void TCanvas::FrameRect(const TRect& rc) {
     const QPolygonF p({QPointF(n.Left, n.Top), QPointF(n.Right - 1, n.Top),
                        QPointF(n.Right - 1, n.Bottom - 1), QPointF(n.Left, n.Bottom - 1)});
     f.lines.push_back({p, true, false});
-    const TPen keepPen = pen_;
-    const TBrush keepBrush = brush_;
-    const auto penNotify = pen_.OnChange;
-    pen_.OnChange = nullptr;
-    TPen frame;
-    frame.SetColor(brush_.Color());
-    pen_.Assign(frame);
-    const auto bkMode = bkMode_;
-    const auto bkColor = bkColor_;
-    const auto brushNotify = brush_.OnChange;
-    brush_.OnChange = nullptr;
-    brush_.SetStyle(bsClear);
-    drawFigure(f);
-    brush_.Assign(keepBrush);
-    brush_.OnChange = brushNotify;
-    bkMode_ = bkMode;
-    bkColor_ = bkColor;
-    pen_.Assign(keepPen);
-    pen_.OnChange = penNotify;
+    Ink ink = currentInk();
+    ink.penStyle = psSolid;
+    ink.penWidth = 1;
+    ink.penColor = brush_.Color();
+    ink.mode = pmCopy;
+    ink.brushStyle = bsClear;
+    drawFigure(f, ink);
 }
 
 // ---- Text ----------------------------------------------------------------------------------

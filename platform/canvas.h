@@ -151,11 +151,14 @@ public:
     QTransform DeviceTransform() const;
 
     struct Figure;  // geometry of one drawing call (canvas.cpp)
+    struct Ink;     // pen, brush and background that one drawing call uses
 
 private:
+    Ink currentInk() const;
     void drawFigure(const Figure& fig);
-    void rasterFigure(const Figure& fig);
-    void vectorFigure(const Figure& fig);
+    void drawFigure(const Figure& fig, const Ink& ink);
+    void rasterFigure(const Figure& fig, const Ink& ink);
+    void vectorFigure(const Figure& fig, const Ink& ink);
     void textAt(double x, double y, const QString& text, bool opaqueCell);
     QRect deviceBounds() const;
     void setPainterMode(TPenMode mode);

@@ -710,6 +710,105 @@ TEST(CanvasDevices, VectorDevicesGetTheSameDrawing) {
     EXPECT_EQ(at(img, 5, 5), clWhite);
 }
 
+// A sheet of samples for looking at (build/canvas_samples.png).
+TEST(CanvasSamples, RenderSheet) {
+    QImage img = whiteImage(640, 420);
+    {
+        TCanvas cv(&img);
+        cv.Font().SetHeight(-12);
+        auto label = [&](int x, int y, const QString& s) {
+            cv.Brush().SetStyle(bsClear);
+            cv.Font().SetColor(clBlack);
+            cv.TextOut(x, y, s);
+        };
+        // Pen styles and widths.
+        const TPenStyle styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psInsideFrame};
+        const char* names[] = {"实线", "虚线", "点线", "点划线", "双点划线", "内实线"};
+        for (int i = 0; i < 6; ++i) {
+            label(10, 10 + i * 20, QString::fromUtf8(names[i]));
+            for (int w : {1, 3}) {
+                cv.Pen().SetStyle(styles[i]);
+                cv.Pen().SetWidth(w);
+                cv.Pen().SetColor(clNavy);
+                cv.MoveTo(80 + (w - 1) * 60, 18 + i * 20);
+                cv.LineTo(180 + (w - 1) * 60, 18 + i * 20 + (w == 3 ? 0 : 6));
+            }
+        }
+        cv.Pen().SetWidth(1);
+        cv.Pen().SetStyle(psSolid);
+        // Brushes.
+        const TBrushStyle brushes[] = {bsSolid, bsHorizontal, bsVertical, bsFDiagonal,
+                                       bsBDiagonal, bsCross, bsDiagCross, bsClear};
+        for (int i = 0; i < 8; ++i) {
+            cv.Pen().SetColor(clBlack);
+            cv.Brush().SetColor(clTeal);
+            cv.Brush().SetStyle(brushes[i]);
+            cv.Rectangle(320 + i * 38, 10, 352 + i * 38, 42);
+        }
+        // Figures.
+        cv.Brush().SetColor(0x80C0FF);
+        cv.Pen().SetColor(clMaroon);
+        cv.Ellipse(320, 60, 400, 110);
+        cv.RoundRect(410, 60, 490, 110, 20, 20);
+        cv.Pie(500, 60, 560, 110, 600, 85, 530, 0);
+        cv.Chord(570, 60, 630, 110, 630, 60, 570, 110);
+        cv.Brush().SetStyle(bsClear);
+        cv.Pen().SetWidth(3);
+        cv.Arc(320, 120, 400, 170, 400, 145, 320, 145);
+        cv.Pen().SetWidth(1);
+        const TPoint bez[] = {{410, 170}, {430, 110}, {470, 190}, {490, 120}};
+        cv.PolyBezier(bez);
+        const TPoint star[] = {{560, 120}, {575, 170}, {535, 140}, {585, 140}, {545, 170}};
+        cv.Brush().SetColor(clYellow);
+        cv.Polygon(star);
+        // Not-xor rubber band over a filled figure, and a rotated rectangle.
+        cv.Brush().SetColor(clSilver);
+        cv.Rectangle(20, 140, 120, 200);
+        cv.Pen().SetMode(pmNotXor);
+        cv.Pen().SetColor(clRed);
+        cv.Pen().SetStyle(psDot);
+        cv.Brush().SetStyle(bsClear);
+        cv.Rectangle(60, 160, 160, 230);
+        cv.Pen().SetMode(pmCopy);
+        cv.Pen().SetStyle(psSolid);
+        const double a = 30 * std::numbers::pi / 180;
+        cv.SetWorldTransform({std::cos(a), -std::sin(a), std::sin(a), std::cos(a), 220, 200});
+        cv.Pen().SetColor(clGreen);
+        cv.Brush().SetColor(0xC0FFC0);
+        cv.Rectangle(0, 0, 60, 30);
+        cv.Font().SetColor(clGreen);
+        cv.Brush().SetStyle(bsClear);
+        cv.TextOut(0, 32, QStringLiteral("旋转30°"));
+        cv.ResetWorldTransform();
+        // Rotated text by escapement.
+        for (int e : {0, 450, 900, 1350, 1800, 2700}) {
+            cv.Font().SetEscapement(e);
+            cv.Font().SetColor(clBlue);
+            cv.TextOut(440, 300, QStringLiteral("字符角度") + QString::number(e / 10));
+        }
+        cv.Font().SetEscapement(0);
+        // DrawText layout.
+        TRect box(20, 260, 180, 400);
+        cv.Pen().SetColor(clGray);
+        cv.Brush().SetStyle(bsClear);
+        cv.Rectangle(box);
+        cv.Font().SetColor(clBlack);
+        TRect inner = box.Inflated(-2, -2);
+        cv.DrawText(QStringLiteral("施工现场平面布置图：临时道路、材料堆场与办公区的位置 (word wrap) 按比例绘制。\r\n第二段&文字"),
+                    inner, DT_WORDBREAK | DT_EDITCONTROL | DT_CENTER);
+        TRect one(200, 300, 360, 340);
+        cv.Brush().SetColor(clInfoBk);
+        cv.Rectangle(one);
+        cv.DrawText(QStringLiteral("单行居中 Single"), one, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        cv.Brush().SetColor(clYellow);
+        cv.TextOut(200, 360, QStringLiteral("不透明背景 opaque"));
+        cv.Brush().SetStyle(bsClear);
+        cv.TextOut(200, 385, QStringLiteral("透明背景 transparent"));
+    }
+    const QString path = QStringLiteral(SUITE_BUILD_DIR "/canvas_samples.png");
+    EXPECT_TRUE(img.save(path));
+}
+
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     platform::installFontSubstitutions();

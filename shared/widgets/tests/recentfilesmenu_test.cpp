@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QKeySequence>
@@ -198,6 +199,13 @@ TEST_F(RecentFilesMenu, AnAmpersandInAFileNameIsShownLiterally) {
     EXPECT_EQ(item->text(), "&0 /p/R&&D 平面&&图.Plm");
     // The accelerator stays the position digit.
     EXPECT_EQ(QKeySequence::mnemonic(item->text()), QKeySequence(Qt::ALT | Qt::Key_0));
+
+    platform::initApplication(testApp(), QStringLiteral("雁禾场地布置系统 V1.5"));
+    menu->SetCurFileName(QStringLiteral("/home/施工/一号楼.Plm"));
+    const QString out = QStringLiteral(SUITE_BUILD_DIR "/screens/");
+    QDir().mkpath(out);
+    menu->adjustSize();
+    EXPECT_TRUE(menu->grab().save(out + QStringLiteral("recent_files_menu.png")));
 }
 
 }  // namespace
