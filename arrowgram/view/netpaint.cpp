@@ -110,7 +110,11 @@ void TNetworkPainter::DrawNode(TCanvas& canvas, int node, TPoint origin, bool ow
     canvas.Font().Assign(st.nodeFont);
     const QString number = QString::number(n.number);
     const int w = canvas.TextWidth(number), h = sizesFor(canvas, nodeSizes_).digitHeight;
+    // The circle is already filled; a clear text cell keeps a wide number off its outline.
+    const TBrushStyle textBrush = canvas.Brush().Style();
+    canvas.Brush().SetStyle(bsClear);
     canvas.TextOut(c.X - w / 2, c.Y - h / 2, number);
+    canvas.Brush().SetStyle(textBrush);
     if (node == int(net_.nodes.size()) - 1) {
         const TPoint flag[] = {{c.X + 2 * r, c.Y - 2 * r},
                                {c.X + 4 * r, c.Y - 2 * r},
