@@ -160,6 +160,10 @@ private:
     void rasterFigure(const Figure& fig, const Ink& ink);
     void vectorFigure(const Figure& fig, const Ink& ink);
     void textAt(double x, double y, const QString& text, bool opaqueCell);
+    std::optional<QPoint> pixelShift() const;
+    // kind 0 ellipse / rounded rectangle (corner half extents rx, ry), 1 arc, 2 pie, 3 chord.
+    void ringFigure(int l, int t, int r, int b, double rx, double ry, int kind, QPoint p3,
+                    QPoint p4);
     QRect deviceBounds() const;
     void setPainterMode(TPenMode mode);
     QPaintDevice* device_;

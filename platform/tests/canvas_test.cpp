@@ -134,6 +134,33 @@ TEST(CanvasFigures, EllipseTouchesTheBoxEdges) {
     EXPECT_EQ(countNot(img, clWhite, QRect(16, 0, 14, 30)), 0);
 }
 
+TEST(CanvasFigures, EllipsesAreSymmetricAndFilledWithoutGaps) {
+    for (int w = 2; w <= 40; w += 3)
+        for (int h : {w, w / 2 + 2}) {
+            QImage img = whiteImage(w + 4, h + 4);
+            {
+                TCanvas cv(&img);
+                cv.Brush().SetColor(clRed);
+                cv.Ellipse(2, 2, 2 + w, 2 + h);
+            }
+            const QString at_ = QStringLiteral("%1x%2").arg(w).arg(h);
+            for (int y = 0; y < h + 4; ++y) {
+                // Mirror images left-right and top-bottom.
+                const std::string blank = row(img, y, 0, w + 3, clWhite);
+                EXPECT_EQ(blank, std::string(blank.rbegin(), blank.rend())) << at_.toStdString();
+                EXPECT_EQ(row(img, y, 0, w + 3), row(img, h + 3 - y, 0, w + 3)) << at_.toStdString();
+                // Each row is one unbroken run of outline and fill inside the box.
+                const auto first = blank.find('.'), last = blank.rfind('.');
+                if (first == std::string::npos) continue;
+                EXPECT_EQ(blank.substr(first, last - first + 1), std::string(last - first + 1, '.'))
+                    << at_.toStdString() << " row " << y;
+            }
+            EXPECT_EQ(row(img, 2 + h / 2, 0, 1, clWhite), "##");
+            EXPECT_EQ(at(img, 1 + w, 2 + h / 2), clBlack) << at_.toStdString();
+            EXPECT_EQ(at(img, 2 + w, 2 + h / 2), clWhite) << at_.toStdString();
+        }
+}
+
 TEST(CanvasFigures, ArcRunsCounterClockwiseBetweenRadials) {
     struct Case {
         const char* name;
@@ -712,7 +739,7 @@ TEST(CanvasDevices, VectorDevicesGetTheSameDrawing) {
 
 // A sheet of samples for looking at (build/canvas_samples.png).
 TEST(CanvasSamples, RenderSheet) {
-    QImage img = whiteImage(640, 420);
+    QImage img = whiteImage(640, 480);
     {
         TCanvas cv(&img);
         cv.Font().SetHeight(-12);
@@ -804,7 +831,22 @@ TEST(CanvasSamples, RenderSheet) {
         cv.TextOut(200, 360, QStringLiteral("不透明背景 opaque"));
         cv.Brush().SetStyle(bsClear);
         cv.TextOut(200, 385, QStringLiteral("透明背景 transparent"));
+        // Small circles and rounded corners as nodes are drawn (look at the zoomed copy).
+        cv.Pen().SetColor(clBlack);
+        cv.Brush().SetColor(clWhite);
+        int x = 10;
+        for (int d = 3; d <= 16; ++d) {
+            cv.Ellipse(x, 430, x + d, 430 + d);
+            x += d + 4;
+        }
+        cv.Pen().SetWidth(2);
+        cv.Ellipse(x, 430, x + 15, 445);
+        cv.Pen().SetWidth(1);
+        cv.RoundRect(x + 20, 430, x + 45, 446, 8, 8);
     }
+    img.copy(0, 425, 260, 25)
+        .scaled(260 * 5, 25 * 5)
+        .save(QStringLiteral(SUITE_BUILD_DIR "/canvas_samples_zoom.png"));
     const QString path = QStringLiteral(SUITE_BUILD_DIR "/canvas_samples.png");
     EXPECT_TRUE(img.save(path));
 }

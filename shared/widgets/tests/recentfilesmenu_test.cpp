@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app.h"
 #include "codec.h"
@@ -180,6 +181,27 @@ TEST_F(RecentFilesMenu, AClickedItemBecomesCurrentAndIsFreedOnlyAfterTheClickIsH
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(clicked.isNull());
     EXPECT_EQ(captions(*menu), QStringList({"&0 /p/c", "&1 /p/b"}));
+}
+
+TEST_F(RecentFilesMenu, ChoosingFromTheOpenMenuByMouseOrDigitKeyReportsTheFile) {
+    auto menu = openMenu();
+    for (const char* f : {"/p/a", "/p/b", "/p/c", "/p/d"}) menu->SetCurFileName(QString::fromUtf8(f));
+    QStringList chosen;
+    menu->OnClickItem = [&](TQOpenFilePopupMenu* sender) { chosen << sender->CurFileName(); };
+
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    QTest::mouseClick(menu.get(), Qt::LeftButton, {}, menu->actionGeometry(menu->Items().at(1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, QStringList({"/p/b"}));
+    EXPECT_EQ(names(*menu), QStringList({"/p/d", "/p/c", "/p/a"}));
+
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    QTest::keyClick(menu.get(), Qt::Key_2);
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, QStringList({"/p/b", "/p/a"}));
+    EXPECT_EQ(captions(*menu), QStringList({"&0 /p/b", "&1 /p/d", "&2 /p/c"}));
 }
 
 TEST_F(RecentFilesMenu, AClickTheHostDoesNotFollowStillLeavesTheListRearranged) {
