@@ -1,0 +1,72 @@
+// Printing: header in the top margin, the body page by page, the page number in the footer.
+#include "paginator.h"
+#include "textops.h"
+#include "wordproc.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextDocument>
+
+namespace wp {
+
+namespace {
+void drawCentred(QPainter& p, const QRectF& box, const QString& text, double size, int align) {
+    QFont f(defaultFontName());
+    f.setPointSizeF(size);
+    p.setFont(f);
+    const Qt::Alignment h = align == 0 ? Qt::AlignLeft : align == 2 ? Qt::AlignRight : Qt::AlignHCenter;
+    p.drawText(box, int(h | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+}
+}  // namespace
+
+void Document::PrintOut() {
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        throw WordError(QStringLiteral("没有安装打印机，无法打印。"));
+    QPrinter printer(QPrinter::HighResolution);
+    PrintOut(printer);
+}
+
+void Document::PrintOut(QPrinter& printer) {
+    const PageSetupData& ps = page_;
+    const QPageSize size(QSizeF(ps.width, ps.height), QPageSize::Point, QString(),
+                         QPageSize::ExactMatch);
+    printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                      QPageLayout::Point));
+    printer.setFullPage(true);
+    Paginator& pages = paginator();
+    const int count = pages.pageCount();
+    QPainter p;
+    if (!p.begin(&printer)) throw WordError(QStringLiteral("无法开始打印。"));
+    // Work in points on the page.
+    const double scale = printer.resolution() / 72.0;
+    p.scale(scale, scale);
+    const QString header = headerText();
+    for (int page = 0; page < count; ++page) {
+        if (page > 0 && !printer.newPage()) {
+            p.end();
+            throw WordError(QStringLiteral("打印时出错。"));
+        }
+        const bool marked = page > 0 || firstPageNumber_ || !pageNumbers_;
+        if (!header.isEmpty() && marked) {
+            // The header sits in the top margin over a thin rule.
+            const double y = std::max(8.0, ps.top - 30.0);
+            drawCentred(p, QRectF(ps.left, y - 14, ps.width - ps.left - ps.right, 14), header, 9, 1);
+            p.setPen(QPen(Qt::black, 0.5));
+            p.drawLine(QPointF(ps.left, y + 2), QPointF(ps.width - ps.right, y + 2));
+        }
+        if (pageNumbers_ && (page > 0 || firstPageNumber_)) {
+            const double y = ps.height - std::max(10.0, ps.bottom - 24.0);
+            drawCentred(p, QRectF(ps.left, y, ps.width - ps.left - ps.right, 14),
+                        QString::number(page + 1), 9, pageNumberAlignment_);
+        }
+        p.save();
+        p.translate(ps.left, ps.top);
+        pages.paintPage(&p, page);
+        p.restore();
+    }
+    p.end();
+}
+
+}  // namespace wp
