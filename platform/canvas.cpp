@@ -1,6 +1,9 @@
 #include "canvas.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -298,7 +301,27 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
 
 QColor rgb(TColor c) { return toQColor(c); }
 
+bool isCjkFamily(const QFont& f) {
+    static QHash<QString, bool> known;  // font database lookups are slow; families do not change
+    const QString family = QFontInfo(f).family();
+    auto it = known.find(family);
+    if (it == known.end())
+        it = known.insert(family, QFontDatabase::writingSystems(family).contains(
+                                      QFontDatabase::SimplifiedChinese));
+    return *it;
+}
+
 }  // namespace
+
+TextCell textCell(const QFont& font, const QPaintDevice* device) {
+    const QFontMetricsF fm(font, const_cast<QPaintDevice*>(device));
+    if (isCjkFamily(font)) {
+        const double px = font.pixelSize() > 0 ? font.pixelSize() : fm.height();
+        const int ascent = int(std::lround(px * 0.88));
+        return {ascent, std::max(1, int(std::lround(px)))};
+    }
+    return {int(std::lround(fm.ascent())), int(std::lround(fm.ascent() + fm.descent()))};
+}
 
 QFont toQFont(const TFont& f) {
     QFont q(f.Name());
@@ -321,7 +344,7 @@ QFont toQFont(const TFont& f) {
         auto cell = [&](int size) {
             QFont probe = q;
             probe.setPixelSize(size);
-            return QFontMetrics(probe).height();
+            return textCell(probe, nullptr).height;
         };
         px = std::max(1, h * 100 / std::max(1, cell(100)));
         while (px > 1 && cell(px) > h) --px;
@@ -901,17 +924,18 @@ void TCanvas::FrameRect(const TRect& rc) {
 void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
     const QFont qf = toQFont(font_);
     const QFontMetricsF fm(qf, device_);
+    const TextCell cell = textCell(qf, device_);
     painter_.setTransform(DeviceTransform());
     painter_.translate(x, y);
     if (font_.Escapement() != 0) painter_.rotate(-font_.Escapement() / 10.0);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (opaqueCell)
-        painter_.fillRect(QRectF(0, 0, std::ceil(fm.horizontalAdvance(text)), std::ceil(fm.height())),
+        painter_.fillRect(QRectF(0, 0, std::ceil(fm.horizontalAdvance(text)), cell.height),
                           rgb(BkColor()));
     painter_.setFont(qf);
     painter_.setPen(rgb(font_.Color()));
     painter_.setBrush(Qt::NoBrush);
-    painter_.drawText(QPointF(0, fm.ascent()), text);
+    painter_.drawText(QPointF(0, cell.ascent), text);
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
@@ -937,7 +961,7 @@ int TCanvas::TextWidth(const QString& text) {
     return int(std::ceil(QFontMetricsF(toQFont(font_), device_).horizontalAdvance(text) - 1e-6));
 }
 
-int TCanvas::TextHeight(const QString&) { return QFontMetrics(toQFont(font_), device_).height(); }
+int TCanvas::TextHeight(const QString&) { return textCell(toQFont(font_), device_).height; }
 
 namespace {
 bool isCjk(QChar c) { return c.unicode() >= 0x2E80; }
@@ -1081,7 +1105,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
             if (u >= a && u < b) {
                 const double ux = x + width(t.mid(a, u - a));
                 const double uw = width(QString(t[u]));
-                const double uy = y + fm.ascent() + std::max(1.0, fm.underlinePos());
+                const double uy = y + textCell(qf, device_).ascent + std::max(1.0, fm.underlinePos());
                 painter_.fillRect(QRectF(ux, std::floor(uy), uw, std::max(1.0, std::round(fm.lineWidth()))),
                                   rgb(font_.Color()));
             }

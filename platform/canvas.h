@@ -60,6 +60,16 @@ enum TBkMode { bkTransparent = 1, bkOpaque = 2 };
 // height; positive: cell height), style bits, fixed pitch.
 QFont toQFont(const TFont& font);
 
+// The text cell of a font: TextOut puts the cell's top at y and the baseline `ascent` below.
+// CJK fonts get the cell of the platform's own CJK faces, exactly the character height
+// (baseline at 0.88 of it), not Qt's taller line: a 12-pixel "宋体" line is 12 pixels, as the
+// programs' layouts expect. Other fonts use Qt's ascent and descent.
+struct TextCell {
+    int ascent;
+    int height;
+};
+TextCell textCell(const QFont& font, const QPaintDevice* device = nullptr);
+
 class TCanvas {
 public:
     // Draws on any paint device (image, printer, picture). The device must outlive the canvas

@@ -569,17 +569,32 @@ TEST(CanvasText, OpaqueCellOnlyWithASolidBrush) {
 }
 
 TEST(CanvasText, FontHeightIsThePixelHeightOfTheCharacters) {
-    QImage img = whiteImage(10, 10);
+    QImage img = whiteImage(60, 40);
     TCanvas cv(&img);
+    // "宋体" cells are exactly the character height, as the programs' layouts assume.
     cv.Font().SetHeight(-12);
     EXPECT_EQ(cv.TextWidth(QStringLiteral("字字")), 24);  // CJK characters are one em wide
-    const int h12 = cv.TextHeight(QStringLiteral("字"));
-    EXPECT_GE(h12, 12);
+    EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 12);
     cv.Font().SetHeight(-24);
     EXPECT_EQ(cv.TextWidth(QStringLiteral("字")), 24);
-    // A positive height is the cell height.
-    cv.Font().SetHeight(30);
+    EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 24);
+    cv.Font().SetHeight(30);  // a positive height is the cell height
     EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 30);
+    // The glyph fills its cell: ink from the top rows to the bottom rows, none below.
+    cv.Font().SetHeight(-24);
+    cv.Brush().SetStyle(bsClear);
+    cv.TextOut(5, 5, QStringLiteral("国"));
+    const QRect ink = [&] {
+        QRect box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (at(img, x, y) != clWhite) box |= QRect(x, y, 1, 1);
+        return box;
+    }();
+    EXPECT_GE(ink.top(), 5);
+    EXPECT_LE(ink.top(), 8);
+    EXPECT_LE(ink.bottom(), 5 + 24);
+    EXPECT_GE(ink.bottom(), 5 + 24 - 4);
 }
 
 TEST(CanvasText, DrawTextCalculatesTheRectangle) {

@@ -401,6 +401,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         else if (w == "fcharset") fonts_[fontId_].charset = param;
         return;
     case Dest::ColorTable:
+        flushText();
         if (w == "red") { pendingColor_.setRed(std::clamp(param, 0, 255)); colorSet_ = true; }
         else if (w == "green") { pendingColor_.setGreen(std::clamp(param, 0, 255)); colorSet_ = true; }
         else if (w == "blue") { pendingColor_.setBlue(std::clamp(param, 0, 255)); colorSet_ = true; }
