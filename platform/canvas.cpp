@@ -1007,7 +1007,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
 
     // Paragraphs; a break at the very end starts no line.
     std::vector<std::pair<int, int>> paras;
-    if (single) {
+    if (single || t.isEmpty()) {
         paras.emplace_back(0, int(t.size()));
     } else {
         int s = 0;

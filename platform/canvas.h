@@ -123,12 +123,12 @@ public:
     // Text at (x, y) clipped to rc; a brush other than bsClear fills rc first.
     void TextRect(const TRect& rc, int x, int y, const QString& text);
     int TextWidth(const QString& text);
-    int TextHeight(const QString& text);  // the font's cell height (ascent + descent)
+    int TextHeight(const QString& text);  // the font's cell height (see textCell)
     // The platform's DrawText: returns the text height (with DT_VCENTER/DT_BOTTOM on one line:
     // the offset from rc.Top to the bottom of the text); with DT_CALCRECT nothing is drawn and
     // rc's right and bottom become the extent of the laid-out text. Line breaks are CR LF, CR
-    // or LF; a break at the very end starts no further line. DT_WORDBREAK breaks at spaces and
-    // between CJK characters; with DT_EDITCONTROL a word wider than the rectangle is broken
+    // or LF; a break at the very end starts no further line (an empty text is one empty
+    // line). DT_WORDBREAK breaks at spaces and between CJK characters; with DT_EDITCONTROL a word wider than the rectangle is broken
     // between characters and a partly visible last line is not drawn. Without DT_NOPREFIX "&x"
     // shows x underlined and "&&" shows "&".
     int DrawText(const QString& text, TRect& rc, unsigned format);

@@ -3,7 +3,10 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QFileInfo>
+#include <QPdfWriter>
 #include <QPicture>
+#include <QTemporaryDir>
 #include <cmath>
 #include <numbers>
 
@@ -619,6 +622,7 @@ TEST(CanvasText, DrawTextCalculatesTheRectangle) {
         {"empty line between", QStringLiteral("字\r\n\r\n字"), 100, wrap, 12, 3},
         {"single line ignores breaks", QStringLiteral("字\r\n字"), 100, DT_CALCRECT | DT_SINGLELINE, 24, 1},
         {"prefix", QStringLiteral("&字&&"), 100, DT_CALCRECT, -1, 1},
+        {"empty text is one empty line", QString(), 100, wrap, 0, 1},
     };
     for (const Case& c : cases) {
         TRect rc(10, 20, 10 + c.width, 30);
@@ -750,6 +754,23 @@ TEST(CanvasDevices, VectorDevicesGetTheSameDrawing) {
     EXPECT_EQ(at(img, 20, 20), clRed);
     EXPECT_GT(countNot(img, clRed, QRect(8, 18, 4, 4)), 0);  // the outline
     EXPECT_EQ(at(img, 5, 5), clWhite);
+
+    // A PDF page takes every call without raster operations or pixel access.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.pdf"));
+    {
+        QPdfWriter pdf(file);
+        TCanvas cv(&pdf);
+        cv.Pen().SetMode(pmNotXor);
+        cv.Pen().SetStyle(psDot);
+        cv.Brush().SetStyle(bsDiagCross);
+        cv.Ellipse(100, 100, 2000, 1500);
+        cv.Arc(100, 100, 2000, 1500, 2000, 800, 100, 800);
+        TRect rc(100, 1600, 3000, 2000);
+        cv.DrawText(QStringLiteral("打印页 printed page"), rc, DT_WORDBREAK);
+        EXPECT_EQ(cv.Pixel(10, 10), clNone);
+    }
+    EXPECT_GT(QFileInfo(file).size(), 500);
 }
 
 // A sheet of samples for looking at (build/canvas_samples.png).

@@ -19,6 +19,22 @@ struct BlockLines : QTextBlockUserData {
     std::vector<Paginator::LineBox> boxes;
 };
 
+// QTextDocument reports changes only through a layout. Without a view the engine needs none
+// of Qt's own layout work, so it installs this one; the editor view swaps in Qt's.
+class NullLayout : public QAbstractTextDocumentLayout {
+public:
+    explicit NullLayout(QTextDocument* doc) : QAbstractTextDocumentLayout(doc) {}
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
 constexpr double kDefaultTab = 21.0;  // two characters of the body font
 
 Qt::Alignment toQt(Qt::Alignment a) {
@@ -33,6 +49,7 @@ Paginator::Paginator(QTextDocument* doc) : doc_(doc), device_(1, 1, QImage::Form
     // 72 dots per inch: one layout unit is one point.
     device_.setDotsPerMeterX(2835);
     device_.setDotsPerMeterY(2835);
+    doc->setDocumentLayout(new NullLayout(doc));
     connection_ = QObject::connect(doc, &QTextDocument::contentsChange, doc,
                                    [this](int pos, int, int added) { invalidateFrom(pos, added); });
 }

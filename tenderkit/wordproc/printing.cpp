@@ -3,21 +3,37 @@
 #include "textops.h"
 #include "wordproc.h"
 
+#include <QImage>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace wp {
 
 namespace {
 void drawCentred(QPainter& p, const QRectF& box, const QString& text, double size, int align) {
+    // Laid out at 72 dots per inch like the body, so sizes are points on this painter.
+    static QImage points = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(2835);
+        i.setDotsPerMeterY(2835);
+        return i;
+    }();
     QFont f(defaultFontName());
     f.setPointSizeF(size);
-    p.setFont(f);
-    const Qt::Alignment h = align == 0 ? Qt::AlignLeft : align == 2 ? Qt::AlignRight : Qt::AlignHCenter;
-    p.drawText(box, int(h | Qt::AlignVCenter) | Qt::TextSingleLine, text);
+    QTextLayout layout(text, f, &points);
+    QTextOption option(align == 0 ? Qt::AlignLeft : align == 2 ? Qt::AlignRight : Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(box.width());
+    layout.endLayout();
+    p.setPen(Qt::black);
+    layout.draw(&p, QPointF(box.left(), box.top() + (box.height() - line.height()) / 2));
 }
 }  // namespace
 
