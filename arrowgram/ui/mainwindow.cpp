@@ -24,6 +24,7 @@
 
 #include "aboutbox.h"
 #include "app.h"
+#include "colors.h"
 #include "hintform.h"
 #include "netcontrol.h"
 #include "networkfile.h"
@@ -41,7 +42,7 @@ const QString kHelpFile = QStringLiteral("工序排程.CHM");
 
 // Tool-bar pictures drawn in code: a few strokes each, in the colours of the drawing.
 enum IconKind { icWork, icEdit, icView, icSplit, icGlide, icDelete, icLessY, icMoreY, icLessX,
-                icMoreX, icCopy, icPaste, icPreview, icMapEdit };
+                icMoreX, icCopy, icPaste, icPreview, icMapEdit, icHelp, icExit };
 
 QIcon ToolIcon(IconKind kind) {
     QPixmap pm(20, 20);
@@ -141,6 +142,23 @@ QIcon ToolIcon(IconKind kind) {
         p.setBrush(Qt::white);
         p.drawRect(QRectF(4, 2, 12, 16));
         arrow({6, 10}, {14, 10}, blue);
+        break;
+    case icHelp: {
+        p.setPen(QPen(blue, 1.4));
+        p.setBrush(QColor(235, 242, 255));
+        p.drawEllipse(QPointF(10, 10), 8, 8);
+        QFont f = p.font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRectF(2, 2, 16, 16), Qt::AlignCenter, QStringLiteral("?"));
+        break;
+    }
+    case icExit:
+        p.setPen(QPen(dark, 1.2));
+        p.setBrush(QColor(190, 150, 100));
+        p.drawRect(QRectF(3, 2, 9, 16));
+        arrow({9, 10}, {18, 10}, red);
         break;
     case icMapEdit:
         p.setPen(QPen(dark, 1.2));
@@ -296,7 +314,7 @@ void TFrmMain::buildActions() {
     actSaveAs_ = makeAction("ActSaveAs", QStringLiteral("另存为(&A)..."),
                             QStringLiteral("将当前网络图以另一个文件保存"));
     actExit_ = makeAction("ActExit", QStringLiteral("退出(&X)"), QStringLiteral("退出工序排程系统"),
-                          st->standardIcon(QStyle::SP_DialogCloseButton));
+                          ToolIcon(icExit));
     actAddSimple_ = makeAction("ActAddSimple", QStringLiteral("增加工作(&S)"),
                                QStringLiteral("画最多一个拐点的工作线"), ToolIcon(icWork));
     actEdit_ = makeAction("ActEdit", QStringLiteral("编辑工作或节点"), QStringLiteral("编辑工作或节点"),
@@ -321,7 +339,7 @@ void TFrmMain::buildActions() {
     actMapEdit_ = makeAction("ActMapEdit", QStringLiteral("编辑网络图(&D)..."),
                              QStringLiteral("打开网络图编辑窗口"), ToolIcon(icMapEdit));
     actHelp_ = makeAction("ActHelp", QStringLiteral("帮助(&E)"), QStringLiteral("系统帮助"),
-                          st->standardIcon(QStyle::SP_DialogHelpButton));
+                          ToolIcon(icHelp));
 
     stateGroup_ = new QActionGroup(this);
     stateGroup_->setExclusive(false);  // the checks follow the draw state, see UpdateActions
@@ -559,6 +577,8 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
+    // A new network paints on the window colour (the document's constructor leaves 0, black).
+    if (fileName.isEmpty()) model.SetColor(clWindow);
     model.ComputeEarlyTimes();
     model.ComputeLateTimes();
     model.UpdateOffsetZones();

@@ -290,7 +290,8 @@ float TNetworkControl::RubberTimeAt(int x) const {
     const int sx = NodePoint(startNode_).X;
     if (x <= sx) return 0;
     int length = x - sx;
-    for (const TStretchZone& z : TimeScaleOf(*net_).StretchZones()) {
+    const TTimeScale scale = TimeScaleOf(*net_);
+    for (const TStretchZone& z : scale.StretchZones()) {
         const int l = std::max(sx, z.x0), r = std::min(x, z.x1);
         if (r > l) length -= r - l;
     }
@@ -302,7 +303,8 @@ float TNetworkControl::ZoneOffsetAt(int x) const {
     const int sx = NodePoint(startNode_).X;
     int n = 0;
     if (sx < x) {
-        for (const TStretchZone& z : TimeScaleOf(*net_).StretchZones())
+        const TTimeScale scale = TimeScaleOf(*net_);
+        for (const TStretchZone& z : scale.StretchZones())
             if (z.x0 <= x && x < z.x1) {
                 n = x - z.x0;
                 break;
@@ -455,6 +457,9 @@ void TNetworkControl::mouseReleaseEvent(QMouseEvent* e) {
                     if (rubberPoints_[0].Y != rubberPoints_[1].Y) newWorkOffset_ = 0;
                     AddWork(rubberPoints_[1]);
                 }
+                // The gesture ends here also when nothing was added, so a later move with
+                // the button held (after a swallowed press) draws no rubber line.
+                SetEditing(false);
                 closeHint();
             } else if (mouseMode_ == 2) {
                 MoveSelectionRows({downPoint_.x(), downPoint_.y()}, {pos.x(), pos.y()});

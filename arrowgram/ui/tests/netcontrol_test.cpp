@@ -66,13 +66,16 @@ TEST_F(ControlTest, SnappingToHalfDaysGivesTheRubberTime) {
         press(ctl.get(), at(1));
         move(ctl.get(), at(1, c.dx));
         EXPECT_EQ(ctl->RubberTime(), c.days) << c.dx;
-        if (c.dx == 23) EXPECT_EQ(ctl->RubberPoints().back().X - ctl->NodePoint(node(1)).X, 25);
+        if (c.dx == 23) {
+            EXPECT_EQ(ctl->RubberPoints().back().X - ctl->NodePoint(node(1)).X, 25);
+        }
         press(ctl.get(), at(1, c.dx), Qt::RightButton);  // cancel
     }
     EXPECT_EQ(net().Works().Count(), 0);
 }
 
 TEST_F(ControlTest, RubberLineBendStyleAndDetour) {
+    net().SetTopLineID(95);  // room above lane 101
     press(ctl.get(), at(1));
     move(ctl.get(), at(1, 30, 5));
     EXPECT_EQ(ctl->BendStyle(), 1);  // more sideways
@@ -110,7 +113,7 @@ TEST_F(ControlTest, NewWorksTakeTheirShapeFromTheGesture) {
     EXPECT_EQ(node(3)->NodeY(), 102);
     EXPECT_EQ(v->ContinueTime(), 4.0f);
     // Left of the start node: a dummy to a node with a negative offset.
-    draw(3, {at(3, -20)});
+    draw(3, {at(3, -25)});
     TWorkItem* d = work(3, 4);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->ContinueTime(), 0.0f);
