@@ -410,9 +410,10 @@ void TNetworkControl::mouseMoveEvent(QMouseEvent* e) {
         rubberTime_ = RubberTimeAt(x);
         if (drawState_ == nsSimpleWork && mouseMode_ == 3) {
             const int bl = SnapX(downPoint_.x()), bt = SnapY(downPoint_.y());
+            const auto s = snapshot();
             for (int i = 0; i < net_->Works().Count(); ++i) {
                 TWorkItem* w = net_->Works()[i];
-                const TRect r = WorkRect(w);
+                const TRect r = s->painter.GetWorkRect(i);
                 w->SetSelected(r.Left >= bl && r.Top >= bt && r.Bottom <= y && r.Right <= x);
             }
         } else if (drawState_ == nsSimpleWork && mouseMode_ == 1 && startNode_) {
