@@ -227,6 +227,36 @@ TEST_F(MainWindowTest, RefusedFileLeavesTheOpenNetwork) {
     EXPECT_EQ(ctl(), before);
 }
 
+TEST_F(MainWindowTest, RefusedRecentFileLeavesTheList) {
+    QFile f(file("bad.nwm"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a network");
+    f.close();
+    win->New();
+    saveAnswer = file("good.nwm");
+    ASSERT_TRUE(win->SaveAs());
+    TQOpenFilePopupMenu* menu = win->RecentFiles();
+    menu->SetCurFileName(file("bad.nwm"));
+    menu->SetCurFileName(file("good.nwm"));
+    ASSERT_EQ(menu->Count(), 1);
+    ASSERT_EQ(menu->Items()[0]->FileName(), file("bad.nwm"));
+    TNetworkControl* before = ctl();
+    menu->Items()[0]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(ctl(), before);
+    EXPECT_EQ(menu->CurFileName(), file("good.nwm"));
+    ASSERT_EQ(menu->Count(), 1);
+    EXPECT_EQ(menu->Items()[0]->FileName(), file("bad.nwm"));
+    EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
+    // A good file from the list opens and becomes current.
+    menu->SetCurFileName(QString());
+    win->New();
+    menu->Items()[0]->trigger();  // good.nwm is item 0 now
+    QApplication::processEvents();
+    EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
+    EXPECT_NE(ctl(), before);
+}
+
 TEST_F(MainWindowTest, SpacingCommandsKeepUsableScales) {
     win->New();
     TQMRNetwork& net = ctl()->Network();

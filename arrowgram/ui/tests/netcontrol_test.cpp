@@ -6,6 +6,7 @@
 #include "app.h"
 #include "hintform.h"
 #include "netcontrol.h"
+#include "netview.h"
 #include "uitest.h"
 
 using namespace uitest;
@@ -119,6 +120,40 @@ TEST_F(ControlTest, NewWorksTakeTheirShapeFromTheGesture) {
     EXPECT_EQ(d->ContinueTime(), 0.0f);
     EXPECT_EQ(node(4)->Offset(), -2.0f);
     EXPECT_FALSE(hint.isVisible());
+}
+
+TEST_F(ControlTest, AnEndInsideAStretchZoneBecomesTheNodeOffset) {
+    chain();
+    node(2)->SetOffset(3.0);
+    ctl->NetworkChanged(nullptr);
+    const TTimeScale scale = TimeScaleOf(net());
+    ASSERT_FALSE(scale.StretchZones().empty());
+    const TStretchZone z = scale.StretchZones().front();
+    ASSERT_GE(z.x1 - z.x0, 20);
+    const int sx = ctl->NodePoint(node(1)).X;
+    // Two cells (one day) into the zone, a lane down.
+    const QPoint end = at(1, z.x0 + 10 - sx, 40);
+    draw(1, {at(1, 0, 40), end});
+    TWorkItem* w = work(1, 4);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(node(4)->Offset(), 1.0f);
+    EXPECT_EQ(w->ContinueTime(), float((z.x0 - sx) / 10));
+}
+
+TEST_F(ControlTest, ViewStateOpensTheEditorOnTheClickedItem) {
+    chain();
+    TWorkItem* shownWork = nullptr;
+    TNodeItem* shownNode = nullptr;
+    int shown = 0;
+    ctl->ShowEditor = [&](TWorkItem* w, TNodeItem* n) { shownWork = w; shownNode = n; ++shown; };
+    ctl->SetDrawState(nsView);
+    EXPECT_EQ(ctl->cursor().shape(), Qt::PointingHandCursor);
+    drag(ctl.get(), at(2, 25), {});
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shownWork, work(2, 3));
+    EXPECT_EQ(shownNode, nullptr);
+    drag(ctl.get(), at(3), {});
+    EXPECT_EQ(shownNode, node(3));
 }
 
 TEST_F(ControlTest, RefusedWorksLeaveTheNetworkAlone) {
