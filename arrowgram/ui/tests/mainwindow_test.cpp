@@ -249,9 +249,12 @@ TEST_F(MainWindowTest, RefusedRecentFileLeavesTheList) {
     EXPECT_EQ(menu->Items()[0]->FileName(), file("bad.nwm"));
     EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
     // A good file from the list opens and becomes current.
-    menu->SetCurFileName(QString());
     win->New();
-    menu->Items()[0]->trigger();  // good.nwm is item 0 now
+    TQOpenFileMenuItem* good = nullptr;
+    for (TQOpenFileMenuItem* item : menu->Items())
+        if (item->FileName() == file("good.nwm")) good = item;
+    ASSERT_TRUE(good);
+    good->trigger();
     QApplication::processEvents();
     EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
     EXPECT_NE(ctl(), before);

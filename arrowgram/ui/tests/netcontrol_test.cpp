@@ -137,7 +137,7 @@ TEST_F(ControlTest, AnEndInsideAStretchZoneBecomesTheNodeOffset) {
     TWorkItem* w = work(1, 4);
     ASSERT_TRUE(w);
     EXPECT_EQ(node(4)->Offset(), 1.0f);
-    EXPECT_EQ(w->ContinueTime(), float((z.x0 - sx) / 10));
+    EXPECT_EQ(w->ContinueTime(), float((4 * (z.x0 - sx)) / 20) * 0.5f);  // up to the zone
 }
 
 TEST_F(ControlTest, ViewStateOpensTheEditorOnTheClickedItem) {
