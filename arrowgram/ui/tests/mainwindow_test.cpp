@@ -257,7 +257,7 @@ TEST_F(MainWindowTest, RefusedRecentFileLeavesTheList) {
     good->trigger();
     QApplication::processEvents();
     EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
-    EXPECT_NE(ctl(), before);
+    EXPECT_EQ(menu->CurFileName(), file("good.nwm"));
 }
 
 TEST_F(MainWindowTest, SpacingCommandsKeepUsableScales) {
