@@ -138,15 +138,7 @@ bool runGuarded(const std::function<void()>& operation, QWidget* parent) {
     return false;
 }
 
-void initApplication(QApplication& app, const QString& title) {
-    setApplicationTitle(title);
-    app.setApplicationName(title);
-    app.setApplicationDisplayName(title);
-    setProgramFolder(QCoreApplication::applicationDirPath());
-    auto* qt = new QTranslator(&app);
-    if (qt->load(QStringLiteral("qtbase_zh_CN"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(qt);
+void installFontSubstitutions() {
     const QStringList cjk{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
                           QStringLiteral("WenQuanYi Zen Hei")};
     const QStringList cjkSans{QStringLiteral("Noto Sans CJK SC"),
@@ -156,6 +148,18 @@ void initApplication(QApplication& app, const QString& title) {
     QFont::insertSubstitutions(QStringLiteral("楷体_GB2312"), cjk);
     QFont::insertSubstitutions(QStringLiteral("黑体"), cjkSans);
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), cjkSans);
+}
+
+void initApplication(QApplication& app, const QString& title) {
+    setApplicationTitle(title);
+    app.setApplicationName(title);
+    app.setApplicationDisplayName(title);
+    setProgramFolder(QCoreApplication::applicationDirPath());
+    auto* qt = new QTranslator(&app);
+    if (qt->load(QStringLiteral("qtbase_zh_CN"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qt);
+    installFontSubstitutions();
     QFont ui(QStringLiteral("Noto Sans CJK SC"));
     ui.setPixelSize(12);
     app.setFont(ui);

@@ -98,5 +98,7 @@ bool runGuarded(const std::function<void()>& operation, QWidget* parent = nullpt
 // use ("宋体", "黑体" ...) to installed CJK fonts, and sets the program folder from the
 // executable's path.
 void initApplication(QApplication& app, const QString& title);
+// The font-name part of start-up on its own, for tests that draw text without the programs.
+void installFontSubstitutions();
 
 }  // namespace platform

@@ -1,12 +1,36 @@
 #pragma once
 // TCanvas: a drawing surface with Windows GDI semantics on top of QPainter. Every shape,
 // network, ruler and printed page draws through it, on a screen backing image, a bitmap,
-// a printer or a test image alike. Coordinates are device pixels (logical units = pixels,
-// shifted by the window origin and mapped by the world transform). Antialiasing is off.
+// a printer or a test image alike. Coordinates are logical units: a logical point p lands on
+// device pixel WorldTransform(p) - WindowOrg, rounded to the nearest pixel. Antialiasing is off.
+//
+// On images (and backing images) the canvas rasterises every figure itself so that the pixel
+// rules below hold exactly and each pixel of one figure is written once (so not-xor drawn
+// twice restores the image). On devices without raster operations (printers, PDF, pictures)
+// it draws the same geometry with QPainter, and every pen mode but pmNop falls back to copy.
+//
+// Pixel rules:
+//  - Pens of width 0 or 1 are one device pixel wide whatever the transform. Styled one-pixel
+//    pens step along the line pixel by pixel, starting "on", the pattern running on through
+//    every segment of one call: psDot 1 on 1 off, psDash 6 on 2 off, psDashDot 3-2-1-2,
+//    psDashDotDot 3-1-1-1-1-1. A pen wider than 1 draws every dashed style solid, with round
+//    ends and joins, its width in logical units.
+//  - Filling covers the pixels whose top-left corner lies inside the figure (left and top
+//    edges in, right and bottom out).
+//  - Background: gaps of styled pens and of hatches are painted in the background colour when
+//    the mode is opaque and left alone when transparent. As the platform's canvas does, the
+//    brush sets both: a solid brush means opaque in the brush colour, any other brush
+//    transparent. SetBkMode / SetBkColor override that until the brush next changes.
+//  - Hatches are 8x8 patterns aligned to device pixel (0, 0): bsHorizontal y%8==0,
+//    bsVertical x%8==0, bsFDiagonal "\" (x-y)%8==0, bsBDiagonal "/" (x+y)%8==7, and the
+//    two crosses.
+//  - Pen modes apply to the outline and to the brush; text and pictures are always copied.
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "graphics.h"
@@ -31,9 +55,15 @@ enum : unsigned {
 
 enum TBkMode { bkTransparent = 1, bkOpaque = 2 };
 
+// The Qt font for a platform font: family through Qt's substitutions ("宋体" -> a CJK font,
+// see platform::installFontSubstitutions), pixel size from Height (negative: character
+// height; positive: cell height), style bits, fixed pitch.
+QFont toQFont(const TFont& font);
+
 class TCanvas {
 public:
-    // Draws on any paint device (image, printer, picture). The device must outlive the canvas.
+    // Draws on any paint device (image, printer, picture). The device must outlive the canvas
+    // and must have no other active painter.
     explicit TCanvas(QPaintDevice* device);
     ~TCanvas();
     TCanvas(const TCanvas&) = delete;
@@ -44,47 +74,62 @@ public:
     TBrush& Brush() { return brush_; }
     TFont& Font() { return font_; }
 
-    // Background mode for text cells, styled pen gaps and hatch gaps; a solid brush behind
-    // text is "opaque" in the brush colour (the platform's TextOut with a solid brush).
-    void SetBkMode(TBkMode m) { bkMode_ = m; }
-    TBkMode BkMode() const { return bkMode_; }
-    void SetBkColor(TColor c) { bkColor_ = c; }
+    // Background mode and colour in effect (see "Background" above).
+    void SetBkMode(TBkMode m);
+    TBkMode BkMode() const;
+    void SetBkColor(TColor c);
+    TColor BkColor() const;
 
-    // Lines: LineTo leaves out its end pixel; Polyline leaves out the last point's pixel.
+    // Lines: LineTo leaves out its end pixel and moves the pen position there; Polyline
+    // leaves out the last point's pixel and does not use or move the pen position.
     void MoveTo(int x, int y);
     void LineTo(int x, int y);
     TPoint PenPos() const { return penPos_; }
     void Polyline(std::span<const TPoint> pts);
-    void PolyBezier(std::span<const TPoint> pts);  // 1 + 3n points
+    void PolyBezier(std::span<const TPoint> pts);  // 1 + 3n points; leaves out the end pixel
     void Polygon(std::span<const TPoint> pts);     // alternate fill with the brush, outlined
 
-    // Closed figures with GDI extents: the outline covers (l, t) .. (r - 1, b - 1); a pen of
-    // style psInsideFrame keeps a wide outline inside the box.
+    // Closed figures with GDI extents: a one-pixel outline covers (l, t) .. (r - 1, b - 1);
+    // with psClear the fill alone covers (l, t) .. (r - 2, b - 2); a wide pen is centred on the
+    // one-pixel outline, and with psInsideFrame it stays inside (l, t) .. (r - 1, b - 1).
     void Rectangle(int l, int t, int r, int b);
     void Rectangle(const TRect& rc) { Rectangle(rc.Left, rc.Top, rc.Right, rc.Bottom); }
     void Ellipse(int l, int t, int r, int b);
+    void Ellipse(const TRect& rc) { Ellipse(rc.Left, rc.Top, rc.Right, rc.Bottom); }
     void RoundRect(int l, int t, int r, int b, int cornerW, int cornerH);
-    // Elliptic arc of the box from the radial through (x3, y3) counter-clockwise to the radial
-    // through (x4, y4); equal radials draw the whole ellipse.
+    // Elliptic arc of the box from the radial through (x3, y3) counter-clockwise on the screen
+    // to the radial through (x4, y4); equal radials draw the whole ellipse. Pie closes the arc
+    // through the centre, Chord with a straight line; both are filled.
     void Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4);
     void Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4);
     void Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4);
-    void FillRect(const TRect& rc);   // brush only, no outline, right/bottom exclusive
-    void FrameRect(const TRect& rc);  // one-pixel frame in the brush colour
+    void FillRect(const TRect& rc);   // brush only, copy mode, no outline, right/bottom exclusive
+    void FrameRect(const TRect& rc);  // one-pixel frame in the brush colour, copy mode
 
-    // Text. Escapement of the current font rotates the text counter-clockwise about (x, y).
+    // Text. TextOut puts the top-left of the text cell at (x, y); the font's escapement turns
+    // the text counter-clockwise about that point. In opaque mode the cell is filled with the
+    // background colour first. The pen position moves to the end of the text.
     void TextOut(int x, int y, const QString& text);
-    void TextRect(const TRect& rc, int x, int y, const QString& text);  // clipped to rc
+    // Text at (x, y) clipped to rc; a brush other than bsClear fills rc first.
+    void TextRect(const TRect& rc, int x, int y, const QString& text);
     int TextWidth(const QString& text);
-    int TextHeight(const QString& text);
-    // The platform's DrawText: returns the text height; with DT_CALCRECT only rc is updated.
+    int TextHeight(const QString& text);  // the font's cell height (ascent + descent)
+    // The platform's DrawText: returns the text height (with DT_VCENTER/DT_BOTTOM on one line:
+    // the offset from rc.Top to the bottom of the text); with DT_CALCRECT nothing is drawn and
+    // rc's right and bottom become the extent of the laid-out text. Line breaks are CR LF, CR
+    // or LF; a break at the very end starts no further line. DT_WORDBREAK breaks at spaces and
+    // between CJK characters; with DT_EDITCONTROL a word wider than the rectangle is broken
+    // between characters and a partly visible last line is not drawn. Without DT_NOPREFIX "&x"
+    // shows x underlined and "&&" shows "&".
     int DrawText(const QString& text, TRect& rc, unsigned format);
 
-    // Pictures.
+    // Pictures, copied (no pen mode), with the world transform and window origin.
     void Draw(int x, int y, const QImage& image);
     void StretchDraw(const TRect& rc, const QImage& image);
+    void CopyRect(const TRect& dest, const QImage& source, const TRect& sourceRect);
 
-    // Pixels (image devices only; elsewhere reads give clNone and writes do nothing).
+    // Pixels in logical coordinates (image devices only; elsewhere reads give clNone and
+    // writes do nothing). SetPixel copies whatever the pen mode.
     TColor Pixel(int x, int y) const;
     void SetPixel(int x, int y, TColor c);
 
@@ -99,21 +144,56 @@ public:
     void ClearClip();
 
     QPaintDevice* Device() const { return device_; }
-    QPainter& Painter() { return painter_; }  // for callers that must draw what GDI cannot
+    // For callers that must draw what GDI cannot. Its transform, pen, brush and composition
+    // mode are whatever the last canvas call left; set what you need.
+    QPainter& Painter() { return painter_; }
+    // Logical -> device mapping (world transform, then window origin).
+    QTransform DeviceTransform() const;
+
+    struct Figure;  // geometry of one drawing call (canvas.cpp)
 
 private:
-    void applyPen(bool forOutline);
-    void applyBrush();
-    void applyFont();
-    void applyTransform();
+    void drawFigure(const Figure& fig);
+    void rasterFigure(const Figure& fig);
+    void vectorFigure(const Figure& fig);
+    void textAt(double x, double y, const QString& text, bool opaqueCell);
+    QRect deviceBounds() const;
+    void setPainterMode(TPenMode mode);
     QPaintDevice* device_;
     QPainter painter_;
+    bool raster_ = false;
     TPen pen_;
     TBrush brush_;
     TFont font_;
-    TBkMode bkMode_ = bkOpaque;
-    TColor bkColor_ = clWhite;
+    std::optional<TBkMode> bkMode_;
+    std::optional<TColor> bkColor_;
     TPoint penPos_;
     TXForm xform_;
     TPoint windowOrg_;
+    std::optional<QRect> clip_;  // device pixels; none = whole device
+};
+
+// The persistent window surface of a drawing control: an image the size of the viewport that
+// paints render into and immediate drawing (rubber bands in not-xor) goes to, so that the
+// paint event only copies it out. Only one canvas may be open on it at a time.
+class TBackingImage {
+public:
+    TBackingImage() = default;
+    explicit TBackingImage(QSize size, TColor fill = clWhite) { Resize(size, fill); }
+
+    // New size; the part of the old content that still fits stays at the top-left, the rest
+    // is filled. Returns whether the size changed.
+    bool Resize(QSize size, TColor fill = clWhite);
+    QSize Size() const { return image_.size(); }
+    const QImage& Image() const { return image_; }
+    QImage& Image() { return image_; }
+
+    // A fresh canvas: identity transform, copy mode, no clip, default pen/brush/font.
+    std::unique_ptr<TCanvas> OpenCanvas();
+    // Copies the rectangle (device pixels) of the image to the same place of a painter,
+    // for a widget's paint event.
+    void PaintTo(QPainter& painter, const QRect& rect) const;
+
+private:
+    QImage image_;
 };

@@ -1,0 +1,936 @@
+#include "canvas.h"
+
+#include <QFontMetricsF>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+// Geometry of one drawing call in logical coordinates: areas the brush fills (alternate rule)
+// and lines the pen draws.
+struct TCanvas::Figure {
+    struct Line {
+        QPolygonF pts;
+        bool closed = false;
+        bool skipLast = false;  // leave out the pixel of the last point (LineTo, Polyline)
+    };
+    std::vector<QPolygonF> fill;
+    std::vector<Line> lines;
+    bool roundedPoints = false;  // polygon vertices are already whole logical units
+};
+
+namespace {
+
+constexpr double kEps = 1.0 / 256;  // sample point just inside the top-left of a pixel
+
+int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// One-pixel pen patterns, pixels on/off alternately starting "on".
+std::span<const int> stylePattern(TPenStyle s) {
+    static constexpr int dash[] = {6, 2};
+    static constexpr int dot[] = {1, 1};
+    static constexpr int dashDot[] = {3, 2, 1, 2};
+    static constexpr int dashDotDot[] = {3, 1, 1, 1, 1, 1};
+    switch (s) {
+        case psDash: return dash;
+        case psDot: return dot;
+        case psDashDot: return dashDot;
+        case psDashDotDot: return dashDotDot;
+        default: return {};
+    }
+}
+
+bool hatchOn(TBrushStyle s, int x, int y) {
+    const bool h = (y & 7) == 0, v = (x & 7) == 0, f = ((x - y) & 7) == 0, b = ((x + y) & 7) == 7;
+    switch (s) {
+        case bsHorizontal: return h;
+        case bsVertical: return v;
+        case bsFDiagonal: return f;
+        case bsBDiagonal: return b;
+        case bsCross: return h || v;
+        case bsDiagCross: return f || b;
+        default: return true;
+    }
+}
+
+// Pixels of one figure before they are written; each pixel gets one value, so a figure
+// touches each pixel once whatever its parts overlap.
+enum : uint8_t { kNone, kBrush, kBrushBk, kPen, kPenBk };
+
+class Mask {
+public:
+    explicit Mask(const QRect& box)
+        : box_(box), cells_(size_t(box.width()) * size_t(box.height()), kNone) {}
+    const QRect& box() const { return box_; }
+    void set(int x, int y, uint8_t v) {
+        if (box_.contains(x, y))
+            cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())] = v;
+    }
+    uint8_t at(int x, int y) const {
+        return cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())];
+    }
+
+private:
+    QRect box_;
+    std::vector<uint8_t> cells_;
+};
+
+// Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
+// lies inside the polygons.
+template <class Span>
+void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    double ymin = 1e300, ymax = -1e300;
+    for (const QPolygonF& p : polys) {
+        const int n = int(p.size());
+        for (int i = 0; i < n; ++i) {
+            QPointF a = p[i], b = p[(i + 1) % n];
+            if (a.y() == b.y()) continue;
+            int dir = 1;
+            if (a.y() > b.y()) {
+                std::swap(a, b);
+                dir = -1;
+            }
+            edges.push_back({a.x(), a.y(), b.x(), b.y(), dir});
+            ymin = std::min(ymin, a.y());
+            ymax = std::max(ymax, b.y());
+        }
+    }
+    if (edges.empty()) return;
+    const int yFirst = std::max(box.top(), int(std::ceil(ymin - kEps)));
+    const int yLast = std::min(box.bottom(), int(std::ceil(ymax - kEps)) - 1);
+    std::vector<std::pair<double, int>> xs;
+    for (int y = yFirst; y <= yLast; ++y) {
+        const double sy = y + kEps;
+        xs.clear();
+        for (const Edge& e : edges)
+            if (sy >= e.y0 && sy < e.y1)
+                xs.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+        std::sort(xs.begin(), xs.end());
+        int wind = 0;
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            wind = winding ? wind + xs[i].second : (wind ^ 1);
+            if (wind == 0) continue;
+            const int x0 = std::max(box.left(), int(std::ceil(xs[i].first - kEps)));
+            const int x1 = std::min(box.right(), int(std::ceil(xs[i + 1].first - kEps)) - 1);
+            if (x0 <= x1) span(y, x0, x1);
+        }
+    }
+}
+
+// Bresenham from a to b; plot(x, y) for each pixel, b's pixel only when includeLast.
+template <class Plot>
+void lineDDA(QPoint a, QPoint b, bool includeLast, Plot&& plot) {
+    int x = a.x(), y = a.y();
+    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    int err = dx + dy;
+    while (true) {
+        if (x == b.x() && y == b.y()) {
+            if (includeLast) plot(x, y);
+            return;
+        }
+        plot(x, y);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+QPainter::CompositionMode compositionFor(TPenMode m) {
+    switch (m) {
+        case pmNot: return QPainter::RasterOp_NotDestination;
+        case pmNotCopy: return QPainter::RasterOp_NotSource;
+        case pmMergePenNot: return QPainter::RasterOp_SourceOrNotDestination;
+        case pmMaskPenNot: return QPainter::RasterOp_SourceAndNotDestination;
+        case pmMergeNotPen: return QPainter::RasterOp_NotSourceOrDestination;
+        case pmMaskNotPen: return QPainter::RasterOp_NotSourceAndDestination;
+        case pmMerge: return QPainter::RasterOp_SourceOrDestination;
+        case pmNotMerge: return QPainter::RasterOp_NotSourceAndNotDestination;
+        case pmMask: return QPainter::RasterOp_SourceAndDestination;
+        case pmNotMask: return QPainter::RasterOp_NotSourceOrNotDestination;
+        case pmXor: return QPainter::RasterOp_SourceXorDestination;
+        case pmNotXor: return QPainter::RasterOp_NotSourceXorDestination;
+        default: return QPainter::CompositionMode_Source;
+    }
+}
+
+// Points of the ellipse inscribed in (x0, y0)-(x1, y1) from parametric angle a0 over sweep
+// (counter-clockwise on the screen), enough of them for pixel accuracy at the given scale.
+QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
+                        double scale, bool closed) {
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = std::abs(x1 - x0) / 2,
+                 ry = std::abs(y1 - y0) / 2;
+    const double full = 2 * std::numbers::pi * std::max(rx, ry) * scale;
+    int n = int(std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 1.5));
+    n = std::clamp(n, closed ? 8 : 2, 8192);
+    if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
+    QPolygonF p;
+    p.reserve(n + 1);
+    for (int i = 0; i < (closed ? n : n + 1); ++i) {
+        const double a = a0 + sweep * i / n;
+        p << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
+    }
+    return p;
+}
+
+// Parametric angle of the point where the ray from the box centre through (x, y) meets the
+// ellipse (y up, counter-clockwise).
+double radialAngle(double x0, double y0, double x1, double y1, int x, int y) {
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const double rx = std::max(std::abs(x1 - x0) / 2, 1e-9), ry = std::max(std::abs(y1 - y0) / 2, 1e-9);
+    return std::atan2(-(y - cy) / ry, (x - cx) / rx);
+}
+
+QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw, double ch,
+                          double scale) {
+    const double rx = std::min(std::abs(cw), x1 - x0) / 2, ry = std::min(std::abs(ch), y1 - y0) / 2;
+    if (rx <= 0 || ry <= 0)
+        return QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
+    const double pi = std::numbers::pi;
+    QPolygonF p;
+    auto corner = [&](double cx, double cy, double a0) {
+        p << ellipsePoints(cx - rx, cy - ry, cx + rx, cy + ry, a0, pi / 2, scale, false);
+    };
+    corner(x1 - rx, y0 + ry, 0);       // top right
+    corner(x0 + rx, y0 + ry, pi / 2);  // top left
+    corner(x0 + rx, y1 - ry, pi);      // bottom left
+    corner(x1 - rx, y1 - ry, 1.5 * pi);
+    return p;
+}
+
+QColor rgb(TColor c) { return toQColor(c); }
+
+}  // namespace
+
+QFont toQFont(const TFont& f) {
+    QFont q(f.Name());
+    q.setKerning(false);
+    q.setStyleStrategy(QFont::PreferDefault);
+    if (f.Pitch() == fpFixed) {
+        q.setFixedPitch(true);
+        q.setStyleHint(QFont::Monospace);
+    }
+    q.setBold(f.Style() & fsBold);
+    q.setItalic(f.Style() & fsItalic);
+    q.setUnderline(f.Style() & fsUnderline);
+    q.setStrikeOut(f.Style() & fsStrikeOut);
+    int px = 12;
+    if (f.Height() < 0) {
+        px = -f.Height();
+    } else if (f.Height() > 0) {
+        // A positive height is the cell height: the largest size whose cell fits.
+        const int h = f.Height();
+        auto cell = [&](int size) {
+            QFont probe = q;
+            probe.setPixelSize(size);
+            return QFontMetrics(probe).height();
+        };
+        px = std::max(1, h * 100 / std::max(1, cell(100)));
+        while (px > 1 && cell(px) > h) --px;
+        while (cell(px + 1) <= h) ++px;
+    }
+    q.setPixelSize(std::max(1, px));
+    return q;
+}
+
+// ---- TCanvas -------------------------------------------------------------------------------
+
+TCanvas::TCanvas(QPaintDevice* device) : device_(device) {
+    painter_.begin(device_);
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    raster_ = painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
+    // A new brush ends an explicit background setting, as the platform's canvas re-realises
+    // its brush and background together.
+    brush_.OnChange = [this] {
+        bkMode_.reset();
+        bkColor_.reset();
+    };
+}
+
+TCanvas::~TCanvas() {
+    if (painter_.isActive()) painter_.end();
+}
+
+void TCanvas::SetBkMode(TBkMode m) { bkMode_ = m; }
+TBkMode TCanvas::BkMode() const {
+    if (bkMode_) return *bkMode_;
+    return brush_.Style() == bsSolid ? bkOpaque : bkTransparent;
+}
+void TCanvas::SetBkColor(TColor c) { bkColor_ = c; }
+TColor TCanvas::BkColor() const { return bkColor_ ? *bkColor_ : brush_.Color(); }
+
+QTransform TCanvas::DeviceTransform() const {
+    return QTransform(xform_.eM11, xform_.eM12, xform_.eM21, xform_.eM22, xform_.eDx, xform_.eDy) *
+           QTransform::fromTranslate(-windowOrg_.X, -windowOrg_.Y);
+}
+
+QRect TCanvas::deviceBounds() const {
+    QRect r(0, 0, device_->width(), device_->height());
+    if (clip_) r = r.intersected(*clip_);
+    return r;
+}
+
+void TCanvas::SetWorldTransform(const TXForm& xf) { xform_ = xf; }
+void TCanvas::SetWindowOrg(int x, int y) { windowOrg_ = {x, y}; }
+
+void TCanvas::SetClipRect(const TRect& rc) {
+    clip_ = QRect(rc.Left, rc.Top, std::max(0, rc.Width()), std::max(0, rc.Height()));
+    painter_.resetTransform();
+    painter_.setClipRect(*clip_);
+}
+
+void TCanvas::IntersectClipRect(const TRect& rc) {
+    const TRect n = rc.Normalized();
+    const QRect dev = DeviceTransform()
+                          .mapRect(QRectF(n.Left, n.Top, n.Width(), n.Height()))
+                          .toAlignedRect();
+    const QRect base = clip_ ? *clip_ : QRect(0, 0, device_->width(), device_->height());
+    clip_ = base.intersected(dev);
+    painter_.resetTransform();
+    painter_.setClipRect(*clip_);
+}
+
+void TCanvas::ClearClip() {
+    clip_.reset();
+    painter_.setClipping(false);
+}
+
+void TCanvas::setPainterMode(TPenMode mode) {
+    painter_.setCompositionMode(raster_ ? compositionFor(mode)
+                                        : QPainter::CompositionMode_SourceOver);
+}
+
+// ---- Figures -------------------------------------------------------------------------------
+
+void TCanvas::drawFigure(const Figure& fig) {
+    if (pen_.Mode() == pmNop) return;
+    if (raster_)
+        rasterFigure(fig);
+    else
+        vectorFigure(fig);
+}
+
+void TCanvas::rasterFigure(const Figure& fig) {
+    const QTransform dev = DeviceTransform();
+    const bool withBrush = brush_.Style() != bsClear && !fig.fill.empty();
+    const bool withPen = pen_.Style() != psClear && !fig.lines.empty();
+    const bool wide = pen_.Width() > 1;
+    const bool opaque = BkMode() == bkOpaque;
+
+    std::vector<QPolygonF> fillDev, strokeDev;
+    std::vector<std::vector<QPoint>> thin;
+    QRectF extent;
+    if (withBrush)
+        for (const QPolygonF& p : fig.fill) {
+            fillDev.push_back(dev.map(p));
+            extent |= fillDev.back().boundingRect();
+        }
+    if (withPen && wide) {
+        QPainterPath path;
+        for (const auto& l : fig.lines) {
+            path.addPolygon(l.pts);
+            if (l.closed) path.closeSubpath();
+        }
+        QPainterPathStroker stroker;
+        stroker.setWidth(pen_.Width());
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        for (const QPolygonF& p : stroker.createStroke(path).toSubpathPolygons(dev))
+            strokeDev.push_back(p);
+        for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
+    } else if (withPen) {
+        for (const auto& l : fig.lines) {
+            std::vector<QPoint> pts;
+            for (const QPointF& p : l.pts) {
+                const QPointF d = dev.map(p);
+                pts.emplace_back(roundHalfUp(d.x()), roundHalfUp(d.y()));
+                extent |= QRectF(pts.back(), QSizeF(1, 1));
+            }
+            thin.push_back(std::move(pts));
+        }
+    }
+    if (extent.isEmpty() && thin.empty()) return;
+    const QRect box = extent.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(deviceBounds());
+    if (box.isEmpty()) return;
+
+    Mask mask(box);
+    if (withBrush) {
+        const TBrushStyle bs = brush_.Style();
+        scanFill(fillDev, false, box, [&](int y, int x0, int x1) {
+            for (int x = x0; x <= x1; ++x) {
+                if (bs == bsSolid || hatchOn(bs, x, y))
+                    mask.set(x, y, kBrush);
+                else if (opaque)
+                    mask.set(x, y, kBrushBk);
+            }
+        });
+    }
+    if (!strokeDev.empty())
+        scanFill(strokeDev, true, box, [&](int y, int x0, int x1) {
+            for (int x = x0; x <= x1; ++x) mask.set(x, y, kPen);
+        });
+    if (!thin.empty()) {
+        const auto pattern = stylePattern(pen_.Style());
+        int period = 0;
+        for (int v : pattern) period += v;
+        long step = 0;
+        auto plot = [&](int x, int y) {
+            bool on = true;
+            if (period > 0) {
+                int pos = int(step % period);
+                for (size_t i = 0; i < pattern.size(); ++i) {
+                    if (pos < pattern[i]) {
+                        on = i % 2 == 0;
+                        break;
+                    }
+                    pos -= pattern[i];
+                }
+            }
+            ++step;
+            if (on)
+                mask.set(x, y, kPen);
+            else if (opaque)
+                mask.set(x, y, kPenBk);
+        };
+        for (size_t li = 0; li < thin.size(); ++li) {
+            const auto& pts = thin[li];
+            const auto& line = fig.lines[li];
+            if (pts.empty()) continue;
+            const bool allSame =
+                std::all_of(pts.begin(), pts.end(), [&](QPoint p) { return p == pts.front(); });
+            if (allSame) {
+                if (line.closed || !line.skipLast) plot(pts.front().x(), pts.front().y());
+                continue;
+            }
+            for (size_t i = 0; i + 1 < pts.size(); ++i) lineDDA(pts[i], pts[i + 1], false, plot);
+            if (line.closed)
+                lineDDA(pts.back(), pts.front(), false, plot);
+            else if (!line.skipLast)
+                plot(pts.back().x(), pts.back().y());
+        }
+    }
+
+    // Write the pixels, one batch of one-row rectangles per colour.
+    TColor penColor = pen_.Color();
+    TPenMode mode = pen_.Mode();
+    if (mode == pmBlack || mode == pmWhite) {
+        penColor = mode == pmBlack ? clBlack : clWhite;
+        mode = pmCopy;
+    }
+    const QColor colors[] = {QColor(), rgb(mode == pen_.Mode() ? brush_.Color() : penColor),
+                             rgb(BkColor()), rgb(penColor), rgb(BkColor())};
+    std::vector<QRect> runs[5];
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        int x = box.left();
+        while (x <= box.right()) {
+            const uint8_t v = mask.at(x, y);
+            int e = x + 1;
+            while (e <= box.right() && mask.at(e, y) == v) ++e;
+            if (v != kNone) runs[v].emplace_back(x, y, e - x, 1);
+            x = e;
+        }
+    }
+    painter_.resetTransform();
+    painter_.setPen(Qt::NoPen);
+    setPainterMode(mode);
+    for (int v = 1; v < 5; ++v) {
+        if (runs[v].empty()) continue;
+        painter_.setBrush(colors[v]);
+        painter_.drawRects(runs[v].data(), int(runs[v].size()));
+    }
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+void TCanvas::vectorFigure(const Figure& fig) {
+    painter_.setTransform(DeviceTransform());
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const bool opaque = BkMode() == bkOpaque;
+    painter_.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter_.setBackground(rgb(BkColor()));
+    if (brush_.Style() != bsClear && !fig.fill.empty()) {
+        static const Qt::BrushStyle qs[] = {Qt::SolidPattern,   Qt::NoBrush,       Qt::HorPattern,
+                                            Qt::VerPattern,     Qt::FDiagPattern,  Qt::BDiagPattern,
+                                            Qt::CrossPattern,   Qt::DiagCrossPattern};
+        painter_.setPen(Qt::NoPen);
+        painter_.setBrush(QBrush(rgb(brush_.Color()), qs[brush_.Style()]));
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        for (const QPolygonF& p : fig.fill) path.addPolygon(p);
+        painter_.drawPath(path);
+    }
+    if (pen_.Style() != psClear && !fig.lines.empty()) {
+        static const Qt::PenStyle ps[] = {Qt::SolidLine,      Qt::DashLine,    Qt::DotLine,
+                                          Qt::DashDotLine,    Qt::DashDotDotLine, Qt::NoPen,
+                                          Qt::SolidLine};
+        const bool wide = pen_.Width() > 1;
+        QPen pen(rgb(pen_.Color()), wide ? pen_.Width() : 0, wide ? Qt::SolidLine : ps[pen_.Style()],
+                 Qt::RoundCap, Qt::RoundJoin);
+        painter_.setPen(pen);
+        painter_.setBrush(Qt::NoBrush);
+        for (const auto& l : fig.lines) {
+            if (l.closed)
+                painter_.drawPolygon(l.pts);
+            else
+                painter_.drawPolyline(l.pts);
+        }
+    }
+    painter_.setBackgroundMode(Qt::TransparentMode);
+}
+
+// ---- Lines ---------------------------------------------------------------------------------
+
+void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
+
+void TCanvas::LineTo(int x, int y) {
+    Figure f;
+    f.lines.push_back({QPolygonF({QPointF(penPos_.X, penPos_.Y), QPointF(x, y)}), false, true});
+    drawFigure(f);
+    penPos_ = {x, y};
+}
+
+void TCanvas::Polyline(std::span<const TPoint> pts) {
+    if (pts.size() < 2) return;
+    Figure f;
+    QPolygonF p;
+    for (const TPoint& q : pts) p << QPointF(q.X, q.Y);
+    f.lines.push_back({p, false, true});
+    drawFigure(f);
+}
+
+void TCanvas::PolyBezier(std::span<const TPoint> pts) {
+    if (pts.size() < 4) return;
+    const QTransform dev = DeviceTransform();
+    QPolygonF p;
+    p << QPointF(pts[0].X, pts[0].Y);
+    for (size_t i = 1; i + 2 < pts.size(); i += 3) {
+        const QPointF p0(pts[i - 1].X, pts[i - 1].Y), p1(pts[i].X, pts[i].Y),
+            p2(pts[i + 1].X, pts[i + 1].Y), p3(pts[i + 2].X, pts[i + 2].Y);
+        const QPolygonF ctl = dev.map(QPolygonF({p0, p1, p2, p3}));
+        double len = 0;
+        for (int k = 0; k < 3; ++k) len += QLineF(ctl[k], ctl[k + 1]).length();
+        const int n = std::clamp(int(std::ceil(len / 3)), 1, 4096);
+        for (int k = 1; k <= n; ++k) {
+            const double t = double(k) / n, u = 1 - t;
+            p << p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
+        }
+    }
+    Figure f;
+    f.lines.push_back({p, false, true});
+    drawFigure(f);
+}
+
+void TCanvas::Polygon(std::span<const TPoint> pts) {
+    if (pts.size() < 2) return;
+    Figure f;
+    QPolygonF p;
+    for (const TPoint& q : pts) p << QPointF(q.X, q.Y);
+    f.fill.push_back(p);
+    f.lines.push_back({p, true, false});
+    drawFigure(f);
+}
+
+// ---- Closed figures ------------------------------------------------------------------------
+
+namespace {
+// The centre line of a box figure's outline: (l, t)-(r-1, b-1), or inside the box by half
+// the pen's width for a wide inside-frame pen.
+QRectF outlineBox(const TPen& pen, int l, int t, int r, int b) {
+    const TRect n = TRect(l, t, r, b).Normalized();
+    if (pen.Style() == psInsideFrame && pen.Width() > 1) {
+        const double h = pen.Width() / 2.0;
+        return QRectF(QPointF(n.Left + h, n.Top + h), QPointF(n.Right - h, n.Bottom - h));
+    }
+    return QRectF(QPointF(n.Left, n.Top), QPointF(n.Right - 1, n.Bottom - 1));
+}
+
+double transformScale(const QTransform& t) {
+    return std::sqrt(std::max(std::abs(t.determinant()), 1e-12));
+}
+}  // namespace
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+    const QRectF g = outlineBox(pen_, l, t, r, b);
+    Figure f;
+    const QPolygonF p({g.topLeft(), g.topRight(), g.bottomRight(), g.bottomLeft()});
+    f.fill.push_back(p);
+    f.lines.push_back({p, true, false});
+    drawFigure(f);
+}
+
+void TCanvas::Ellipse(int l, int t, int r, int b) {
+    const QRectF g = outlineBox(pen_, l, t, r, b);
+    const QPolygonF p = ellipsePoints(g.left(), g.top(), g.right(), g.bottom(), 0,
+                                      2 * std::numbers::pi, transformScale(DeviceTransform()), true);
+    Figure f;
+    f.fill.push_back(p);
+    f.lines.push_back({p, true, false});
+    drawFigure(f);
+}
+
+void TCanvas::RoundRect(int l, int t, int r, int b, int cornerW, int cornerH) {
+    const QRectF g = outlineBox(pen_, l, t, r, b);
+    const QPolygonF p = roundRectPoints(g.left(), g.top(), g.right(), g.bottom(), cornerW, cornerH,
+                                        transformScale(DeviceTransform()));
+    Figure f;
+    f.fill.push_back(p);
+    f.lines.push_back({p, true, false});
+    drawFigure(f);
+}
+
+static QPolygonF arcPoints(const QRectF& g, int x3, int y3, int x4, int y4, double scale) {
+    const double a0 = radialAngle(g.left(), g.top(), g.right(), g.bottom(), x3, y3);
+    const double a1 = radialAngle(g.left(), g.top(), g.right(), g.bottom(), x4, y4);
+    double sweep = a1 - a0;
+    while (sweep <= 1e-12) sweep += 2 * std::numbers::pi;
+    if (std::abs(a1 - a0) <= 1e-12) sweep = 2 * std::numbers::pi;
+    return ellipsePoints(g.left(), g.top(), g.right(), g.bottom(), a0, sweep, scale, false);
+}
+
+void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    const QRectF g = outlineBox(pen_, l, t, r, b);
+    Figure f;
+    f.lines.push_back({arcPoints(g, x3, y3, x4, y4, transformScale(DeviceTransform())), false, false});
+    drawFigure(f);
+}
+
+void TCanvas::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    const QRectF g = outlineBox(pen_, l, t, r, b);
+    QPolygonF p = arcPoints(g, x3, y3, x4, y4, transformScale(DeviceTransform()));
+    p << g.center();
+    Figure f;
+    f.fill.push_back(p);
+    f.lines.push_back({p, true, false});
+    drawFigure(f);
+}
+
+void TCanvas::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    const QRectF g = outlineBox(pen_, l, t, r, b);
+    const QPolygonF p = arcPoints(g, x3, y3, x4, y4, transformScale(DeviceTransform()));
+    Figure f;
+    f.fill.push_back(p);
+    f.lines.push_back({p, true, false});
+    drawFigure(f);
+}
+
+void TCanvas::FillRect(const TRect& rc) {
+    if (brush_.Style() == bsClear) return;
+    const TRect n = rc.Normalized();
+    if (n.IsEmpty()) return;
+    Figure f;
+    f.fill.push_back(QPolygonF(QRectF(n.Left, n.Top, n.Width(), n.Height())));
+    // Brush only, copied: the pen plays no part.
+    const TPen keep = pen_;
+    pen_.OnChange = nullptr;
+    TPen copy;
+    copy.SetStyle(psClear);
+    pen_.Assign(copy);
+    drawFigure(f);
+    pen_.Assign(keep);
+    pen_.OnChange = keep.OnChange;
+}
+
+void TCanvas::FrameRect(const TRect& rc) {
+    const TRect n = rc.Normalized();
+    if (n.IsEmpty()) return;
+    Figure f;
+    const QPolygonF p({QPointF(n.Left, n.Top), QPointF(n.Right - 1, n.Top),
+                       QPointF(n.Right - 1, n.Bottom - 1), QPointF(n.Left, n.Bottom - 1)});
+    f.lines.push_back({p, true, false});
+    const TPen keepPen = pen_;
+    const TBrush keepBrush = brush_;
+    const auto penNotify = pen_.OnChange;
+    pen_.OnChange = nullptr;
+    TPen frame;
+    frame.SetColor(brush_.Color());
+    pen_.Assign(frame);
+    const auto bkMode = bkMode_;
+    const auto bkColor = bkColor_;
+    const auto brushNotify = brush_.OnChange;
+    brush_.OnChange = nullptr;
+    brush_.SetStyle(bsClear);
+    drawFigure(f);
+    brush_.Assign(keepBrush);
+    brush_.OnChange = brushNotify;
+    bkMode_ = bkMode;
+    bkColor_ = bkColor;
+    pen_.Assign(keepPen);
+    pen_.OnChange = penNotify;
+}
+
+// ---- Text ----------------------------------------------------------------------------------
+
+void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
+    const QFont qf = toQFont(font_);
+    const QFontMetricsF fm(qf, device_);
+    painter_.setTransform(DeviceTransform());
+    painter_.translate(x, y);
+    if (font_.Escapement() != 0) painter_.rotate(-font_.Escapement() / 10.0);
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (opaqueCell)
+        painter_.fillRect(QRectF(0, 0, std::ceil(fm.horizontalAdvance(text)), std::ceil(fm.height())),
+                          rgb(BkColor()));
+    painter_.setFont(qf);
+    painter_.setPen(rgb(font_.Color()));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawText(QPointF(0, fm.ascent()), text);
+}
+
+void TCanvas::TextOut(int x, int y, const QString& text) {
+    textAt(x, y, text, BkMode() == bkOpaque);
+    penPos_ = {x + TextWidth(text), y};
+}
+
+void TCanvas::TextRect(const TRect& rc, int x, int y, const QString& text) {
+    painter_.save();
+    painter_.setTransform(DeviceTransform());
+    const TRect n = rc.Normalized();
+    const QRectF r(n.Left, n.Top, n.Width(), n.Height());
+    if (painter_.hasClipping())
+        painter_.setClipRect(r, Qt::IntersectClip);
+    else
+        painter_.setClipRect(r);
+    if (brush_.Style() != bsClear) painter_.fillRect(r, rgb(BkColor()));
+    textAt(x, y, text, BkMode() == bkOpaque);
+    painter_.restore();
+}
+
+int TCanvas::TextWidth(const QString& text) {
+    return int(std::ceil(QFontMetricsF(toQFont(font_), device_).horizontalAdvance(text) - 1e-6));
+}
+
+int TCanvas::TextHeight(const QString&) { return QFontMetrics(toQFont(font_), device_).height(); }
+
+namespace {
+bool isCjk(QChar c) { return c.unicode() >= 0x2E80; }
+
+struct Layout {
+    QString text;                        // after prefix processing
+    std::vector<int> underline;          // indices into text
+    std::vector<std::pair<int, int>> lines;  // [start, end)
+};
+}  // namespace
+
+int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
+    const QFont qf = toQFont(font_);
+    const QFontMetricsF fm(qf, device_);
+    auto width = [&](const QString& s) { return fm.horizontalAdvance(s); };
+    const int lineH = TextHeight(source);
+
+    Layout lay;
+    for (int i = 0; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (!(format & DT_NOPREFIX) && c == u'&' && i + 1 < source.size()) {
+            ++i;
+            if (source[i] != u'&') lay.underline.push_back(int(lay.text.size()));
+            lay.text += source[i];
+            continue;
+        }
+        if (c == u'\t' && (format & DT_EXPANDTABS)) {
+            const int col = int(lay.text.size() - lay.text.lastIndexOf(u'\n') - 1);
+            lay.text += QString(8 - col % 8, u' ');
+            continue;
+        }
+        if (c == u'\r') {
+            if (i + 1 < source.size() && source[i + 1] == u'\n') ++i;
+            lay.text += u'\n';
+            continue;
+        }
+        lay.text += c;
+    }
+    const QString& t = lay.text;
+    const bool single = format & DT_SINGLELINE;
+    const bool wrap = (format & DT_WORDBREAK) && !single;
+    const double maxW = rc.Right - rc.Left;
+
+    // Paragraphs; a break at the very end starts no line.
+    std::vector<std::pair<int, int>> paras;
+    if (single) {
+        paras.emplace_back(0, int(t.size()));
+    } else {
+        int s = 0;
+        for (int i = 0; i <= t.size(); ++i)
+            if (i == t.size() || t[i] == u'\n') {
+                if (i < t.size() || s < i) paras.emplace_back(s, i);
+                s = i + 1;
+            }
+    }
+    auto mid = [&](int a, int b) {
+        QString s = t.mid(a, b - a);
+        if (single) s.remove(u'\n');
+        return s;
+    };
+    for (auto [ps, pe] : paras) {
+        if (!wrap) {
+            lay.lines.emplace_back(ps, pe);
+            continue;
+        }
+        int start = ps;
+        while (true) {
+            // Longest run of whole tokens from start that fits.
+            int i = start, lastFit = -1;
+            while (i < pe) {
+                int e = i;
+                if (t[e] == u' ') {
+                    while (e < pe && t[e] == u' ') ++e;
+                } else if (isCjk(t[e])) {
+                    ++e;
+                } else {
+                    while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
+                }
+                if (t[i] != u' ' && width(mid(start, e)) > maxW) break;
+                if (t[i] != u' ') lastFit = e;
+                i = e;
+            }
+            if (i >= pe) {
+                int end = pe;
+                while (end > start && t[end - 1] == u' ') --end;
+                lay.lines.emplace_back(start, end);
+                break;
+            }
+            int end = lastFit;
+            if (end < 0) {
+                // The first word does not fit on its own.
+                int e = i;
+                while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
+                if (e == i) e = i + 1;
+                if (format & DT_EDITCONTROL) {
+                    int k = start + 1;
+                    while (k < e && width(mid(start, k + 1)) <= maxW) ++k;
+                    e = k;
+                }
+                end = e;
+            }
+            lay.lines.emplace_back(start, end);
+            start = end;
+            while (start < pe && t[start] == u' ') ++start;
+            if (start >= pe) break;
+        }
+    }
+
+    double widest = 0;
+    for (auto [a, b] : lay.lines) widest = std::max(widest, width(mid(a, b)));
+    const int total = lineH * int(lay.lines.size());
+    if (format & DT_CALCRECT) {
+        rc.Right = rc.Left + int(std::ceil(widest - 1e-6));
+        rc.Bottom = rc.Top + total;
+        return total;
+    }
+
+    int y = rc.Top;
+    if (single && (format & DT_VCENTER)) y = rc.Top + (rc.Bottom - rc.Top - lineH) / 2;
+    if (single && (format & DT_BOTTOM)) y = rc.Bottom - lineH;
+    painter_.save();
+    if (!(format & DT_NOCLIP)) {
+        painter_.setTransform(DeviceTransform());
+        const QRectF r(rc.Left, rc.Top, rc.Right - rc.Left, rc.Bottom - rc.Top);
+        if (painter_.hasClipping())
+            painter_.setClipRect(r, Qt::IntersectClip);
+        else
+            painter_.setClipRect(r);
+    }
+    const bool opaque = BkMode() == bkOpaque;
+    for (size_t li = 0; li < lay.lines.size(); ++li, y += lineH) {
+        if ((format & DT_EDITCONTROL) && !single && li > 0 && y + lineH > rc.Bottom) break;
+        const auto [a, b] = lay.lines[li];
+        const QString s = mid(a, b);
+        const int w = int(std::ceil(width(s) - 1e-6));
+        int x = rc.Left;
+        if (format & DT_CENTER) x = rc.Left + (rc.Right - rc.Left - w) / 2;
+        else if (format & DT_RIGHT) x = rc.Right - w;
+        textAt(x, y, s, opaque);
+        for (int u : lay.underline)
+            if (u >= a && u < b) {
+                const double ux = x + width(t.mid(a, u - a));
+                const double uw = width(QString(t[u]));
+                const double uy = y + fm.ascent() + std::max(1.0, fm.underlinePos());
+                painter_.fillRect(QRectF(ux, std::floor(uy), uw, std::max(1.0, std::round(fm.lineWidth()))),
+                                  rgb(font_.Color()));
+            }
+    }
+    painter_.restore();
+    if (single && (format & (DT_VCENTER | DT_BOTTOM))) return y - rc.Top + lineH;
+    return total;
+}
+
+// ---- Pictures and pixels -------------------------------------------------------------------
+
+void TCanvas::Draw(int x, int y, const QImage& image) {
+    if (image.isNull()) return;
+    painter_.setTransform(DeviceTransform());
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.drawImage(QPointF(x, y), image);
+}
+
+void TCanvas::StretchDraw(const TRect& rc, const QImage& image) {
+    if (image.isNull() || rc.IsEmpty()) return;
+    painter_.setTransform(DeviceTransform());
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_.drawImage(QRectF(rc.Left, rc.Top, rc.Width(), rc.Height()), image);
+}
+
+void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& src) {
+    if (source.isNull() || dest.IsEmpty() || src.IsEmpty()) return;
+    painter_.setTransform(DeviceTransform());
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), source,
+                       QRectF(src.Left, src.Top, src.Width(), src.Height()));
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+TColor TCanvas::Pixel(int x, int y) const {
+    const auto* img = dynamic_cast<const QImage*>(device_);
+    if (!img) return clNone;
+    const QPointF d = DeviceTransform().map(QPointF(x, y));
+    const int dx = roundHalfUp(d.x()), dy = roundHalfUp(d.y());
+    if (!img->rect().contains(dx, dy)) return clNone;
+    return fromQColor(img->pixelColor(dx, dy));
+}
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+    if (!dynamic_cast<QImage*>(device_)) return;
+    const QPointF d = DeviceTransform().map(QPointF(x, y));
+    painter_.resetTransform();
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.fillRect(QRect(roundHalfUp(d.x()), roundHalfUp(d.y()), 1, 1), rgb(c));
+    painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// ---- TBackingImage -------------------------------------------------------------------------
+
+bool TBackingImage::Resize(QSize size, TColor fill) {
+    size = size.expandedTo(QSize(1, 1));
+    if (size == image_.size()) return false;
+    QImage next(size, QImage::Format_RGB32);
+    next.fill(toQColor(fill));
+    if (!image_.isNull()) {
+        QPainter p(&next);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(0, 0, image_);
+    }
+    image_ = std::move(next);
+    return true;
+}
+
+std::unique_ptr<TCanvas> TBackingImage::OpenCanvas() {
+    if (image_.isNull()) Resize(QSize(1, 1));
+    return std::make_unique<TCanvas>(&image_);
+}
+
+void TBackingImage::PaintTo(QPainter& painter, const QRect& rect) const {
+    painter.drawImage(rect.topLeft(), image_, rect);
+}
