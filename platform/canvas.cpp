@@ -1,10 +1,14 @@
 #include "canvas.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPaintEngine>
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -16,10 +20,25 @@ struct TCanvas::Figure {
         QPolygonF pts;
         bool closed = false;
         bool skipLast = false;  // leave out the pixel of the last point (LineTo, Polyline)
+        std::vector<QPoint> pixels;  // one-pixel pen on an image: these device pixels, in order
+    };
+    struct Span {
+        int y, x0, x1;
     };
     std::vector<QPolygonF> fill;
     std::vector<Line> lines;
-    bool roundedPoints = false;  // polygon vertices are already whole logical units
+    std::vector<Span> devFill;  // on an image: these device pixels instead of `fill`
+};
+
+struct TCanvas::Ink {
+    TPenStyle penStyle;
+    int penWidth;
+    TColor penColor;
+    TPenMode mode;
+    TBrushStyle brushStyle;
+    TColor brushColor;
+    bool opaque;
+    TColor bkColor;
 };
 
 namespace {
@@ -62,20 +81,88 @@ enum : uint8_t { kNone, kBrush, kBrushBk, kPen, kPenBk };
 
 class Mask {
 public:
-    explicit Mask(const QRect& box)
-        : box_(box), cells_(size_t(box.width()) * size_t(box.height()), kNone) {}
-    const QRect& box() const { return box_; }
-    void set(int x, int y, uint8_t v) {
-        if (box_.contains(x, y))
-            cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())] = v;
+    // Dense for figures with areas; a list of pixels for outlines alone, which would
+    // otherwise pay for the whole box.
+    Mask(const QRect& box, bool dense) : box_(box), dense_(dense) {
+        if (dense_) {
+            cells_.assign(size_t(box.width()) * size_t(box.height()), kNone);
+            rows_.assign(size_t(box.height()), {box.right() + 1, box.left() - 1});
+        }
     }
-    uint8_t at(int x, int y) const {
-        return cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())];
+    void set(int x, int y, uint8_t v) {
+        if (!box_.contains(x, y)) return;
+        if (!dense_) {
+            sparse_.push_back({(int64_t(y) << 32) | uint32_t(x - box_.left()), v});
+            return;
+        }
+        cell(x, y) = v;
+        touch(y, x, x);
+    }
+    void setRun(int y, int x0, int x1, uint8_t v) {  // x0..x1 inside the box; dense only
+        std::fill(&cell(x0, y), &cell(x1, y) + 1, v);
+        touch(y, x0, x1);
+    }
+    // Runs of equal value in each row, as one-row rectangles per value.
+    void runs(std::vector<QRect> (&out)[5]) {
+        if (!dense_) {
+            std::stable_sort(sparse_.begin(), sparse_.end(),
+                             [](const Px& a, const Px& b) { return a.key < b.key; });
+            size_t i = 0;
+            while (i < sparse_.size()) {
+                // The last write to a pixel wins; then extend over following pixels.
+                auto lastOf = [&](size_t k) {
+                    while (k + 1 < sparse_.size() && sparse_[k + 1].key == sparse_[k].key) ++k;
+                    return k;
+                };
+                size_t k = lastOf(i);
+                const uint8_t v = sparse_[k].v;
+                const int64_t start = sparse_[k].key;
+                int64_t end = start;
+                size_t next = k + 1;
+                while (next < sparse_.size() && sparse_[next].key == end + 1) {
+                    const size_t kk = lastOf(next);
+                    if (sparse_[kk].v != v) break;
+                    end = sparse_[kk].key;
+                    next = kk + 1;
+                }
+                if (v != kNone)
+                    out[v].emplace_back(int(uint32_t(start)) + box_.left(), int(start >> 32),
+                                        int(end - start + 1), 1);
+                i = next;
+            }
+            return;
+        }
+        for (int y = box_.top(); y <= box_.bottom(); ++y) {
+            const auto [first, last] = rows_[size_t(y - box_.top())];
+            int x = first;
+            while (x <= last) {
+                const uint8_t v = cell(x, y);
+                int e = x + 1;
+                while (e <= last && cell(e, y) == v) ++e;
+                if (v != kNone) out[v].emplace_back(x, y, e - x, 1);
+                x = e;
+            }
+        }
     }
 
 private:
+    struct Px {
+        int64_t key;
+        uint8_t v;
+    };
+    uint8_t& cell(int x, int y) {
+        return cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())];
+    }
+    void touch(int y, int x0, int x1) {
+        auto& r = rows_[size_t(y - box_.top())];
+        r.first = std::min(r.first, x0);
+        r.second = std::max(r.second, x1);
+    }
     QRect box_;
+    bool dense_;
     std::vector<uint8_t> cells_;
+    std::vector<std::pair<int, int>> rows_;
+    std::vector<Px> sparse_;
 };
 
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
@@ -175,7 +262,7 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
     const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = std::abs(x1 - x0) / 2,
                  ry = std::abs(y1 - y0) / 2;
     const double full = 2 * std::numbers::pi * std::max(rx, ry) * scale;
-    int n = int(std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 1.5));
+    int n = int(std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5));
     n = std::clamp(n, closed ? 8 : 2, 8192);
     if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
     QPolygonF p;
@@ -214,7 +301,27 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
 
 QColor rgb(TColor c) { return toQColor(c); }
 
+bool isCjkFamily(const QFont& f) {
+    static QHash<QString, bool> known;  // font database lookups are slow; families do not change
+    const QString family = QFontInfo(f).family();
+    auto it = known.find(family);
+    if (it == known.end())
+        it = known.insert(family, QFontDatabase::writingSystems(family).contains(
+                                      QFontDatabase::SimplifiedChinese));
+    return *it;
+}
+
 }  // namespace
+
+TextCell textCell(const QFont& font, const QPaintDevice* device) {
+    const QFontMetricsF fm(font, const_cast<QPaintDevice*>(device));
+    if (isCjkFamily(font)) {
+        const double px = font.pixelSize() > 0 ? font.pixelSize() : fm.height();
+        const int ascent = int(std::lround(px * 0.88));
+        return {ascent, std::max(1, int(std::lround(px)))};
+    }
+    return {int(std::lround(fm.ascent())), int(std::lround(fm.ascent() + fm.descent()))};
+}
 
 QFont toQFont(const TFont& f) {
     QFont q(f.Name());
@@ -237,7 +344,7 @@ QFont toQFont(const TFont& f) {
         auto cell = [&](int size) {
             QFont probe = q;
             probe.setPixelSize(size);
-            return QFontMetrics(probe).height();
+            return textCell(probe, nullptr).height;
         };
         px = std::max(1, h * 100 / std::max(1, cell(100)));
         while (px > 1 && cell(px) > h) --px;
@@ -316,25 +423,34 @@ void TCanvas::setPainterMode(TPenMode mode) {
 
 // ---- Figures -------------------------------------------------------------------------------
 
-void TCanvas::drawFigure(const Figure& fig) {
-    if (pen_.Mode() == pmNop) return;
-    if (raster_)
-        rasterFigure(fig);
-    else
-        vectorFigure(fig);
+TCanvas::Ink TCanvas::currentInk() const {
+    return {pen_.Style(),   pen_.Width(),    pen_.Color(),           pen_.Mode(),
+            brush_.Style(), brush_.Color(), BkMode() == bkOpaque, BkColor()};
 }
 
-void TCanvas::rasterFigure(const Figure& fig) {
+void TCanvas::drawFigure(const Figure& fig) { drawFigure(fig, currentInk()); }
+
+void TCanvas::drawFigure(const Figure& fig, const Ink& ink) {
+    if (ink.mode == pmNop) return;
+    if (raster_)
+        rasterFigure(fig, ink);
+    else
+        vectorFigure(fig, ink);
+}
+
+void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const QTransform dev = DeviceTransform();
-    const bool withBrush = brush_.Style() != bsClear && !fig.fill.empty();
-    const bool withPen = pen_.Style() != psClear && !fig.lines.empty();
-    const bool wide = pen_.Width() > 1;
-    const bool opaque = BkMode() == bkOpaque;
+    const bool withBrush = ink.brushStyle != bsClear && (!fig.fill.empty() || !fig.devFill.empty());
+    const bool withPen = ink.penStyle != psClear && !fig.lines.empty();
+    const bool wide = ink.penWidth > 1;
+    const bool opaque = ink.opaque;
 
     std::vector<QPolygonF> fillDev, strokeDev;
     std::vector<std::vector<QPoint>> thin;
     QRectF extent;
-    if (withBrush)
+    if (withBrush && !fig.devFill.empty())
+        for (const Figure::Span& sp : fig.devFill) extent |= QRectF(sp.x0, sp.y, sp.x1 - sp.x0 + 1, 1);
+    else if (withBrush)
         for (const QPolygonF& p : fig.fill) {
             fillDev.push_back(dev.map(p));
             extent |= fillDev.back().boundingRect();
@@ -346,7 +462,7 @@ void TCanvas::rasterFigure(const Figure& fig) {
             if (l.closed) path.closeSubpath();
         }
         QPainterPathStroker stroker;
-        stroker.setWidth(pen_.Width());
+        stroker.setWidth(ink.penWidth);
         stroker.setCapStyle(Qt::RoundCap);
         stroker.setJoinStyle(Qt::RoundJoin);
         for (const QPolygonF& p : stroker.createStroke(path).toSubpathPolygons(dev))
@@ -355,6 +471,7 @@ void TCanvas::rasterFigure(const Figure& fig) {
     } else if (withPen) {
         for (const auto& l : fig.lines) {
             std::vector<QPoint> pts;
+            for (const QPoint& p : l.pixels) extent |= QRectF(p, QSizeF(1, 1));
             for (const QPointF& p : l.pts) {
                 const QPointF d = dev.map(p);
                 pts.emplace_back(roundHalfUp(d.x()), roundHalfUp(d.y()));
@@ -367,24 +484,35 @@ void TCanvas::rasterFigure(const Figure& fig) {
     const QRect box = extent.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(deviceBounds());
     if (box.isEmpty()) return;
 
-    Mask mask(box);
+    Mask mask(box, withBrush || !strokeDev.empty());
     if (withBrush) {
-        const TBrushStyle bs = brush_.Style();
-        scanFill(fillDev, false, box, [&](int y, int x0, int x1) {
+        const TBrushStyle bs = ink.brushStyle;
+        auto span = [&](int y, int x0, int x1) {
+            if (bs == bsSolid) {
+                mask.setRun(y, x0, x1, kBrush);
+                return;
+            }
             for (int x = x0; x <= x1; ++x) {
                 if (bs == bsSolid || hatchOn(bs, x, y))
                     mask.set(x, y, kBrush);
                 else if (opaque)
                     mask.set(x, y, kBrushBk);
             }
-        });
+        };
+        if (!fig.devFill.empty()) {
+            for (const Figure::Span& sp : fig.devFill) {
+                const int x0 = std::max(sp.x0, box.left()), x1 = std::min(sp.x1, box.right());
+                if (sp.y >= box.top() && sp.y <= box.bottom() && x0 <= x1) span(sp.y, x0, x1);
+            }
+        } else {
+            scanFill(fillDev, false, box, span);
+        }
     }
     if (!strokeDev.empty())
-        scanFill(strokeDev, true, box, [&](int y, int x0, int x1) {
-            for (int x = x0; x <= x1; ++x) mask.set(x, y, kPen);
-        });
+        scanFill(strokeDev, true, box,
+                 [&](int y, int x0, int x1) { mask.setRun(y, x0, x1, kPen); });
     if (!thin.empty()) {
-        const auto pattern = stylePattern(pen_.Style());
+        const auto pattern = stylePattern(ink.penStyle);
         int period = 0;
         for (int v : pattern) period += v;
         long step = 0;
@@ -409,6 +537,10 @@ void TCanvas::rasterFigure(const Figure& fig) {
         for (size_t li = 0; li < thin.size(); ++li) {
             const auto& pts = thin[li];
             const auto& line = fig.lines[li];
+            if (!line.pixels.empty()) {
+                for (const QPoint& p : line.pixels) plot(p.x(), p.y());
+                continue;
+            }
             if (pts.empty()) continue;
             const bool allSame =
                 std::all_of(pts.begin(), pts.end(), [&](QPoint p) { return p == pts.front(); });
@@ -425,25 +557,16 @@ void TCanvas::rasterFigure(const Figure& fig) {
     }
 
     // Write the pixels, one batch of one-row rectangles per colour.
-    TColor penColor = pen_.Color();
-    TPenMode mode = pen_.Mode();
+    TColor penColor = ink.penColor, brushColor = ink.brushColor;
+    TPenMode mode = ink.mode;
     if (mode == pmBlack || mode == pmWhite) {
-        penColor = mode == pmBlack ? clBlack : clWhite;
+        penColor = brushColor = mode == pmBlack ? clBlack : clWhite;
         mode = pmCopy;
     }
-    const QColor colors[] = {QColor(), rgb(mode == pen_.Mode() ? brush_.Color() : penColor),
-                             rgb(BkColor()), rgb(penColor), rgb(BkColor())};
+    const QColor colors[] = {QColor(), rgb(brushColor), rgb(ink.bkColor), rgb(penColor),
+                             rgb(ink.bkColor)};
     std::vector<QRect> runs[5];
-    for (int y = box.top(); y <= box.bottom(); ++y) {
-        int x = box.left();
-        while (x <= box.right()) {
-            const uint8_t v = mask.at(x, y);
-            int e = x + 1;
-            while (e <= box.right() && mask.at(e, y) == v) ++e;
-            if (v != kNone) runs[v].emplace_back(x, y, e - x, 1);
-            x = e;
-        }
-    }
+    mask.runs(runs);
     painter_.resetTransform();
     painter_.setPen(Qt::NoPen);
     setPainterMode(mode);
@@ -455,29 +578,28 @@ void TCanvas::rasterFigure(const Figure& fig) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
-void TCanvas::vectorFigure(const Figure& fig) {
+void TCanvas::vectorFigure(const Figure& fig, const Ink& ink) {
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const bool opaque = BkMode() == bkOpaque;
-    painter_.setBackgroundMode(opaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter_.setBackground(rgb(BkColor()));
-    if (brush_.Style() != bsClear && !fig.fill.empty()) {
+    painter_.setBackgroundMode(ink.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
+    painter_.setBackground(rgb(ink.bkColor));
+    if (ink.brushStyle != bsClear && !fig.fill.empty()) {
         static const Qt::BrushStyle qs[] = {Qt::SolidPattern,   Qt::NoBrush,       Qt::HorPattern,
                                             Qt::VerPattern,     Qt::FDiagPattern,  Qt::BDiagPattern,
                                             Qt::CrossPattern,   Qt::DiagCrossPattern};
         painter_.setPen(Qt::NoPen);
-        painter_.setBrush(QBrush(rgb(brush_.Color()), qs[brush_.Style()]));
+        painter_.setBrush(QBrush(rgb(ink.brushColor), qs[ink.brushStyle]));
         QPainterPath path;
         path.setFillRule(Qt::OddEvenFill);
         for (const QPolygonF& p : fig.fill) path.addPolygon(p);
         painter_.drawPath(path);
     }
-    if (pen_.Style() != psClear && !fig.lines.empty()) {
+    if (ink.penStyle != psClear && !fig.lines.empty()) {
         static const Qt::PenStyle ps[] = {Qt::SolidLine,      Qt::DashLine,    Qt::DotLine,
                                           Qt::DashDotLine,    Qt::DashDotDotLine, Qt::NoPen,
                                           Qt::SolidLine};
-        const bool wide = pen_.Width() > 1;
-        QPen pen(rgb(pen_.Color()), wide ? pen_.Width() : 0, wide ? Qt::SolidLine : ps[pen_.Style()],
+        const bool wide = ink.penWidth > 1;
+        QPen pen(rgb(ink.penColor), wide ? ink.penWidth : 0, wide ? Qt::SolidLine : ps[ink.penStyle],
                  Qt::RoundCap, Qt::RoundJoin);
         painter_.setPen(pen);
         painter_.setBrush(Qt::NoBrush);
@@ -571,76 +693,214 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
     drawFigure(f);
 }
 
-void TCanvas::Ellipse(int l, int t, int r, int b) {
+namespace {
+// A one-pixel outline of an ellipse or rounded rectangle on the pixel grid, for upright
+// figures on images: the pixels whose centres lie within half a pixel outside the centre line
+// form the area, its pixels with a side neighbour outside form the ring. This gives round,
+// symmetric small circles, which a polygon does not.
+struct Ring {
+    double cx, cy, A, B;                     // centre and half extents (+ half a pixel)
+    std::vector<TCanvas::Figure::Span> rows;  // the area, one span per row
+    std::vector<std::pair<double, QPoint>> pixels;  // ring pixels with their angle
+};
+
+constexpr int kRingLimit = 16384;
+
+Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry) {
+    Ring ring;
+    ring.cx = (x0 + x1) / 2.0;
+    ring.cy = (y0 + y1) / 2.0;
+    ring.A = (x1 - x0) / 2.0 + 0.5;
+    ring.B = (y1 - y0) / 2.0 + 0.5;
+    rx = std::clamp(rx, 0.0, (x1 - x0) / 2.0);
+    ry = std::clamp(ry, 0.0, (y1 - y0) / 2.0);
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y - std::clamp(double(y), y0 + ry, y1 - ry);
+        const double v = dy / (ry + 0.5);
+        if (std::abs(v) >= 1) continue;
+        const double half = (rx + 0.5) * std::sqrt(1 - v * v);
+        const int a = int(std::floor(x0 + rx - half)) + 1, b = int(std::ceil(x1 - rx + half)) - 1;
+        if (a <= b) ring.rows.push_back({y, a, b});
+    }
+    auto spanAt = [&](size_t i, int y) -> std::pair<int, int> {
+        if (i < ring.rows.size() && ring.rows[i].y == y) return {ring.rows[i].x0, ring.rows[i].x1};
+        return {1, 0};
+    };
+    for (size_t i = 0; i < ring.rows.size(); ++i) {
+        const auto [y, a, b] = ring.rows[i];
+        const auto up = i > 0 ? spanAt(i - 1, y - 1) : std::pair{1, 0};
+        const auto down = spanAt(i + 1, y + 1);
+        int inner0 = std::max({a + 1, up.first, down.first});
+        int inner1 = std::min({b - 1, up.second, down.second});
+        if (up.first > up.second || down.first > down.second) inner0 = b + 1, inner1 = b;
+        auto add = [&](int x) {
+            const double ang = std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A);
+            ring.pixels.emplace_back(ang, QPoint(x, y));
+        };
+        if (inner0 > inner1) {
+            for (int x = a; x <= b; ++x) add(x);
+        } else {
+            for (int x = a; x < inner0; ++x) add(x);
+            for (int x = inner1 + 1; x <= b; ++x) add(x);
+        }
+    }
+    return ring;
+}
+
+double relAngle(double a, double from) {
+    double r = std::fmod(a - from, 2 * std::numbers::pi);
+    if (r < 0) r += 2 * std::numbers::pi;
+    return r;
+}
+
+// Ring pixels from angle a0 over sweep, in drawing order, moved by shift.
+std::vector<QPoint> ringPath(const Ring& ring, double a0, double sweep, QPoint shift) {
+    std::vector<std::pair<double, QPoint>> sel;
+    for (const auto& [ang, p] : ring.pixels) {
+        const double r = relAngle(ang, a0);
+        if (r <= sweep + 1e-9) sel.emplace_back(r, p + shift);
+    }
+    std::stable_sort(sel.begin(), sel.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<QPoint> out;
+    out.reserve(sel.size());
+    for (const auto& e : sel) out.push_back(e.second);
+    return out;
+}
+
+void appendLine(std::vector<QPoint>& out, QPoint a, QPoint b) {
+    lineDDA(a, b, false, [&](int x, int y) { out.emplace_back(x, y); });
+}
+}  // namespace
+
+std::optional<QPoint> TCanvas::pixelShift() const {
+    if (!raster_ || pen_.Style() == psClear || pen_.Width() > 1) return std::nullopt;
+    const QTransform t = DeviceTransform();
+    if (t.type() > QTransform::TxTranslate) return std::nullopt;
+    if (t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return std::nullopt;
+    return QPoint(int(t.dx()), int(t.dy()));
+}
+
+void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int kind, QPoint p3,
+                         QPoint p4) {
+    const TRect n = TRect(l, t, r, b).Normalized();
+    const std::optional<QPoint> shift = pixelShift();
+    const double pi = std::numbers::pi;
     const QRectF g = outlineBox(pen_, l, t, r, b);
-    const QPolygonF p = ellipsePoints(g.left(), g.top(), g.right(), g.bottom(), 0,
-                                      2 * std::numbers::pi, transformScale(DeviceTransform()), true);
+    const double scale = transformScale(DeviceTransform());
     Figure f;
-    f.fill.push_back(p);
-    f.lines.push_back({p, true, false});
+    if (!shift || n.Width() > kRingLimit || n.Height() > kRingLimit || n.IsEmpty()) {
+        // Polygons, for transformed figures, wide pens and other devices.
+        QPolygonF p;
+        if (kind == 0) {
+            p = roundRectPoints(g.left(), g.top(), g.right(), g.bottom(), 2 * rx, 2 * ry, scale);
+        } else {
+            const double a0 = radialAngle(g.left(), g.top(), g.right(), g.bottom(), p3.x(), p3.y());
+            const double a1 = radialAngle(g.left(), g.top(), g.right(), g.bottom(), p4.x(), p4.y());
+            const double sweep = std::abs(a1 - a0) <= 1e-12 ? 2 * pi : relAngle(a1, a0);
+            p = ellipsePoints(g.left(), g.top(), g.right(), g.bottom(), a0, sweep, scale, false);
+            if (kind == 2) p << g.center();
+        }
+        if (kind != 1) f.fill.push_back(p);
+        f.lines.push_back({p, kind != 1, false, {}});
+        drawFigure(f);
+        return;
+    }
+    const Ring ring = makeRing(n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry);
+    double a0 = 0, sweep = 2 * pi;
+    if (kind != 0) {
+        a0 = std::atan2(-(p3.y() - ring.cy) / ring.B, (p3.x() - ring.cx) / ring.A);
+        const double a1 = std::atan2(-(p4.y() - ring.cy) / ring.B, (p4.x() - ring.cx) / ring.A);
+        sweep = std::abs(a1 - a0) <= 1e-12 ? 2 * pi : relAngle(a1, a0);
+    }
+    Figure::Line line;
+    line.pixels = ringPath(ring, a0, sweep, *shift);
+    line.closed = kind != 1;
+    const bool whole = sweep >= 2 * pi - 1e-12;
+    const QPoint centre(int(std::floor(ring.cx + 0.5)) + shift->x(),
+                        int(std::floor(ring.cy + 0.5)) + shift->y());
+    if (!whole && !line.pixels.empty() && (kind == 2 || kind == 3)) {
+        const QPoint s0 = line.pixels.front(), e0 = line.pixels.back();
+        if (kind == 2) {
+            appendLine(line.pixels, e0, centre);
+            appendLine(line.pixels, centre, s0);
+        } else {
+            appendLine(line.pixels, e0, s0);
+        }
+    }
+    // Area for the brush: the whole ring area, or its part inside the sector or chord.
+    if (kind != 1) {
+        const QPointF c(ring.cx, ring.cy);
+        QPointF s0, e0;
+        if (!whole && kind == 3) {
+            s0 = QPointF(ring.cx + ring.A * std::cos(a0), ring.cy - ring.B * std::sin(a0));
+            e0 = QPointF(ring.cx + ring.A * std::cos(a0 + sweep), ring.cy - ring.B * std::sin(a0 + sweep));
+        }
+        auto keep = [&](int x, int y) {
+            if (whole || kind == 0) return true;
+            if (kind == 2) {
+                if (x == int(std::floor(ring.cx + 0.5)) && y == int(std::floor(ring.cy + 0.5))) return true;
+                return relAngle(std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A), a0) <=
+                       sweep + 1e-9;
+            }
+            // Chord: on the arc's side of the line from the arc's end to its start.
+            const QPointF d = s0 - e0;
+            const double cross = d.x() * (y - e0.y()) - d.y() * (x - e0.x());
+            const double mid = a0 + sweep / 2;
+            const QPointF m(ring.cx + ring.A * std::cos(mid), ring.cy - ring.B * std::sin(mid));
+            const double side = d.x() * (m.y() - e0.y()) - d.y() * (m.x() - e0.x());
+            return cross * side >= 0;
+        };
+        for (const Figure::Span& sp : ring.rows) {
+            if (whole || kind == 0) {
+                f.devFill.push_back({sp.y + shift->y(), sp.x0 + shift->x(), sp.x1 + shift->x()});
+                continue;
+            }
+            int runStart = INT_MIN;
+            for (int x = sp.x0; x <= sp.x1 + 1; ++x) {
+                const bool in = x <= sp.x1 && keep(x, sp.y);
+                if (in && runStart == INT_MIN) runStart = x;
+                if (!in && runStart != INT_MIN) {
+                    f.devFill.push_back({sp.y + shift->y(), runStart + shift->x(), x - 1 + shift->x()});
+                    runStart = INT_MIN;
+                }
+            }
+        }
+    }
+    f.lines.push_back(std::move(line));
     drawFigure(f);
+}
+
+void TCanvas::Ellipse(int l, int t, int r, int b) {
+    const TRect n = TRect(l, t, r, b).Normalized();
+    ringFigure(l, t, r, b, n.Width(), n.Height(), 0, {}, {});
 }
 
 void TCanvas::RoundRect(int l, int t, int r, int b, int cornerW, int cornerH) {
-    const QRectF g = outlineBox(pen_, l, t, r, b);
-    const QPolygonF p = roundRectPoints(g.left(), g.top(), g.right(), g.bottom(), cornerW, cornerH,
-                                        transformScale(DeviceTransform()));
-    Figure f;
-    f.fill.push_back(p);
-    f.lines.push_back({p, true, false});
-    drawFigure(f);
-}
-
-static QPolygonF arcPoints(const QRectF& g, int x3, int y3, int x4, int y4, double scale) {
-    const double a0 = radialAngle(g.left(), g.top(), g.right(), g.bottom(), x3, y3);
-    const double a1 = radialAngle(g.left(), g.top(), g.right(), g.bottom(), x4, y4);
-    double sweep = a1 - a0;
-    while (sweep <= 1e-12) sweep += 2 * std::numbers::pi;
-    if (std::abs(a1 - a0) <= 1e-12) sweep = 2 * std::numbers::pi;
-    return ellipsePoints(g.left(), g.top(), g.right(), g.bottom(), a0, sweep, scale, false);
+    ringFigure(l, t, r, b, std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0, 0, {}, {});
 }
 
 void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
-    const QRectF g = outlineBox(pen_, l, t, r, b);
-    Figure f;
-    f.lines.push_back({arcPoints(g, x3, y3, x4, y4, transformScale(DeviceTransform())), false, false});
-    drawFigure(f);
+    ringFigure(l, t, r, b, 1e9, 1e9, 1, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
-    const QRectF g = outlineBox(pen_, l, t, r, b);
-    QPolygonF p = arcPoints(g, x3, y3, x4, y4, transformScale(DeviceTransform()));
-    p << g.center();
-    Figure f;
-    f.fill.push_back(p);
-    f.lines.push_back({p, true, false});
-    drawFigure(f);
+    ringFigure(l, t, r, b, 1e9, 1e9, 2, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
-    const QRectF g = outlineBox(pen_, l, t, r, b);
-    const QPolygonF p = arcPoints(g, x3, y3, x4, y4, transformScale(DeviceTransform()));
-    Figure f;
-    f.fill.push_back(p);
-    f.lines.push_back({p, true, false});
-    drawFigure(f);
+    ringFigure(l, t, r, b, 1e9, 1e9, 3, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::FillRect(const TRect& rc) {
-    if (brush_.Style() == bsClear) return;
     const TRect n = rc.Normalized();
     if (n.IsEmpty()) return;
     Figure f;
     f.fill.push_back(QPolygonF(QRectF(n.Left, n.Top, n.Width(), n.Height())));
-    // Brush only, copied: the pen plays no part.
-    const TPen keep = pen_;
-    pen_.OnChange = nullptr;
-    TPen copy;
-    copy.SetStyle(psClear);
-    pen_.Assign(copy);
-    drawFigure(f);
-    pen_.Assign(keep);
-    pen_.OnChange = keep.OnChange;
+    Ink ink = currentInk();
+    ink.penStyle = psClear;
+    ink.mode = pmCopy;
+    drawFigure(f, ink);
 }
 
 void TCanvas::FrameRect(const TRect& rc) {
@@ -650,25 +910,13 @@ void TCanvas::FrameRect(const TRect& rc) {
     const QPolygonF p({QPointF(n.Left, n.Top), QPointF(n.Right - 1, n.Top),
                        QPointF(n.Right - 1, n.Bottom - 1), QPointF(n.Left, n.Bottom - 1)});
     f.lines.push_back({p, true, false});
-    const TPen keepPen = pen_;
-    const TBrush keepBrush = brush_;
-    const auto penNotify = pen_.OnChange;
-    pen_.OnChange = nullptr;
-    TPen frame;
-    frame.SetColor(brush_.Color());
-    pen_.Assign(frame);
-    const auto bkMode = bkMode_;
-    const auto bkColor = bkColor_;
-    const auto brushNotify = brush_.OnChange;
-    brush_.OnChange = nullptr;
-    brush_.SetStyle(bsClear);
-    drawFigure(f);
-    brush_.Assign(keepBrush);
-    brush_.OnChange = brushNotify;
-    bkMode_ = bkMode;
-    bkColor_ = bkColor;
-    pen_.Assign(keepPen);
-    pen_.OnChange = penNotify;
+    Ink ink = currentInk();
+    ink.penStyle = psSolid;
+    ink.penWidth = 1;
+    ink.penColor = brush_.Color();
+    ink.mode = pmCopy;
+    ink.brushStyle = bsClear;
+    drawFigure(f, ink);
 }
 
 // ---- Text ----------------------------------------------------------------------------------
@@ -676,17 +924,18 @@ void TCanvas::FrameRect(const TRect& rc) {
 void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
     const QFont qf = toQFont(font_);
     const QFontMetricsF fm(qf, device_);
+    const TextCell cell = textCell(qf, device_);
     painter_.setTransform(DeviceTransform());
     painter_.translate(x, y);
     if (font_.Escapement() != 0) painter_.rotate(-font_.Escapement() / 10.0);
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (opaqueCell)
-        painter_.fillRect(QRectF(0, 0, std::ceil(fm.horizontalAdvance(text)), std::ceil(fm.height())),
+        painter_.fillRect(QRectF(0, 0, std::ceil(fm.horizontalAdvance(text)), cell.height),
                           rgb(BkColor()));
     painter_.setFont(qf);
     painter_.setPen(rgb(font_.Color()));
     painter_.setBrush(Qt::NoBrush);
-    painter_.drawText(QPointF(0, fm.ascent()), text);
+    painter_.drawText(QPointF(0, cell.ascent), text);
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {
@@ -712,7 +961,7 @@ int TCanvas::TextWidth(const QString& text) {
     return int(std::ceil(QFontMetricsF(toQFont(font_), device_).horizontalAdvance(text) - 1e-6));
 }
 
-int TCanvas::TextHeight(const QString&) { return QFontMetrics(toQFont(font_), device_).height(); }
+int TCanvas::TextHeight(const QString&) { return textCell(toQFont(font_), device_).height; }
 
 namespace {
 bool isCjk(QChar c) { return c.unicode() >= 0x2E80; }
@@ -758,7 +1007,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
 
     // Paragraphs; a break at the very end starts no line.
     std::vector<std::pair<int, int>> paras;
-    if (single) {
+    if (single || t.isEmpty()) {
         paras.emplace_back(0, int(t.size()));
     } else {
         int s = 0;
@@ -856,7 +1105,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
             if (u >= a && u < b) {
                 const double ux = x + width(t.mid(a, u - a));
                 const double uw = width(QString(t[u]));
-                const double uy = y + fm.ascent() + std::max(1.0, fm.underlinePos());
+                const double uy = y + textCell(qf, device_).ascent + std::max(1.0, fm.underlinePos());
                 painter_.fillRect(QRectF(ux, std::floor(uy), uw, std::max(1.0, std::round(fm.lineWidth()))),
                                   rgb(font_.Color()));
             }

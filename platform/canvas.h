@@ -60,6 +60,16 @@ enum TBkMode { bkTransparent = 1, bkOpaque = 2 };
 // height; positive: cell height), style bits, fixed pitch.
 QFont toQFont(const TFont& font);
 
+// The text cell of a font: TextOut puts the cell's top at y and the baseline `ascent` below.
+// CJK fonts get the cell of the platform's own CJK faces, exactly the character height
+// (baseline at 0.88 of it), not Qt's taller line: a 12-pixel "宋体" line is 12 pixels, as the
+// programs' layouts expect. Other fonts use Qt's ascent and descent.
+struct TextCell {
+    int ascent;
+    int height;
+};
+TextCell textCell(const QFont& font, const QPaintDevice* device = nullptr);
+
 class TCanvas {
 public:
     // Draws on any paint device (image, printer, picture). The device must outlive the canvas
@@ -113,12 +123,12 @@ public:
     // Text at (x, y) clipped to rc; a brush other than bsClear fills rc first.
     void TextRect(const TRect& rc, int x, int y, const QString& text);
     int TextWidth(const QString& text);
-    int TextHeight(const QString& text);  // the font's cell height (ascent + descent)
+    int TextHeight(const QString& text);  // the font's cell height (see textCell)
     // The platform's DrawText: returns the text height (with DT_VCENTER/DT_BOTTOM on one line:
     // the offset from rc.Top to the bottom of the text); with DT_CALCRECT nothing is drawn and
     // rc's right and bottom become the extent of the laid-out text. Line breaks are CR LF, CR
-    // or LF; a break at the very end starts no further line. DT_WORDBREAK breaks at spaces and
-    // between CJK characters; with DT_EDITCONTROL a word wider than the rectangle is broken
+    // or LF; a break at the very end starts no further line (an empty text is one empty
+    // line). DT_WORDBREAK breaks at spaces and between CJK characters; with DT_EDITCONTROL a word wider than the rectangle is broken
     // between characters and a partly visible last line is not drawn. Without DT_NOPREFIX "&x"
     // shows x underlined and "&&" shows "&".
     int DrawText(const QString& text, TRect& rc, unsigned format);
@@ -151,12 +161,19 @@ public:
     QTransform DeviceTransform() const;
 
     struct Figure;  // geometry of one drawing call (canvas.cpp)
+    struct Ink;     // pen, brush and background that one drawing call uses
 
 private:
+    Ink currentInk() const;
     void drawFigure(const Figure& fig);
-    void rasterFigure(const Figure& fig);
-    void vectorFigure(const Figure& fig);
+    void drawFigure(const Figure& fig, const Ink& ink);
+    void rasterFigure(const Figure& fig, const Ink& ink);
+    void vectorFigure(const Figure& fig, const Ink& ink);
     void textAt(double x, double y, const QString& text, bool opaqueCell);
+    std::optional<QPoint> pixelShift() const;
+    // kind 0 ellipse / rounded rectangle (corner half extents rx, ry), 1 arc, 2 pie, 3 chord.
+    void ringFigure(int l, int t, int r, int b, double rx, double ry, int kind, QPoint p3,
+                    QPoint p4);
     QRect deviceBounds() const;
     void setPainterMode(TPenMode mode);
     QPaintDevice* device_;

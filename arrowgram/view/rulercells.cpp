@@ -160,7 +160,7 @@ QString RulerTitle(TTableTopStyle row) {
 
 double ScreenRulerLength(const TTimeScale& scale, int controlWidth, int leftLankWidth) {
     double offsets = 0;
-    for (const TOffsetEntry& e : scale.OffsetTable()) offsets += Trunc(e.O);
+    for (const TOffsetEntry& e : scale.OffsetTable()) offsets += Trunc(e.Offset);
     return double((controlWidth - leftLankWidth) / scale.SmallWidth() + 1) * scale.SmallDate() +
            scale.StartJinDu() - 1 - offsets;
 }

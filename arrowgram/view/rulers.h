@@ -14,7 +14,7 @@
 
 // Ruler rows in the stored set's order (bit n is member n).
 enum TTableTopStyle : uint8_t { tsSchedule, tsYear, tsMoon, tsPeriod, tsWorkWeek, tsWeek, tsDay };
-using TTableTopStyles = uint8_t;
+using TTableTopStyles = uint32_t;  // bit (1 << TTableTopStyle)
 constexpr TTableTopStyles styleBit(TTableTopStyle s) { return TTableTopStyles(1u << s); }
 
 // The settings every ruler row reads.

@@ -21,7 +21,7 @@ bool TTimeScale::SetSmallLineSpace(int v) { return ValidScale(v) && assign(small
 float TTimeScale::DisplayTime(float t) const {
     long double s = 0;
     for (const TOffsetEntry& e : table_) {
-        const long double T = e.T, O = e.O;
+        const long double T = e.Time, O = e.Offset;
         if (T <= t) {
             s += O > 0 ? O : O - O / 4;
         } else if (O <= 0 && T + O < t) {
@@ -36,8 +36,8 @@ float TTimeScale::DisplayTime(float t) const {
 float TTimeScale::ShiftedTime(float t) const {
     long double s = 0;
     for (const TOffsetEntry& e : table_) {
-        if (e.T > t) break;
-        s += e.O;
+        if (e.Time > t) break;
+        s += e.Offset;
     }
     return static_cast<float>(t + s);
 }
@@ -54,10 +54,10 @@ int TTimeScale::LaneToY(int lane) const {
 void TTimeScale::UpdateZones() {
     zones_.clear();
     for (const TOffsetEntry& e : table_) {
-        if (e.O < 0) continue;
+        if (e.Offset < 0) continue;
         // Taken just before the node so the zone starts where its blank days begin.
-        const int x0 = TimeToX(DisplayTime(static_cast<float>(double(e.T) - 0.0001)));
-        zones_.push_back({x0, x0 + static_cast<int>(Trunc(double(smallWidth_) * e.O / smallDate_))});
+        const int x0 = TimeToX(DisplayTime(static_cast<float>(double(e.Time) - 0.0001)));
+        zones_.push_back({x0, x0 + static_cast<int>(Trunc(double(smallWidth_) * e.Offset / smallDate_))});
     }
 }
 

@@ -6,8 +6,9 @@
 #include <vector>
 
 struct TOffsetEntry {
-    float T = 0;  // a node early time, days
-    float O = 0;  // the offset chosen for it, days
+    float Time;    // early time of a run of nodes
+    float Offset;  // the offset of largest magnitude in that run
+    friend bool operator==(const TOffsetEntry&, const TOffsetEntry&) = default;
 };
 
 struct TStretchZone {

@@ -3,7 +3,10 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QFileInfo>
+#include <QPdfWriter>
 #include <QPicture>
+#include <QTemporaryDir>
 #include <cmath>
 #include <numbers>
 
@@ -132,6 +135,33 @@ TEST(CanvasFigures, EllipseTouchesTheBoxEdges) {
     // Nothing outside the box.
     EXPECT_EQ(countNot(img, clWhite, QRect(0, 0, 30, 5)), 0);
     EXPECT_EQ(countNot(img, clWhite, QRect(16, 0, 14, 30)), 0);
+}
+
+TEST(CanvasFigures, EllipsesAreSymmetricAndFilledWithoutGaps) {
+    for (int w = 2; w <= 40; w += 3)
+        for (int h : {w, w / 2 + 2}) {
+            QImage img = whiteImage(w + 4, h + 4);
+            {
+                TCanvas cv(&img);
+                cv.Brush().SetColor(clRed);
+                cv.Ellipse(2, 2, 2 + w, 2 + h);
+            }
+            const QString at_ = QStringLiteral("%1x%2").arg(w).arg(h);
+            for (int y = 0; y < h + 4; ++y) {
+                // Mirror images left-right and top-bottom.
+                const std::string blank = row(img, y, 0, w + 3, clWhite);
+                EXPECT_EQ(blank, std::string(blank.rbegin(), blank.rend())) << at_.toStdString();
+                EXPECT_EQ(row(img, y, 0, w + 3), row(img, h + 3 - y, 0, w + 3)) << at_.toStdString();
+                // Each row is one unbroken run of outline and fill inside the box.
+                const auto first = blank.find('.'), last = blank.rfind('.');
+                if (first == std::string::npos) continue;
+                EXPECT_EQ(blank.substr(first, last - first + 1), std::string(last - first + 1, '.'))
+                    << at_.toStdString() << " row " << y;
+            }
+            EXPECT_EQ(row(img, 2 + h / 2, 0, 1, clWhite), "##");
+            EXPECT_EQ(at(img, 1 + w, 2 + h / 2), clBlack) << at_.toStdString();
+            EXPECT_EQ(at(img, 2 + w, 2 + h / 2), clWhite) << at_.toStdString();
+        }
 }
 
 TEST(CanvasFigures, ArcRunsCounterClockwiseBetweenRadials) {
@@ -542,17 +572,32 @@ TEST(CanvasText, OpaqueCellOnlyWithASolidBrush) {
 }
 
 TEST(CanvasText, FontHeightIsThePixelHeightOfTheCharacters) {
-    QImage img = whiteImage(10, 10);
+    QImage img = whiteImage(60, 40);
     TCanvas cv(&img);
+    // "宋体" cells are exactly the character height, as the programs' layouts assume.
     cv.Font().SetHeight(-12);
     EXPECT_EQ(cv.TextWidth(QStringLiteral("字字")), 24);  // CJK characters are one em wide
-    const int h12 = cv.TextHeight(QStringLiteral("字"));
-    EXPECT_GE(h12, 12);
+    EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 12);
     cv.Font().SetHeight(-24);
     EXPECT_EQ(cv.TextWidth(QStringLiteral("字")), 24);
-    // A positive height is the cell height.
-    cv.Font().SetHeight(30);
+    EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 24);
+    cv.Font().SetHeight(30);  // a positive height is the cell height
     EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 30);
+    // The glyph fills its cell: ink from the top rows to the bottom rows, none below.
+    cv.Font().SetHeight(-24);
+    cv.Brush().SetStyle(bsClear);
+    cv.TextOut(5, 5, QStringLiteral("国"));
+    const QRect ink = [&] {
+        QRect box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (at(img, x, y) != clWhite) box |= QRect(x, y, 1, 1);
+        return box;
+    }();
+    EXPECT_GE(ink.top(), 5);
+    EXPECT_LE(ink.top(), 8);
+    EXPECT_LE(ink.bottom(), 5 + 24);
+    EXPECT_GE(ink.bottom(), 5 + 24 - 4);
 }
 
 TEST(CanvasText, DrawTextCalculatesTheRectangle) {
@@ -577,6 +622,7 @@ TEST(CanvasText, DrawTextCalculatesTheRectangle) {
         {"empty line between", QStringLiteral("字\r\n\r\n字"), 100, wrap, 12, 3},
         {"single line ignores breaks", QStringLiteral("字\r\n字"), 100, DT_CALCRECT | DT_SINGLELINE, 24, 1},
         {"prefix", QStringLiteral("&字&&"), 100, DT_CALCRECT, -1, 1},
+        {"empty text is one empty line", QString(), 100, wrap, 0, 1},
     };
     for (const Case& c : cases) {
         TRect rc(10, 20, 10 + c.width, 30);
@@ -708,6 +754,137 @@ TEST(CanvasDevices, VectorDevicesGetTheSameDrawing) {
     EXPECT_EQ(at(img, 20, 20), clRed);
     EXPECT_GT(countNot(img, clRed, QRect(8, 18, 4, 4)), 0);  // the outline
     EXPECT_EQ(at(img, 5, 5), clWhite);
+
+    // A PDF page takes every call without raster operations or pixel access.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.pdf"));
+    {
+        QPdfWriter pdf(file);
+        TCanvas cv(&pdf);
+        cv.Pen().SetMode(pmNotXor);
+        cv.Pen().SetStyle(psDot);
+        cv.Brush().SetStyle(bsDiagCross);
+        cv.Ellipse(100, 100, 2000, 1500);
+        cv.Arc(100, 100, 2000, 1500, 2000, 800, 100, 800);
+        TRect rc(100, 1600, 3000, 2000);
+        cv.DrawText(QStringLiteral("打印页 printed page"), rc, DT_WORDBREAK);
+        EXPECT_EQ(cv.Pixel(10, 10), clNone);
+    }
+    EXPECT_GT(QFileInfo(file).size(), 500);
+}
+
+// A sheet of samples for looking at (build/canvas_samples.png).
+TEST(CanvasSamples, RenderSheet) {
+    QImage img = whiteImage(640, 480);
+    {
+        TCanvas cv(&img);
+        cv.Font().SetHeight(-12);
+        auto label = [&](int x, int y, const QString& s) {
+            cv.Brush().SetStyle(bsClear);
+            cv.Font().SetColor(clBlack);
+            cv.TextOut(x, y, s);
+        };
+        // Pen styles and widths.
+        const TPenStyle styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot, psInsideFrame};
+        const char* names[] = {"实线", "虚线", "点线", "点划线", "双点划线", "内实线"};
+        for (int i = 0; i < 6; ++i) {
+            label(10, 10 + i * 20, QString::fromUtf8(names[i]));
+            for (int w : {1, 3}) {
+                cv.Pen().SetStyle(styles[i]);
+                cv.Pen().SetWidth(w);
+                cv.Pen().SetColor(clNavy);
+                cv.MoveTo(80 + (w - 1) * 60, 18 + i * 20);
+                cv.LineTo(180 + (w - 1) * 60, 18 + i * 20 + (w == 3 ? 0 : 6));
+            }
+        }
+        cv.Pen().SetWidth(1);
+        cv.Pen().SetStyle(psSolid);
+        // Brushes.
+        const TBrushStyle brushes[] = {bsSolid, bsHorizontal, bsVertical, bsFDiagonal,
+                                       bsBDiagonal, bsCross, bsDiagCross, bsClear};
+        for (int i = 0; i < 8; ++i) {
+            cv.Pen().SetColor(clBlack);
+            cv.Brush().SetColor(clTeal);
+            cv.Brush().SetStyle(brushes[i]);
+            cv.Rectangle(320 + i * 38, 10, 352 + i * 38, 42);
+        }
+        // Figures.
+        cv.Brush().SetColor(0x80C0FF);
+        cv.Pen().SetColor(clMaroon);
+        cv.Ellipse(320, 60, 400, 110);
+        cv.RoundRect(410, 60, 490, 110, 20, 20);
+        cv.Pie(500, 60, 560, 110, 600, 85, 530, 0);
+        cv.Chord(570, 60, 630, 110, 630, 60, 570, 110);
+        cv.Brush().SetStyle(bsClear);
+        cv.Pen().SetWidth(3);
+        cv.Arc(320, 120, 400, 170, 400, 145, 320, 145);
+        cv.Pen().SetWidth(1);
+        const TPoint bez[] = {{410, 170}, {430, 110}, {470, 190}, {490, 120}};
+        cv.PolyBezier(bez);
+        const TPoint star[] = {{560, 120}, {575, 170}, {535, 140}, {585, 140}, {545, 170}};
+        cv.Brush().SetColor(clYellow);
+        cv.Polygon(star);
+        // Not-xor rubber band over a filled figure, and a rotated rectangle.
+        cv.Brush().SetColor(clSilver);
+        cv.Rectangle(20, 140, 120, 200);
+        cv.Pen().SetMode(pmNotXor);
+        cv.Pen().SetColor(clRed);
+        cv.Pen().SetStyle(psDot);
+        cv.Brush().SetStyle(bsClear);
+        cv.Rectangle(60, 160, 160, 230);
+        cv.Pen().SetMode(pmCopy);
+        cv.Pen().SetStyle(psSolid);
+        const double a = 30 * std::numbers::pi / 180;
+        cv.SetWorldTransform({std::cos(a), -std::sin(a), std::sin(a), std::cos(a), 220, 200});
+        cv.Pen().SetColor(clGreen);
+        cv.Brush().SetColor(0xC0FFC0);
+        cv.Rectangle(0, 0, 60, 30);
+        cv.Font().SetColor(clGreen);
+        cv.Brush().SetStyle(bsClear);
+        cv.TextOut(0, 32, QStringLiteral("旋转30°"));
+        cv.ResetWorldTransform();
+        // Rotated text by escapement.
+        for (int e : {0, 450, 900, 1350, 1800, 2700}) {
+            cv.Font().SetEscapement(e);
+            cv.Font().SetColor(clBlue);
+            cv.TextOut(440, 300, QStringLiteral("字符角度") + QString::number(e / 10));
+        }
+        cv.Font().SetEscapement(0);
+        // DrawText layout.
+        TRect box(20, 260, 180, 400);
+        cv.Pen().SetColor(clGray);
+        cv.Brush().SetStyle(bsClear);
+        cv.Rectangle(box);
+        cv.Font().SetColor(clBlack);
+        TRect inner = box.Inflated(-2, -2);
+        cv.DrawText(QStringLiteral("施工现场平面布置图：临时道路、材料堆场与办公区的位置 (word wrap) 按比例绘制。\r\n第二段&文字"),
+                    inner, DT_WORDBREAK | DT_EDITCONTROL | DT_CENTER);
+        TRect one(200, 300, 360, 340);
+        cv.Brush().SetColor(clInfoBk);
+        cv.Rectangle(one);
+        cv.DrawText(QStringLiteral("单行居中 Single"), one, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        cv.Brush().SetColor(clYellow);
+        cv.TextOut(200, 360, QStringLiteral("不透明背景 opaque"));
+        cv.Brush().SetStyle(bsClear);
+        cv.TextOut(200, 385, QStringLiteral("透明背景 transparent"));
+        // Small circles and rounded corners as nodes are drawn (look at the zoomed copy).
+        cv.Pen().SetColor(clBlack);
+        cv.Brush().SetColor(clWhite);
+        int x = 10;
+        for (int d = 3; d <= 16; ++d) {
+            cv.Ellipse(x, 430, x + d, 430 + d);
+            x += d + 4;
+        }
+        cv.Pen().SetWidth(2);
+        cv.Ellipse(x, 430, x + 15, 445);
+        cv.Pen().SetWidth(1);
+        cv.RoundRect(x + 20, 430, x + 45, 446, 8, 8);
+    }
+    img.copy(0, 425, 260, 25)
+        .scaled(260 * 5, 25 * 5)
+        .save(QStringLiteral(SUITE_BUILD_DIR "/canvas_samples_zoom.png"));
+    const QString path = QStringLiteral(SUITE_BUILD_DIR "/canvas_samples.png");
+    EXPECT_TRUE(img.save(path));
 }
 
 int main(int argc, char** argv) {

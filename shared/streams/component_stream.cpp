@@ -52,14 +52,9 @@ public:
                               const std::function<void(QByteArray&)>& write, bool hasData) override {
         if (!hasData || !write) return;
         writeName(name);
-        // Length first, patched once the writer has appended its bytes.
-        QByteArray& out = w_.buffer();
-        w_.WriteValue(vaBinary);
-        const qsizetype at = out.size();
-        w_.WriteRaw("\0\0\0\0", 4);
-        write(out);
-        const uint32_t n = uint32_t(out.size() - at - 4);
-        for (int i = 0; i < 4; ++i) out[at + i] = char(n >> (8 * i));
+        scratch_.resize(0);  // keeps its capacity from entry to entry
+        write(scratch_);
+        w_.WriteBinary(scratch_);
     }
 
 private:
@@ -222,6 +217,7 @@ private:
     }
 
     TWriter w_;
+    QByteArray scratch_;
     QByteArray prefix_;
     const TComponent* root_ = nullptr;
     int depth_ = 0;
@@ -301,16 +297,16 @@ private:
     }
 
     void readProperty(TPersistent& obj) {
-        const QByteArray path = r_.ReadShortString();
+        const QByteArrayView path = r_.ReadShortStringView();
         TPersistent* target = &obj;
         QString targetName;
         QByteArrayView last = path;
         try {
             qsizetype start = 0;
             for (qsizetype dot = path.indexOf('.'); dot >= 0; dot = path.indexOf('.', start)) {
-                const QByteArrayView part = QByteArrayView(path).sliced(start, dot - start);
+                const QByteArrayView part = path.sliced(start, dot - start);
                 start = dot + 1;
-                last = QByteArrayView(path).sliced(start);
+                last = path.sliced(start);
                 const PropInfo* p = target->classInfo().findProperty(part);
                 if (p && p->kind == PropKind::Font && last.indexOf('.') < 0) {
                     targetName = QStringLiteral("TFont");
@@ -322,11 +318,11 @@ private:
                 target = next;
             }
             if (const PropInfo* p = target->classInfo().findProperty(last)) return readValue(*target, *p);
-            pending_ = last.toByteArray();
+            pending_ = last;
             handled_ = false;
             target->DefineProperties(*this);
             const bool handled = handled_;
-            pending_.clear();
+            pending_ = {};
             handled_ = false;
             if (!handled) fail(QStringLiteral("Property does not exist"));
         } catch (const platform::UserError& e) {
@@ -525,7 +521,7 @@ private:
     TComponent* root_ = nullptr;
     std::vector<TComponent*> readOrder_;
     std::vector<Fixup> fixups_;
-    QByteArray pending_;
+    QByteArrayView pending_;
     bool handled_ = false;
 };
 

@@ -15,10 +15,10 @@ const char* const kInvalidValue = "Invalid property value";
 [[noreturn]] void fail(const char* message) { throw EReadError(QString::fromLatin1(message)); }
 
 template <class T>
-void appendLE(QByteArray& out, T v) {
+void appendLE(TWriter& w, T v) {
     char b[sizeof(T)];
     for (size_t i = 0; i < sizeof(T); ++i) b[i] = char(uint64_t(v) >> (8 * i));
-    out.append(b, sizeof(T));
+    w.WriteRaw(b, sizeof(T));
 }
 
 template <class T>
@@ -54,36 +54,54 @@ QString decodeText(const char* p, qsizetype n) {
 void TWriter::WriteInteger(int64_t v) {
     if (v >= -128 && v <= 127) {
         WriteValue(vaInt8);
-        out_.append(char(int8_t(v)));
+        WriteByte(uint8_t(int8_t(v)));
     } else if (v >= -32768 && v <= 32767) {
         WriteValue(vaInt16);
-        appendLE(out_, int16_t(v));
+        appendLE(*this, int16_t(v));
     } else if (v >= INT32_MIN && v <= INT32_MAX) {
         WriteValue(vaInt32);
-        appendLE(out_, int32_t(v));
+        appendLE(*this, int32_t(v));
     } else {
         WriteValue(vaInt64);
-        appendLE(out_, v);
+        appendLE(*this, v);
     }
 }
 
 void TWriter::WriteFloat(double value) {
     WriteValue(vaExtended);
     const Extended80 e = toExtended(value);
-    out_.append(reinterpret_cast<const char*>(e.data()), 10);
+    WriteRaw(e.data(), 10);
 }
 
-void TWriter::WriteString(const QString& text) { WriteStringBytes(encodeText(text)); }
+void TWriter::WriteString(const QString& text) {
+    const qsizetype n = text.size();
+    if (n < 256) {  // short ASCII text goes straight into the buffer
+        const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+        qsizetype i = 0;
+        while (i < n && u[i] < 0x80) ++i;
+        if (i == n) {
+            room(2 + n);
+            out_.append(char(vaString));
+            out_.append(char(uint8_t(n)));
+            const qsizetype at = out_.size();
+            out_.resize(at + n);
+            char* d = out_.data() + at;
+            for (qsizetype k = 0; k < n; ++k) d[k] = char(u[k]);
+            return;
+        }
+    }
+    WriteStringBytes(encodeText(text));
+}
 
 void TWriter::WriteStringBytes(QByteArrayView bytes) {
     if (bytes.size() < 256) {
         WriteValue(vaString);
-        out_.append(char(uint8_t(bytes.size())));
+        WriteByte(uint8_t(bytes.size()));
     } else {
         WriteValue(vaLString);
-        appendLE(out_, int32_t(bytes.size()));
+        appendLE(*this, int32_t(bytes.size()));
     }
-    out_.append(bytes.data(), bytes.size());
+    WriteRaw(bytes.data(), bytes.size());
 }
 
 void TWriter::WriteIdent(QByteArrayView ident) {
@@ -99,14 +117,14 @@ void TWriter::WriteIdent(QByteArrayView ident) {
 
 void TWriter::WriteBinary(QByteArrayView bytes) {
     WriteValue(vaBinary);
-    appendLE(out_, int32_t(bytes.size()));
-    out_.append(bytes.data(), bytes.size());
+    appendLE(*this, int32_t(bytes.size()));
+    WriteRaw(bytes.data(), bytes.size());
 }
 
 void TWriter::WriteShortString(QByteArrayView bytes) {
     const qsizetype n = std::min<qsizetype>(bytes.size(), 255);
-    out_.append(char(uint8_t(n)));
-    out_.append(bytes.data(), n);
+    WriteByte(uint8_t(n));
+    WriteRaw(bytes.data(), n);
 }
 
 // ---- TReader ----------------------------------------------------------------------------------
@@ -131,6 +149,11 @@ ValueTag TReader::NextValue() const {
 }
 
 ValueTag TReader::ReadValue() { return ValueTag(ReadByte()); }
+
+QByteArrayView TReader::ReadShortStringView() {
+    const uint8_t n = ReadByte();
+    return QByteArrayView(ReadBytes(n), n);
+}
 
 QByteArray TReader::ReadShortString() {
     const uint8_t n = ReadByte();

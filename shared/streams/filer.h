@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -33,7 +34,7 @@ public:
 class TWriter {
 public:
     explicit TWriter(QByteArray& out) : out_(out) {}
-    void WriteValue(ValueTag tag) { out_.append(char(tag)); }
+    void WriteValue(ValueTag tag) { WriteByte(tag); }
     void WriteInteger(int64_t value);  // smallest tag; beyond 32 bits tag 19
     void WriteBoolean(bool value) { WriteValue(value ? vaTrue : vaFalse); }
     void WriteFloat(double value);     // tag 5, 80-bit
@@ -44,11 +45,21 @@ public:
     void WriteListEnd() { WriteValue(vaNull); }
     void WriteBinary(QByteArrayView bytes);
     void WriteShortString(QByteArrayView bytes);  // cut to 255 bytes
-    void WriteByte(uint8_t b) { out_.append(char(b)); }
-    void WriteRaw(const void* data, qsizetype size) { out_.append(static_cast<const char*>(data), size); }
+    void WriteByte(uint8_t b) {
+        room(1);
+        out_.append(char(b));
+    }
+    void WriteRaw(const void* data, qsizetype size) {
+        room(size);
+        out_.append(static_cast<const char*>(data), size);
+    }
     QByteArray& buffer() { return out_; }
 
 private:
+    // Grows the buffer geometrically: appending alone may reallocate to the exact size.
+    void room(qsizetype n) {
+        if (out_.capacity() - out_.size() < n) out_.reserve(std::max(out_.capacity() * 2, out_.size() + n + 4096));
+    }
     QByteArray& out_;
 };
 
@@ -73,6 +84,7 @@ public:
     void ReadListEnd();
     void SkipValue();            // any value, nested lists and collections included
     QByteArray ReadShortString();
+    QByteArrayView ReadShortStringView();  // valid while the stream's bytes are
     uint8_t ReadByte();
     int32_t ReadInt32Raw();
     const char* ReadBytes(qsizetype count);  // checked against what remains

@@ -14,6 +14,9 @@ void paintMarks(TCanvas& c, const TRulerMarks& m, int escapement) {
     c.Pen().SetWidth(1);
     c.Rectangle(m.strip);
     c.Font().SetEscapement(escapement);
+    // Labels stand on the white strip; drawn opaque, the taller cells of the CJK fonts here
+    // would cover the ruler's edge below the baseline with white patches.
+    c.SetBkMode(bkTransparent);
     for (const TRulerLabel& l : m.labels) c.TextOut(l.at.X, l.at.Y, l.text);
     c.Pen().SetColor(clBlack);
     c.Polyline(m.line);

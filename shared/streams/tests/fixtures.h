@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "component_stream.h"
+#include "picture.h"
 #include "metadata.h"
 
 namespace fixtures {
@@ -29,10 +30,12 @@ public:
     QString MapHint = QStringLiteral("新图例");
     QString ShowPanel;
     bool Visible = true;
+    streams::TPicture Picture;
     static void DeclareProperties(streams::Properties<TLegendItem>& p) {
         p.add("MapHint", &TLegendItem::MapHint);
         p.add("ShowPanel", &TLegendItem::ShowPanel);
         p.add("Visible", &TLegendItem::Visible);
+        p.add("Picture", &TLegendItem::Picture);
     }
 };
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QKeySequence>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app.h"
 #include "codec.h"
@@ -181,6 +183,27 @@ TEST_F(RecentFilesMenu, AClickedItemBecomesCurrentAndIsFreedOnlyAfterTheClickIsH
     EXPECT_EQ(captions(*menu), QStringList({"&0 /p/c", "&1 /p/b"}));
 }
 
+TEST_F(RecentFilesMenu, ChoosingFromTheOpenMenuByMouseOrDigitKeyReportsTheFile) {
+    auto menu = openMenu();
+    for (const char* f : {"/p/a", "/p/b", "/p/c", "/p/d"}) menu->SetCurFileName(QString::fromUtf8(f));
+    QStringList chosen;
+    menu->OnClickItem = [&](TQOpenFilePopupMenu* sender) { chosen << sender->CurFileName(); };
+
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    QTest::mouseClick(menu.get(), Qt::LeftButton, {}, menu->actionGeometry(menu->Items().at(1)).center());
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, QStringList({"/p/b"}));
+    EXPECT_EQ(names(*menu), QStringList({"/p/d", "/p/c", "/p/a"}));
+
+    menu->popup(QPoint(10, 10));
+    QApplication::processEvents();
+    QTest::keyClick(menu.get(), Qt::Key_2);
+    QApplication::processEvents();
+    EXPECT_EQ(chosen, QStringList({"/p/b", "/p/a"}));
+    EXPECT_EQ(captions(*menu), QStringList({"&0 /p/b", "&1 /p/d", "&2 /p/c"}));
+}
+
 TEST_F(RecentFilesMenu, AClickTheHostDoesNotFollowStillLeavesTheListRearranged) {
     auto menu = openMenu();
     for (const char* f : {"/p/a", "/p/b", "/p/c"}) menu->SetCurFileName(QString::fromUtf8(f));
@@ -198,6 +221,13 @@ TEST_F(RecentFilesMenu, AnAmpersandInAFileNameIsShownLiterally) {
     EXPECT_EQ(item->text(), "&0 /p/R&&D 平面&&图.Plm");
     // The accelerator stays the position digit.
     EXPECT_EQ(QKeySequence::mnemonic(item->text()), QKeySequence(Qt::ALT | Qt::Key_0));
+
+    platform::initApplication(testApp(), QStringLiteral("雁禾场地布置系统 V1.5"));
+    menu->SetCurFileName(QStringLiteral("/home/施工/一号楼.Plm"));
+    const QString out = QStringLiteral(SUITE_BUILD_DIR "/screens/");
+    QDir().mkpath(out);
+    menu->adjustSize();
+    EXPECT_TRUE(menu->grab().save(out + QStringLiteral("recent_files_menu.png")));
 }
 
 }  // namespace

@@ -1,0 +1,586 @@
+// The schedule engine: early and late node times, node and work order, floats, key works.
+//
+// The results and orders are those of the plain definitions (scan every work for each
+// question, recurse without memory); the work is done once per recomputation instead: the
+// works are indexed by node once, the recursions remember what they found and run on explicit
+// stacks (a flow line of 100 000 works is as deep as it is long).
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_set>
+
+#include "network.h"
+#include "rounding.h"
+
+namespace {
+double d(float v) { return static_cast<double>(v); }
+}  // namespace
+
+// ---- Adjacency ------------------------------------------------------------------------------
+
+const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() const {
+    if (adjVersion_ == linkVersion_) return adj_;
+    Adjacency& a = adj_;
+    a.slotOf.clear();
+    const int m = works_->Count();
+    a.slotOf.reserve(static_cast<size_t>(m) * 2 + 1);
+    auto slotFor = [&a](int id) {
+        auto [it, added] = a.slotOf.try_emplace(id, static_cast<int>(a.slotOf.size()));
+        return it->second;
+    };
+    std::vector<int> priorSlot(static_cast<size_t>(m)), nextSlot(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        const TWorkItem* w = works_->GetItem(i);
+        priorSlot[static_cast<size_t>(i)] = slotFor(w->priorNode_);
+        nextSlot[static_cast<size_t>(i)] = slotFor(w->nextNode_);
+    }
+    const size_t slotCount = a.slotOf.size();
+    a.inStart.assign(slotCount + 1, 0);
+    a.outStart.assign(slotCount + 1, 0);
+    for (int i = 0; i < m; ++i) {
+        ++a.inStart[static_cast<size_t>(nextSlot[static_cast<size_t>(i)]) + 1];
+        ++a.outStart[static_cast<size_t>(priorSlot[static_cast<size_t>(i)]) + 1];
+    }
+    std::partial_sum(a.inStart.begin(), a.inStart.end(), a.inStart.begin());
+    std::partial_sum(a.outStart.begin(), a.outStart.end(), a.outStart.begin());
+    a.inList.assign(static_cast<size_t>(m), nullptr);
+    a.outList.assign(static_cast<size_t>(m), nullptr);
+    std::vector<int> inFill(a.inStart.begin(), a.inStart.end() - 1);
+    std::vector<int> outFill(a.outStart.begin(), a.outStart.end() - 1);
+    for (int i = 0; i < m; ++i) {  // collection order within every list
+        TWorkItem* w = works_->GetItem(i);
+        a.inList[static_cast<size_t>(inFill[static_cast<size_t>(nextSlot[static_cast<size_t>(i)])]++)] = w;
+        a.outList[static_cast<size_t>(outFill[static_cast<size_t>(priorSlot[static_cast<size_t>(i)])]++)] = w;
+    }
+    adjVersion_ = linkVersion_;
+    return a;
+}
+
+int TQMRNetworkAddNodeWork::nodeIndexOf(int newId) const {
+    const TNodeItem* n = nodes_->FindNode(newId);
+    return n ? n->index_ : -1;
+}
+
+int TQMRNetworkAddNodeWork::CountWorksEndingAt(int id) const {
+    const Adjacency& a = adjacency();
+    const int s = a.slot(id);
+    return s < 0 ? 0 : a.inStart[static_cast<size_t>(s) + 1] - a.inStart[static_cast<size_t>(s)];
+}
+
+int TQMRNetworkAddNodeWork::CountWorksStartingAt(int id) const {
+    const Adjacency& a = adjacency();
+    const int s = a.slot(id);
+    return s < 0 ? 0 : a.outStart[static_cast<size_t>(s) + 1] - a.outStart[static_cast<size_t>(s)];
+}
+
+TWorkItem* TQMRNetworkAddNodeWork::GetInWork(int id, int k) const {
+    if (k < 1 || k > CountWorksEndingAt(id)) return nullptr;
+    const Adjacency& a = adjacency();
+    return a.inList[static_cast<size_t>(a.inStart[static_cast<size_t>(a.slot(id))] + k - 1)];
+}
+
+TWorkItem* TQMRNetworkAddNodeWork::GetOutWork(int id, int k) const {
+    if (k < 1 || k > CountWorksStartingAt(id)) return nullptr;
+    const Adjacency& a = adjacency();
+    return a.outList[static_cast<size_t>(a.outStart[static_cast<size_t>(a.slot(id))] + k - 1)];
+}
+
+int TQMRNetworkAddNodeWork::CountInWorks(const TNodeItem* node) const {
+    return node ? CountWorksEndingAt(node->newId_) : 0;
+}
+int TQMRNetworkAddNodeWork::CountOutWorks(const TNodeItem* node) const {
+    return node ? CountWorksStartingAt(node->newId_) : 0;
+}
+TWorkItem* TQMRNetworkAddNodeWork::GetNodeInWork(const TNodeItem* node, int k) const {
+    return node ? GetInWork(node->newId_, k) : nullptr;
+}
+TWorkItem* TQMRNetworkAddNodeWork::GetNodeOutWork(const TNodeItem* node, int k) const {
+    return node ? GetOutWork(node->newId_, k) : nullptr;
+}
+
+float TQMRNetworkAddNodeWork::GetNodeEarlyTime(const TNodeItem* node) const {
+    if (!node || node->index_ >= static_cast<int>(EarlyTimes.size())) return 0;
+    return EarlyTimes[static_cast<size_t>(node->index_)];
+}
+
+float TQMRNetworkAddNodeWork::GetNodeLastTime(const TNodeItem* node) const {
+    if (!node || node->index_ >= static_cast<int>(LateTimes.size())) return 0;
+    return LateTimes[static_cast<size_t>(node->index_)];
+}
+
+// ---- Work times -----------------------------------------------------------------------------
+
+float TQMRNetworkAddNodeWork::GetProjectDuration() const {
+    const int n = nodes_->Count();
+    if (n == 0) return 0;
+    return GetNodeEarlyTime(nodes_->GetItem(n - 1));
+}
+
+float TQMRNetworkAddNodeWork::GetEarlyStartTime(const TWorkItem* w) const {
+    const float et = GetNodeEarlyTime(nodes_->FindNode(w->priorNode_));
+    return ToSingle(d(et) - d(w->parallelTime_) + d(w->diapause_));
+}
+
+float TQMRNetworkAddNodeWork::GetEarlyFinishTime(const TWorkItem* w) const {
+    const float et = GetNodeEarlyTime(nodes_->FindNode(w->priorNode_));
+    return ToSingle(d(et) + d(w->continueTime_) - d(w->parallelTime_) + d(w->diapause_));
+}
+
+float TQMRNetworkAddNodeWork::GetLastFinishTime(const TWorkItem* w) const {
+    return GetNodeLastTime(nodes_->FindNode(w->nextNode_));
+}
+
+float TQMRNetworkAddNodeWork::GetLastStartTime(const TWorkItem* w) const {
+    return ToSingle(d(GetLastFinishTime(w)) - d(w->continueTime_));
+}
+
+// Standard floats, measured from the early finish where the wavy line starts.
+float TQMRNetworkAddNodeWork::GetTotalTime(const TWorkItem* w) const {
+    return ToSingle(d(GetLastFinishTime(w)) - d(GetEarlyFinishTime(w)));
+}
+
+float TQMRNetworkAddNodeWork::GetFreeTime(const TWorkItem* w) const {
+    const float et = GetNodeEarlyTime(nodes_->FindNode(w->nextNode_));
+    return ToSingle(d(et) - d(GetEarlyFinishTime(w)));
+}
+
+// A key work lies on a chain of zero-float works from a node without in-works to a node
+// without out-works. Both halves are remembered per node, for all works at once.
+void TQMRNetworkAddNodeWork::buildKeyFlags() const {
+    const Adjacency& a = adjacency();
+    const int m = works_->Count();
+    std::vector<uint8_t> zero(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        const TWorkItem* w = works_->GetItem(i);
+        zero[static_cast<size_t>(i)] = nodes_->FindNode(w->priorNode_) &&
+                                       nodes_->FindNode(w->nextNode_) && GetTotalTime(w) == 0;
+    }
+    const size_t slotCount = a.slotOf.size();
+    // reach[s]: 0 unknown, 1 in progress, 2 false, 3 true
+    auto solve = [&](const std::vector<int>& start, const std::vector<TWorkItem*>& list,
+                     bool backward) {
+        std::vector<uint8_t> reach(slotCount, 0);
+        struct Frame {
+            int slot;
+            int pos;
+        };
+        std::vector<Frame> stack;
+        for (size_t root = 0; root < slotCount; ++root) {
+            if (reach[root]) continue;
+            stack.push_back({static_cast<int>(root), 0});
+            reach[root] = 1;
+            while (!stack.empty()) {
+                Frame& f = stack.back();
+                const int begin = start[static_cast<size_t>(f.slot)];
+                const int end = start[static_cast<size_t>(f.slot) + 1];
+                bool result = begin == end;
+                bool descended = false;
+                while (!result && begin + f.pos < end) {
+                    const TWorkItem* w = list[static_cast<size_t>(begin + f.pos)];
+                    if (!zero[static_cast<size_t>(w->index_)]) {
+                        ++f.pos;
+                        continue;
+                    }
+                    const int other = a.slot(backward ? w->priorNode_ : w->nextNode_);
+                    const uint8_t r = reach[static_cast<size_t>(other)];
+                    if (r == 3) {
+                        result = true;
+                    } else if (r == 0) {
+                        reach[static_cast<size_t>(other)] = 1;
+                        stack.push_back({other, 0});
+                        descended = true;
+                        break;
+                    } else {
+                        ++f.pos;  // false, or a loop (refused elsewhere): no chain this way
+                    }
+                }
+                if (descended) continue;
+                reach[static_cast<size_t>(f.slot)] = result ? 3 : 2;
+                stack.pop_back();
+            }
+        }
+        return reach;
+    };
+    const std::vector<uint8_t> back = solve(a.inStart, a.inList, true);
+    const std::vector<uint8_t> fore = solve(a.outStart, a.outList, false);
+    keyFlags_.assign(static_cast<size_t>(m), 0);
+    for (int i = 0; i < m; ++i) {
+        const TWorkItem* w = works_->GetItem(i);
+        keyFlags_[static_cast<size_t>(i)] =
+            zero[static_cast<size_t>(i)] && back[static_cast<size_t>(a.slot(w->priorNode_))] == 3 &&
+            fore[static_cast<size_t>(a.slot(w->nextNode_))] == 3;
+    }
+    keyLinkVersion_ = linkVersion_;
+    keyValueVersion_ = valueVersion_;
+}
+
+bool TQMRNetworkAddNodeWork::IsKeyWork(const TWorkItem* w) const {
+    if (!w || w->collection_ != works_.get()) return false;
+    if (keyLinkVersion_ != linkVersion_ || keyValueVersion_ != valueVersion_) buildKeyFlags();
+    return keyFlags_[static_cast<size_t>(w->index_)] != 0;
+}
+
+// ---- Structure ------------------------------------------------------------------------------
+
+// A work from a node to itself is refused here as well: it is a loop of one work.
+bool TQMRNetworkAddNodeWork::NoPathBetween(int a, int b) const {
+    if (a == b) return false;
+    const auto& outOf = works_->outOf_;
+    std::unordered_set<int> seen{b};
+    std::vector<int> stack{b};
+    while (!stack.empty()) {
+        const int id = stack.back();
+        stack.pop_back();
+        auto it = outOf.find(id);
+        if (it == outOf.end()) continue;
+        for (const TWorkItem* w : it->second) {
+            if (w->nextNode_ == a) return false;
+            if (seen.insert(w->nextNode_).second) stack.push_back(w->nextNode_);
+        }
+    }
+    return true;
+}
+
+bool TQMRNetworkAddNodeWork::IsAncestor(const TNodeItem* q, const TNodeItem* r) const {
+    if (!q || !r) return false;
+    const auto& into = works_->into_;
+    std::unordered_set<int> seen{q->newId_};
+    std::vector<int> stack{q->newId_};
+    while (!stack.empty()) {
+        const int id = stack.back();
+        stack.pop_back();
+        auto it = into.find(id);
+        if (it == into.end()) continue;
+        for (const TWorkItem* w : it->second) {
+            if (w->priorNode_ == r->newId_) return true;
+            if (seen.insert(w->priorNode_).second) stack.push_back(w->priorNode_);
+        }
+    }
+    return false;
+}
+
+int TQMRNetworkAddNodeWork::GetMaxLane() const {
+    bool any = false;
+    int lane = 0;
+    auto take = [&](int v) {
+        lane = any ? std::max(lane, v) : v;
+        any = true;
+    };
+    for (int i = 0; i < nodes_->Count(); ++i) take(nodes_->GetItem(i)->nodeY_);
+    for (int i = 0; i < works_->Count(); ++i) {
+        const TWorkItem* w = works_->GetItem(i);
+        if (w->offset_ <= 0) continue;
+        if (const TNodeItem* s = nodes_->FindNode(w->priorNode_)) take(s->nodeY_ + w->offset_);
+    }
+    return std::max(lane, 0);
+}
+
+int TQMRNetworkAddNodeWork::GetMinLane() const {
+    bool any = false;
+    int lane = 0;
+    auto take = [&](int v) {
+        lane = any ? std::min(lane, v) : v;
+        any = true;
+    };
+    for (int i = 0; i < nodes_->Count(); ++i) take(nodes_->GetItem(i)->nodeY_);
+    for (int i = 0; i < works_->Count(); ++i) {
+        const TWorkItem* w = works_->GetItem(i);
+        if (w->offset_ >= 0) continue;
+        if (const TNodeItem* s = nodes_->FindNode(w->priorNode_)) take(s->nodeY_ + w->offset_);
+    }
+    return lane;
+}
+
+// ---- Recomputation --------------------------------------------------------------------------
+
+void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
+    touchValues();
+    const int n = nodes_->Count();
+    EarlyTimes.assign(static_cast<size_t>(n), -1.0f);
+    if (n == 0) return;
+    const Adjacency& a = adjacency();
+    std::vector<int> slotOfNode(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) slotOfNode[static_cast<size_t>(i)] = a.slot(nodes_->GetItem(i)->newId_);
+
+    // state: 0 not computed, 1 being computed, 2 computed (in value)
+    std::vector<uint8_t> state(static_cast<size_t>(n), 0);
+    std::vector<float> value(static_cast<size_t>(n), 0);
+    state[0] = 2;  // the start node is 0 before any other node is computed
+    struct Frame {
+        int node;
+        int pos;
+        float m;
+    };
+    std::vector<Frame> stack;
+    for (int root = 1; root < n; ++root) {
+        if (state[static_cast<size_t>(root)] != 2) {
+            stack.push_back({root, 0, 0.0f});
+            state[static_cast<size_t>(root)] = 1;
+        }
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            const int slot = slotOfNode[static_cast<size_t>(f.node)];
+            const int begin = slot < 0 ? 0 : a.inStart[static_cast<size_t>(slot)];
+            const int end = slot < 0 ? 0 : a.inStart[static_cast<size_t>(slot) + 1];
+            bool descended = false;
+            while (begin + f.pos < end) {
+                const TWorkItem* w = a.inList[static_cast<size_t>(begin + f.pos)];
+                const int s = nodeIndexOf(w->priorNode_);
+                if (s < 0) {
+                    ++f.pos;
+                    continue;
+                }
+                if (s == f.node) break;  // a work into its own start node ends the scan
+                float e = 0;
+                const uint8_t st = state[static_cast<size_t>(s)];
+                if (st == 0) {
+                    state[static_cast<size_t>(s)] = 1;
+                    stack.push_back({s, 0, 0.0f});
+                    descended = true;
+                    break;
+                }
+                if (st == 2) e = value[static_cast<size_t>(s)];  // a loop (refused elsewhere) adds 0
+                const float v = ToSingle(d(e) + d(w->continueTime_) - d(w->parallelTime_) +
+                                         d(w->diapause_));
+                if (v > f.m) f.m = v;
+                ++f.pos;
+            }
+            if (descended) continue;
+            value[static_cast<size_t>(f.node)] = f.m;
+            state[static_cast<size_t>(f.node)] = 2;
+            stack.pop_back();
+        }
+    }
+    EarlyTimes[0] = 0;
+    for (int i = 1; i < n; ++i) EarlyTimes[static_cast<size_t>(i)] = value[static_cast<size_t>(i)];
+}
+
+// Nodes go in order of early time; among equal times the tie rule moves a later node before
+// an earlier one when it precedes it by a chain of works, or when it has the smaller offset and
+// the earlier one is no predecessor of it. The passes are run as they are defined, because the
+// order that ties settle in depends on when equal nodes meet; what is made cheap is each pass:
+// a block of equal times in which nothing can move is stepped over at once, and the chain
+// searches follow only works between nodes of one time (when no work runs back in time, a
+// chain between two nodes of one time passes only nodes of that time). A network in order
+// (after a file is read or an edit) settles in one or two passes.
+//
+// The tie rule is no strict order in every case (three nodes of one time, one a predecessor
+// of another and the third's offset between theirs): once the times are in order, tie passes
+// stop after twice the longest block of equal times, and the order after the last pass stands.
+void TQMRNetworkAddNodeWork::SortNodes() {
+    touchValues();
+    const int n = nodes_->Count();
+    if (EarlyTimes.size() != static_cast<size_t>(n)) EarlyTimes.resize(static_cast<size_t>(n), 0);
+    if (n < 2) {
+        RenumberNodes();
+        return;
+    }
+    auto et = [this](int i) { return EarlyTimes[static_cast<size_t>(i)]; };
+    std::vector<int> order(static_cast<size_t>(n));  // original indexes in their current order
+    std::iota(order.begin(), order.end(), 0);
+
+    bool forward = true;
+    const int m = works_->Count();
+    std::vector<std::pair<int, int>> links;  // (end node, start node)
+    links.reserve(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        const TWorkItem* w = works_->GetItem(i);
+        const int s = nodeIndexOf(w->priorNode_);
+        const int e = nodeIndexOf(w->nextNode_);
+        if (s < 0 || e < 0) continue;
+        if (et(s) > et(e)) forward = false;
+        links.emplace_back(e, s);
+    }
+    if (forward)
+        std::erase_if(links, [&](const std::pair<int, int>& l) { return et(l.first) != et(l.second); });
+    std::vector<int> predStart(static_cast<size_t>(n) + 1, 0);
+    for (const auto& l : links) ++predStart[static_cast<size_t>(l.first) + 1];
+    std::partial_sum(predStart.begin(), predStart.end(), predStart.begin());
+    std::vector<int> preds(links.size());
+    {
+        std::vector<int> fill(predStart.begin(), predStart.end() - 1);
+        for (const auto& l : links) preds[static_cast<size_t>(fill[static_cast<size_t>(l.first)]++)] = l.second;
+    }
+    auto hasPreds = [&](int x) {
+        return predStart[static_cast<size_t>(x)] != predStart[static_cast<size_t>(x) + 1];
+    };
+    std::vector<uint32_t> stamp(static_cast<size_t>(n), 0);
+    uint32_t round = 0;
+    std::vector<int> stack;
+    // A chain of works leads from node r to node q.
+    auto ancestor = [&](int q, int r) {
+        if (!hasPreds(q)) return false;
+        ++round;
+        stack.assign(1, q);
+        stamp[static_cast<size_t>(q)] = round;
+        while (!stack.empty()) {
+            const int x = stack.back();
+            stack.pop_back();
+            for (int k = predStart[static_cast<size_t>(x)]; k < predStart[static_cast<size_t>(x) + 1]; ++k) {
+                const int p = preds[static_cast<size_t>(k)];
+                if (p == r) return true;
+                if (stamp[static_cast<size_t>(p)] != round) {
+                    stamp[static_cast<size_t>(p)] = round;
+                    stack.push_back(p);
+                }
+            }
+        }
+        return false;
+    };
+    auto offset = [this](int i) { return nodes_->GetItem(i)->offset_; };
+    auto movesBefore = [&](int r, int q) {
+        return ancestor(q, r) || (offset(q) > offset(r) && !ancestor(r, q));
+    };
+    auto at = [&order](int i) { return order[static_cast<size_t>(i)]; };
+
+    int longestBlock = 1;
+    {
+        std::vector<float> sorted(EarlyTimes);
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0, run = 1; i + 1 < n; ++i) {
+            run = sorted[static_cast<size_t>(i)] == sorted[static_cast<size_t>(i) + 1] ? run + 1 : 1;
+            longestBlock = std::max(longestBlock, run);
+        }
+    }
+    int tiePasses = 0;
+    for (;;) {
+        bool swapped = false, tied = false;
+        for (int i = 0; i + 1 < n; ++i) {
+            const int q = at(i);
+            if (et(at(i + 1)) < et(q)) {
+                std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(i) + 1]);
+                swapped = true;
+                continue;
+            }
+            if (et(at(i + 1)) != et(q)) continue;
+            int end = i + 1;  // the block of q's time that follows q
+            bool plain = forward && !hasPreds(q);
+            while (end < n && et(at(end)) == et(q)) {
+                plain = plain && !hasPreds(at(end)) && offset(at(end)) == offset(q);
+                ++end;
+            }
+            if (plain) {  // no chain inside and one offset: no node of the block moves
+                i = end - 2;
+                continue;
+            }
+            int place = i;  // q's current position
+            for (int j = i + 1; j < end; ++j) {
+                if (!movesBefore(at(j), q)) continue;
+                std::rotate(order.begin() + place, order.begin() + j, order.begin() + j + 1);
+                ++place;
+                tied = true;
+            }
+        }
+        if (!swapped && !tied) break;
+        if (!swapped && ++tiePasses > 2 * longestBlock) break;
+    }
+
+    bool changed = false;
+    for (int i = 0; i < n && !changed; ++i) changed = order[static_cast<size_t>(i)] != i;
+    if (changed) {
+        std::vector<std::unique_ptr<TNodeItem>> items(static_cast<size_t>(n));
+        std::vector<float> times(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const size_t from = static_cast<size_t>(order[static_cast<size_t>(i)]);
+            items[static_cast<size_t>(i)] = std::move(nodes_->items_[from]);
+            times[static_cast<size_t>(i)] = EarlyTimes[from];
+        }
+        nodes_->items_ = std::move(items);
+        nodes_->reindex(0);
+        EarlyTimes = std::move(times);
+    }
+    RenumberNodes();
+}
+
+// Typed numbers may leave gaps but never fall; automatic numbers close gaps.
+void TQMRNetworkAddNodeWork::RenumberNodes() {
+    for (int i = 1; i < nodes_->Count(); ++i) {
+        TNodeItem* node = nodes_->GetItem(i);
+        const int previous = nodes_->GetItem(i - 1)->number_;
+        if (node->number_ <= previous || (node->autoNumber_ && node->number_ > previous + 1))
+            node->number_ = previous + 1;
+    }
+}
+
+void TQMRNetworkAddNodeWork::ComputeLateTimes() {
+    touchValues();
+    const int n = nodes_->Count();
+    // Entries are kept: a work that runs back to an earlier node reads the last computation's.
+    LateTimes.resize(static_cast<size_t>(n), 0.0f);
+    if (n == 0) return;
+    const Adjacency& a = adjacency();
+    const float duration = GetProjectDuration();
+    LateTimes[static_cast<size_t>(n) - 1] = duration;
+    for (int i = n - 2; i >= 0; --i) {
+        float m = duration;
+        const int slot = a.slot(nodes_->GetItem(i)->newId_);
+        if (slot >= 0) {
+            for (int k = a.outStart[static_cast<size_t>(slot)]; k < a.outStart[static_cast<size_t>(slot) + 1]; ++k) {
+                const TWorkItem* w = a.outList[static_cast<size_t>(k)];
+                const int e = nodeIndexOf(w->nextNode_);
+                if (e < 0) continue;
+                const float v = ToSingle(d(LateTimes[static_cast<size_t>(e)]) - d(w->continueTime_) +
+                                         d(w->parallelTime_) - d(w->diapause_));
+                if (v < m) m = v;
+            }
+        }
+        LateTimes[static_cast<size_t>(i)] = m;
+    }
+}
+
+// Works follow the order of their start nodes; works from one node go by S - P ascending,
+// ties keeping their order (what repeated neighbour swaps give).
+void TQMRNetworkAddNodeWork::SortWorks() {
+    const int m = works_->Count();
+    if (m < 2) return;
+    struct Key {
+        int node;
+        float lag;
+    };
+    std::vector<Key> keys(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) {
+        const TWorkItem* w = works_->GetItem(i);
+        const int k = nodeIndexOf(w->priorNode_);
+        keys[static_cast<size_t>(i)] = {k < 0 ? nodes_->Count() : k,
+                                        ToSingle(d(w->diapause_) - d(w->parallelTime_))};
+    }
+    std::vector<int> order(static_cast<size_t>(m));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        const Key& kx = keys[static_cast<size_t>(x)];
+        const Key& ky = keys[static_cast<size_t>(y)];
+        return kx.node < ky.node || (kx.node == ky.node && kx.lag < ky.lag);
+    });
+    bool changed = false;
+    for (int i = 0; i < m && !changed; ++i) changed = order[static_cast<size_t>(i)] != i;
+    if (!changed) return;
+    std::vector<std::unique_ptr<TWorkItem>> items(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i)
+        items[static_cast<size_t>(i)] = std::move(works_->items_[static_cast<size_t>(order[static_cast<size_t>(i)])]);
+    works_->items_ = std::move(items);
+    works_->reindex(0);
+    touchLinks();
+}
+
+void TQMRNetworkAddNodeWork::BuildOffsetTable() {
+    OffsetTable.clear();
+    const int n = nodes_->Count();
+    for (int i = 0; i < n;) {
+        const float t = GetNodeEarlyTime(nodes_->GetItem(i));
+        float best = nodes_->GetItem(i)->offset_;
+        int j = i + 1;
+        for (; j < n && GetNodeEarlyTime(nodes_->GetItem(j)) == t; ++j) {
+            const float o = nodes_->GetItem(j)->offset_;
+            if (std::fabs(o) > std::fabs(best)) best = o;
+        }
+        if (best != 0) OffsetTable.push_back({t, best});
+        i = j;
+    }
+}
+
+void TQMRNetworkAddNodeWork::Recompute() {
+    ComputeEarlyTimes();
+    SortNodes();
+    ComputeLateTimes();
+    SortWorks();
+}

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "network.h"
+
+namespace {
+
+struct W {
+    int from, to;
+    double d, p = 0, s = 0;
+};
+
+// A network with nodes 1..nodeCount (collection order as created) and the works given.
+std::unique_ptr<TQMRNetwork> build(int nodeCount, const std::vector<W>& works) {
+    auto net = std::make_unique<TQMRNetwork>();
+    for (int i = 2; i <= nodeCount; ++i) net->AddNode(101, 0);
+    net->Works().BeginUpdate();  // one recomputation, with the works in the order given
+    for (const W& w : works) {
+        TWorkItem* item = net->Works().Add();
+        item->SetPriorNode(w.from);
+        item->SetNextNode(w.to);
+        item->SetContinueTime(w.d);
+        item->SetParallelTime(w.p);
+        item->SetDiapause(w.s);
+    }
+    net->Works().EndUpdate();
+    return net;
+}
+
+TWorkItem* workNamed(TQMRNetwork& net, int from, int to) {
+    for (int i = 0; i < net.Works().Count(); ++i)
+        if (net.Works()[i]->PriorNode() == from && net.Works()[i]->NextNode() == to) return net.Works()[i];
+    return nullptr;
+}
+
+std::vector<int> ids(const TQMRNetwork& net) {
+    std::vector<int> v;
+    for (int i = 0; i < net.Nodes().Count(); ++i) v.push_back(net.Nodes()[i]->NewID());
+    return v;
+}
+
+float et(const TQMRNetwork& net, int id) { return net.GetNodeEarlyTime(net.Nodes().FindNode(id)); }
+
+}  // namespace
+
+TEST(ScheduleEngine, a_lag_and_an_overlap_shift_the_work_and_keep_the_chain_critical) {
+    auto net = build(3, {{1, 2, 5}, {2, 3, 3, 1, 2}});
+    EXPECT_EQ(net->EarlyTimes, (std::vector<float>{0, 5, 9}));
+    EXPECT_EQ(net->LateTimes, (std::vector<float>{0, 5, 9}));
+    TWorkItem* a = workNamed(*net, 1, 2);
+    TWorkItem* b = workNamed(*net, 2, 3);
+    EXPECT_EQ(net->GetEarlyStartTime(b), 6.0f);
+    EXPECT_EQ(net->GetEarlyFinishTime(b), 9.0f);
+    // Standard floats from the early finish: the only path is critical throughout.
+    EXPECT_EQ(net->GetTotalTime(b), 0.0f);
+    EXPECT_EQ(net->GetFreeTime(b), 0.0f);
+    EXPECT_TRUE(net->IsKeyWork(a));
+    EXPECT_TRUE(net->IsKeyWork(b));
+}
+
+TEST(ScheduleEngine, a_plain_chain_is_critical_with_no_free_float) {
+    auto net = build(3, {{1, 2, 5}, {2, 3, 4}});
+    EXPECT_EQ(net->EarlyTimes, (std::vector<float>{0, 5, 9}));
+    EXPECT_EQ(net->GetProjectDuration(), 9.0f);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(net->IsKeyWork(net->Works()[i]));
+        EXPECT_EQ(net->GetTotalTime(net->Works()[i]), 0.0f);
+        EXPECT_EQ(net->GetFreeTime(net->Works()[i]), 0.0f);
+    }
+}
+
+TEST(ScheduleEngine, a_dummy_between_parallel_works_carries_the_free_float) {
+    auto net = build(3, {{1, 2, 4}, {1, 3, 2}, {3, 2, 0}});
+    EXPECT_EQ(ids(*net), (std::vector<int>{1, 3, 2}));  // node 2 ends the network
+    EXPECT_EQ(et(*net, 3), 2.0f);
+    EXPECT_EQ(et(*net, 2), 4.0f);
+    TWorkItem* shortWork = workNamed(*net, 1, 3);
+    TWorkItem* dummy = workNamed(*net, 3, 2);
+    EXPECT_TRUE(dummy->IsDummyWork());
+    EXPECT_EQ(net->GetTotalTime(shortWork), 2.0f);
+    EXPECT_EQ(net->GetFreeTime(shortWork), 0.0f);
+    EXPECT_EQ(net->GetTotalTime(dummy), 2.0f);
+    EXPECT_EQ(net->GetFreeTime(dummy), 2.0f);
+    EXPECT_TRUE(net->IsKeyWork(workNamed(*net, 1, 2)));
+    EXPECT_FALSE(net->IsKeyWork(shortWork));
+    EXPECT_FALSE(net->IsKeyWork(dummy));
+}
+
+// Seven works, nodes created out of order and works in reverse; every value worked by hand.
+TEST(ScheduleEngine, seven_works_every_node_and_work_value) {
+    TQMRNetwork net;
+    for (int i = 0; i < 5; ++i) net.InsertNode(1, 101 + i, 0);  // order 1, 6, 5, 4, 3, 2
+    ASSERT_EQ(ids(net), (std::vector<int>{1, 6, 5, 4, 3, 2}));
+    const std::vector<W> works = {{5, 6, 3, 1, 0}, {4, 5, 2, 0, 1}, {2, 5, 6}, {3, 4, 0},
+                                  {2, 4, 2},       {1, 3, 4},       {1, 2, 3}};
+    for (const W& w : works) {
+        TWorkItem* item = net.Works().Add();
+        item->SetCaption(QString("%1-%2").arg(w.from).arg(w.to));
+        item->SetPriorNode(w.from);
+        item->SetNextNode(w.to);
+        item->SetContinueTime(w.d);
+        item->SetParallelTime(w.p);
+        item->SetDiapause(w.s);
+    }
+    EXPECT_EQ(ids(net), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(net.Nodes()[i]->Number(), i + 1);
+    EXPECT_EQ(net.EarlyTimes, (std::vector<float>{0, 3, 4, 5, 9, 11}));
+    EXPECT_EQ(net.LateTimes, (std::vector<float>{0, 3, 6, 6, 9, 11}));
+    EXPECT_EQ(net.GetProjectDuration(), 11.0f);
+
+    struct Row {
+        const char* name;
+        float es, ef, ls, lf, tf, ff;
+        bool key;
+    };
+    // Works by start node, then by S - P ascending; equal ones keep the order they were added in.
+    const Row rows[] = {
+        {"1-3", 0, 4, 2, 6, 2, 0, false}, {"1-2", 0, 3, 0, 3, 0, 0, true},
+        {"2-5", 3, 9, 3, 9, 0, 0, true},  {"2-4", 3, 5, 4, 6, 1, 0, false},
+        {"3-4", 4, 4, 6, 6, 2, 1, false}, {"4-5", 6, 8, 7, 9, 1, 1, false},
+        {"5-6", 8, 11, 8, 11, 0, 0, true},
+    };
+    ASSERT_EQ(net.Works().Count(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const TWorkItem* w = net.Works()[i];
+        const Row& r = rows[i];
+        EXPECT_EQ(w->Caption(), QString::fromUtf8(r.name)) << i;
+        EXPECT_EQ(net.GetEarlyStartTime(w), r.es) << r.name;
+        EXPECT_EQ(net.GetEarlyFinishTime(w), r.ef) << r.name;
+        EXPECT_EQ(net.GetLastStartTime(w), r.ls) << r.name;
+        EXPECT_EQ(net.GetLastFinishTime(w), r.lf) << r.name;
+        EXPECT_EQ(net.GetTotalTime(w), r.tf) << r.name;
+        EXPECT_EQ(net.GetFreeTime(w), r.ff) << r.name;
+        EXPECT_EQ(net.IsKeyWork(w), r.key) << r.name;
+    }
+    EXPECT_EQ(net.CountWorksStartingAt(2), 2);
+    EXPECT_EQ(net.GetOutWork(2, 2)->Caption(), "2-4");
+    EXPECT_EQ(net.GetInWork(5, 1)->Caption(), "2-5");
+    EXPECT_EQ(net.GetInWork(5, 3), nullptr);
+    EXPECT_EQ(net.CountInWorks(nullptr), 0);
+}
+
+TEST(ScheduleEngine, works_from_one_node_go_by_lag_minus_overlap_ties_keeping_order) {
+    auto net = build(5, {{1, 2, 1, 0, 2}, {1, 3, 1, 1, 0}, {1, 4, 1}, {1, 5, 1, 0, 2}, {1, 5, 2}});
+    std::vector<int> ends;
+    for (int i = 0; i < 5; ++i) ends.push_back(net->Works()[i]->NextNode());
+    EXPECT_EQ(ends, (std::vector<int>{3, 4, 5, 2, 5}));
+    EXPECT_EQ(net->Works()[2]->ContinueTime(), 2.0f);  // the later of the two S - P = 0 ... ties
+}
+
+// Single-precision times: each sum is formed in double and rounded once to single.
+TEST(ScheduleEngine, fractional_lags_are_summed_in_double_and_stored_as_single) {
+    auto net = build(5, {{1, 2, 5, 0, 0.3}, {2, 3, 4, 0, 0.3}, {3, 4, 2.5, 0, 0.3}, {4, 5, 1, 0.1, 0.3}});
+    float expect = 0;
+    const double lag = 0.3f, overlap[] = {0, 0, 0, 0.1f}, dur[] = {5, 4, 2.5, 1};
+    for (int i = 0; i < 4; ++i) {
+        expect = static_cast<float>(static_cast<double>(expect) + dur[i] - overlap[i] + lag);
+        EXPECT_EQ(net->EarlyTimes[static_cast<size_t>(i) + 1], expect) << i;
+    }
+    EXPECT_EQ(net->GetProjectDuration(), expect);
+    for (int i = 0; i < 4; ++i) {
+        const TWorkItem* w = net->Works()[i];
+        EXPECT_EQ(net->GetFreeTime(w), 0.0f) << i;
+        EXPECT_EQ(net->GetTotalTime(w), 0.0f) << i;
+        EXPECT_TRUE(net->IsKeyWork(w)) << i;
+    }
+}
+
+TEST(ScheduleEngine, no_path_between_finds_every_loop) {
+    auto chain = build(3, {{1, 2, 1}, {2, 3, 1}});
+    EXPECT_FALSE(chain->NoPathBetween(3, 1));
+    EXPECT_TRUE(chain->NoPathBetween(1, 3));
+    EXPECT_FALSE(chain->NoPathBetween(2, 2));  // a work from a node to itself
+    // Node 1's first out-work reaches 3, its later one does not: still a loop.
+    auto branch = build(4, {{1, 2, 1}, {2, 3, 1}, {1, 4, 1}});
+    EXPECT_FALSE(branch->NoPathBetween(3, 1));
+    EXPECT_TRUE(branch->NoPathBetween(3, 4));
+    EXPECT_TRUE(branch->IsAncestor(branch->Nodes().FindNode(3), branch->Nodes().FindNode(1)));
+    EXPECT_FALSE(branch->IsAncestor(branch->Nodes().FindNode(3), branch->Nodes().FindNode(4)));
+    EXPECT_FALSE(branch->IsAncestor(nullptr, branch->Nodes().FindNode(1)));
+}
+
+TEST(ScheduleEngine, equal_times_put_predecessors_first_then_smaller_offsets) {
+    // Nodes 2 and 3 both at day 2; a dummy runs from 3 into 2.
+    auto net = build(3, {{1, 2, 2}, {1, 3, 2}, {3, 2, 0}});
+    EXPECT_EQ(ids(*net), (std::vector<int>{1, 3, 2}));
+    // No chain between 2 and 3: the smaller offset first, else the order stays.
+    auto free = build(4, {{1, 2, 2}, {1, 3, 2}, {2, 4, 1}, {3, 4, 1}});
+    EXPECT_EQ(ids(*free), (std::vector<int>{1, 2, 3, 4}));
+    free->Nodes().FindNode(2)->SetOffset(1);
+    free->Recompute();
+    EXPECT_EQ(ids(*free), (std::vector<int>{1, 3, 2, 4}));
+    EXPECT_EQ(free->Nodes()[1]->Number(), 2);
+}
+
+TEST(ScheduleEngine, renumbering_closes_automatic_gaps_and_keeps_typed_ones) {
+    struct Case {
+        std::vector<int> before;
+        std::vector<bool> automatic;
+        std::vector<int> after;
+    };
+    const Case cases[] = {
+        {{1, 5, 6}, {true, true, true}, {1, 2, 3}},
+        {{1, 5, 6}, {true, false, true}, {1, 5, 6}},
+        {{1, 1, 2}, {true, true, true}, {1, 2, 3}},
+        {{3, 2, 9}, {true, false, false}, {3, 4, 9}},
+    };
+    for (const Case& c : cases) {
+        TQMRNetwork net;
+        net.AddNode(101, 0);
+        net.AddNode(101, 0);
+        net.SetLoading(true);  // numbers as a file gives them
+        for (int i = 0; i < 3; ++i) {
+            net.Nodes()[i]->SetNumber(c.before[static_cast<size_t>(i)]);
+            net.Nodes()[i]->SetAutoNumber(c.automatic[static_cast<size_t>(i)]);
+        }
+        net.SetLoading(false);
+        net.RenumberNodes();
+        std::vector<int> got;
+        for (int i = 0; i < 3; ++i) got.push_back(net.Nodes()[i]->Number());
+        EXPECT_EQ(got, c.after);
+    }
+}
+
+TEST(ScheduleEngine, a_lone_start_node) {
+    TQMRNetwork net;
+    net.Recompute();
+    EXPECT_EQ(net.GetProjectDuration(), 0.0f);
+    EXPECT_EQ(net.EarlyTimes, std::vector<float>{0});
+    EXPECT_EQ(net.LateTimes, std::vector<float>{0});
+    EXPECT_EQ(net.GetMaxLane(), 101);
+    EXPECT_EQ(net.GetMinLane(), 101);
+}
+
+TEST(ScheduleEngine, lanes_include_detours) {
+    auto net = build(4, {{1, 2, 2}, {1, 3, 2}, {2, 4, 1}, {3, 4, 1}});
+    net->Works()[0]->SetOffset(3);
+    net->Works()[1]->SetOffset(-2);
+    EXPECT_EQ(net->GetMaxLane(), 104);
+    EXPECT_EQ(net->GetMinLane(), 99);
+    net->Nodes().FindNode(4)->SetNodeY(-3);
+    EXPECT_EQ(net->GetMinLane(), -3);
+}
+
+TEST(ScheduleEngine, the_offset_table_takes_the_first_largest_offset_of_each_time) {
+    // 2 and 3 share day 2 and the dummy keeps 2 first: +2 before -2 keeps +2.
+    auto net = build(5, {{1, 2, 2}, {2, 3, 0}, {3, 4, 1}, {4, 5, 1}});
+    net->Nodes().FindNode(2)->SetOffset(2);
+    net->Nodes().FindNode(3)->SetOffset(-2);
+    net->Nodes().FindNode(4)->SetOffset(-0.5);
+    net->SortNodesWorksAndOffsets();
+    EXPECT_EQ(ids(*net), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(net->OffsetTable, (std::vector<TOffsetEntry>{{2, 2}, {3, -0.5f}}));
+    // Without the chain the smaller offset comes first and wins the tie of magnitudes.
+    auto loose = build(4, {{1, 2, 2}, {1, 3, 2}, {2, 4, 1}, {3, 4, 1}});
+    loose->Nodes().FindNode(2)->SetOffset(2);
+    loose->Nodes().FindNode(3)->SetOffset(-2);
+    loose->Recompute();
+    loose->BuildOffsetTable();
+    EXPECT_EQ(loose->OffsetTable, (std::vector<TOffsetEntry>{{2, -2}}));
+}
+
+// The node order equals the literal pass-by-pass sort on random networks full of ties.
+TEST(ScheduleEngine, node_sort_gives_the_order_of_the_literal_passes) {
+    std::mt19937 rng(20261217);
+    int compared = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 3 + static_cast<int>(rng() % 12);
+        TQMRNetwork net;
+        net.Works().BeginUpdate();
+        // Hidden topological order = NewID; nodes sit in the collection in a random order.
+        for (int i = 2; i <= n; ++i) net.InsertNode(1 + static_cast<int>(rng() % static_cast<unsigned>(i - 1)), 101, 0);
+        for (int i = 0; i < n; ++i) net.Nodes()[i]->SetOffset(static_cast<double>(rng() % 3) * 0.5);
+        const int m = static_cast<int>(rng() % static_cast<unsigned>(2 * n));
+        for (int k = 0; k < m; ++k) {
+            const int a = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+            const int b = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+            if (a >= b) continue;
+            TWorkItem* w = net.Works().Add();
+            w->SetPriorNode(a);
+            w->SetNextNode(b);
+            w->SetContinueTime(static_cast<double>(rng() % 2));
+            if (rng() % 5 == 0) w->SetParallelTime(1);
+        }
+        net.SetLoading(true);  // keep the works' bracket from recomputing
+        net.Works().EndUpdate();
+        net.SetLoading(false);
+        net.ComputeEarlyTimes();
+
+        std::vector<TNodeItem*> order;
+        for (int i = 0; i < n; ++i) order.push_back(net.Nodes()[i]);
+        auto time = [&](TNodeItem* x) { return net.EarlyTimes[static_cast<size_t>(x->Index())]; };
+        auto precedes = [&](TNodeItem* r, TNodeItem* q) {
+            return net.IsAncestor(q, r) || (q->Offset() > r->Offset() && !net.IsAncestor(r, q));
+        };
+        // Skip networks whose tie rule has a cycle inside one time: there the order is ours.
+        std::vector<std::vector<char>> before(static_cast<size_t>(n), std::vector<char>(static_cast<size_t>(n), 0));
+        for (int x = 0; x < n; ++x)
+            for (int y = 0; y < n; ++y)
+                before[static_cast<size_t>(x)][static_cast<size_t>(y)] =
+                    x != y && time(order[static_cast<size_t>(x)]) == time(order[static_cast<size_t>(y)]) &&
+                    precedes(order[static_cast<size_t>(x)], order[static_cast<size_t>(y)]);
+        for (int k = 0; k < n; ++k)
+            for (int x = 0; x < n; ++x)
+                for (int y = 0; y < n; ++y)
+                    if (before[static_cast<size_t>(x)][static_cast<size_t>(k)] && before[static_cast<size_t>(k)][static_cast<size_t>(y)])
+                        before[static_cast<size_t>(x)][static_cast<size_t>(y)] = 1;
+        bool cyclic = false;
+        for (int x = 0; x < n; ++x) cyclic = cyclic || before[static_cast<size_t>(x)][static_cast<size_t>(x)];
+        if (cyclic) continue;
+        bool settled = false;
+        for (int pass = 0; pass < 200 && !settled; ++pass) {
+            settled = true;
+            for (int i = 0; i + 1 < n; ++i) {
+                TNodeItem* q = order[static_cast<size_t>(i)];
+                TNodeItem* r = order[static_cast<size_t>(i) + 1];
+                if (time(r) < time(q)) {
+                    std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(i) + 1]);
+                    settled = false;
+                } else if (time(r) == time(q)) {
+                    int at = i;
+                    for (int j = i + 1; j < n; ++j) {
+                        r = order[static_cast<size_t>(j)];
+                        if (time(r) != time(q)) break;
+                        if (!precedes(r, q)) continue;
+                        std::rotate(order.begin() + at, order.begin() + j, order.begin() + j + 1);
+                        ++at;
+                        settled = false;
+                    }
+                }
+            }
+        }
+        ASSERT_TRUE(settled);
+        std::vector<TNodeItem*> initial;
+        for (int i = 0; i < n; ++i) initial.push_back(net.Nodes()[i]);
+        std::vector<float> times0 = net.EarlyTimes;
+        net.SortNodes();
+        bool same = true;
+        for (int i = 0; i < n; ++i) same = same && net.Nodes()[i] == order[static_cast<size_t>(i)];
+        if (!same) {
+            QString msg;
+            for (int i = 0; i < n; ++i) msg += QString("[%1 t%2 o%3] ").arg(initial[i]->NewID()).arg(times0[i]).arg(initial[i]->Offset());
+            msg += "\nworks: ";
+            for (int i = 0; i < net.Works().Count(); ++i) msg += QString("%1>%2 d%3 p%4, ").arg(net.Works()[i]->PriorNode()).arg(net.Works()[i]->NextNode()).arg(net.Works()[i]->ContinueTime()).arg(net.Works()[i]->ParallelTime());
+            msg += "\nliteral: ";
+            for (auto* x : order) msg += QString::number(x->NewID()) + " ";
+            msg += "\nours: ";
+            for (int i = 0; i < n; ++i) msg += QString::number(net.Nodes()[i]->NewID()) + " ";
+            ADD_FAILURE() << msg.toStdString();
+        }
+        for (int i = 0; i < n; ++i) ASSERT_EQ(net.Nodes()[i], order[static_cast<size_t>(i)]) << round;
+        ++compared;
+    }
+    EXPECT_GT(compared, 1500);
+}
+
+TEST(ScheduleEngine, an_undecided_tie_still_ends) {
+    // 2 and 3 at one time, 2 before 3 by a chain; 4 at that time with an offset between theirs.
+    auto net = build(5, {{1, 2, 1}, {2, 3, 0}, {1, 4, 1}, {3, 5, 1}, {4, 5, 1}});
+    net->Nodes().FindNode(3)->SetOffset(0);
+    net->Nodes().FindNode(2)->SetOffset(2);
+    net->Nodes().FindNode(4)->SetOffset(1);
+    net->Recompute();
+    EXPECT_EQ(net->Nodes().Count(), 5);
+    EXPECT_EQ(net->Nodes()[0]->NewID(), 1);
+    EXPECT_EQ(net->Nodes()[4]->NewID(), 5);
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "canvas.h"
+#include "netpaint.h"
+#include "rulers.h"
+
+namespace {
+
+TNetDrawWork work(int prior, int next, float d, const char* caption, float lag = 0,
+                  float overlap = 0, bool horizontalLine = true, bool key = false) {
+    TNetDrawWork w;
+    w.prior = prior;
+    w.next = next;
+    w.duration = d;
+    w.caption = QString::fromUtf8(caption);
+    w.lag = lag;
+    w.overlap = overlap;
+    w.horizontalLine = horizontalLine;
+    w.key = key;
+    return w;
+}
+
+// Seven works of a foundation job, scheduled by hand: key chain 挖土-基础-回填土, a lag, an
+// overlap, a dummy, free float, a node offset of two days and a line that crosses another.
+TNetDrawing sevenWorks() {
+    TNetDrawing d;
+    d.nodes = {{101, 0, 0, 1}, {103, 3, 7, 2},  {101, 4, 4, 3},
+               {107, 7.5f, 15, 4}, {101, 10, 10, 5}, {101, 15, 15, 6}};
+    d.works = {
+        work(0, 2, 4, "挖土", 0, 0, true, true),
+        work(0, 1, 3, "支模板"),
+        work(1, 4, 2, "钢筋", 1, 0, false),
+        work(2, 3, 4.5f, "预埋件", 0, 1),
+        work(2, 4, 6, "基础", 0, 0, true, true),
+        work(3, 5, 0, ""),
+        work(4, 5, 5, "回填土", 0, 0, true, true),
+    };
+    return d;
+}
+
+QImage paperImage(int w, int h) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    return img;
+}
+
+int countColour(const QImage& img, TColor c, QRect area = {}) {
+    if (area.isNull()) area = img.rect();
+    int n = 0;
+    const QRgb want = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += img.pixel(x, y) == want;
+    return n;
+}
+
+void paint(QImage& img, const TNetDrawing& net, const TTimeScale& scale, bool own = false) {
+    TCanvas canvas(&img);
+    canvas.Brush().SetColor(clWhite);
+    TRulerStyle ruler;
+    ruler.font.SetName("宋体");
+    ruler.font.SetSize(9);
+    ruler.font.SetColor(0xFF0000);
+    TWorkCalendar cal({2003, 12, 22}, recessBit(rdSunday));
+    canvas.Font().Assign(ruler.font);
+    const int label = canvas.TextWidth("工程进度");
+    DrawScreenRulers(canvas, scale, cal, ruler,
+                     styleBit(tsYear) | styleBit(tsMoon) | styleBit(tsDay) | styleBit(tsWeek),
+                     img.width(), label);
+    canvas.Brush().SetColor(clWhite);
+    TNetworkPainter painter(net, scale);
+    // Lane 100 at y 80, below the five ruler rows.
+    painter.DrawWorks(canvas, {label, 40}, own);
+    painter.DrawNodes(canvas, {label, 40}, own);
+}
+
+TEST(NetworkPainting, SevenWorkNetwork) {
+    const TNetDrawing net = sevenWorks();
+    TTimeScale scale;
+    scale.SetOffsetTable({{10, 2}});
+    scale.UpdateZones();
+    QImage img = paperImage(640, 420);
+    paint(img, net, scale);
+    img.save(NETDRAW_PNG_DIR "/netdraw_seven_works_small.png");
+    // The label column is 48 pixels wide in a 12-pixel font; day 0 stands there.
+    // The end node's red flag, up right of node 6 at day 15 + 2 (x 48 + 170, lane 101 y 120).
+    EXPECT_GT(countColour(img, 255, QRect(240, 102, 16, 16)), 30);
+    // Key works are red and three pixels wide: 挖土 on lane 101 just after its start node.
+    EXPECT_EQ(countColour(img, 255, QRect(60, 119, 6, 3)), 18);
+    // Free float of 钢筋 is a green wave on lane 103 (y 200) from day 6 to its end node.
+    EXPECT_GT(countColour(img, 0x008000, QRect(113, 199, 40, 3)), 20);
+
+    // The same network at 20 pixels a day, to look at.
+    scale.SetSmallWidth(40);
+    scale.UpdateZones();
+    QImage wide = paperImage(900, 440);
+    paint(wide, net, scale);
+    wide.save(NETDRAW_PNG_DIR "/netdraw_seven_works.png");
+}
+
+TEST(NetworkPainting, SelectionIsCyanOnlyOnTheControlsOwnCanvas) {
+    TNetDrawing net = sevenWorks();
+    net.works[1].selected = true;
+    net.nodes[1].selected = true;
+    TTimeScale scale;
+    QImage screen = paperImage(640, 360), page = paperImage(640, 360);
+    paint(screen, net, scale, true);
+    paint(page, net, scale, false);
+    EXPECT_GT(countColour(screen, kSelectedColor), 40);
+    EXPECT_EQ(countColour(page, kSelectedColor), 0);
+}
+
+}  // namespace

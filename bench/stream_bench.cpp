@@ -1,0 +1,104 @@
+// Writes and reads component streams of growing size and prints the throughput each way.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <malloc.h>
+
+#include "component_stream.h"
+
+using namespace streams;
+
+namespace {
+
+class TBenchItem : public TCollectionItem {
+    STREAMS_CLASS(TBenchItem, TCollectionItem)
+public:
+    using TCollectionItem::TCollectionItem;
+    int Number = 0;
+    QString Caption;
+    float Duration = 0;
+    double Start = 0;
+    bool Key = false;
+    TColor Color = clBlack;
+    QByteArray Data;
+    void DefineProperties(TFiler& filer) override {
+        filer.DefineBinaryProperty(
+            "Data", [this](QByteArrayView b) { Data = b.toByteArray(); }, [this](QByteArray& out) { out += Data; },
+            !Data.isEmpty());
+    }
+    static void DeclareProperties(Properties<TBenchItem>& p) {
+        p.add("Number", &TBenchItem::Number);
+        p.add("Caption", &TBenchItem::Caption);
+        p.add("Duration", &TBenchItem::Duration);
+        p.add("Start", &TBenchItem::Start);
+        p.add("Key", &TBenchItem::Key);
+        p.add("Color", &TBenchItem::Color).map(colorIdents());
+    }
+};
+
+class TBenchRoot : public TComponent {
+    STREAMS_CLASS(TBenchRoot, TComponent)
+public:
+    TCollectionOf<TBenchItem> Items{this};
+    static void DeclareProperties(Properties<TBenchRoot>& p) { p.add("Items", &TBenchRoot::Items); }
+};
+
+void fill(TBenchRoot& root, int count) {
+    root.Items.BeginUpdate();
+    for (int i = 0; i < count; ++i) {
+        TBenchItem* it = root.Items.Add();
+        it->Number = i * 7919;
+        // Mostly plain text, every eighth item Chinese as the documents have it.
+        it->Caption = (i % 8 == 0) ? QStringLiteral("工作%1").arg(i) : QStringLiteral("Work item %1").arg(i);
+        it->Duration = float(i % 97) * 0.5f;
+        it->Start = 40000.0 + i / 3.0;
+        it->Key = (i % 3) == 0;
+        it->Color = (i % 2) ? clBlue : TColor(0x00123456 + i);
+        it->Data = QByteArray(128 + (i % 5) * 64, char('a' + i % 26));
+    }
+    root.Items.EndUpdate();
+}
+
+// CPU time of this thread: the figure for one core, whatever else the machine is running.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // By default freed memory stays with the process, so repeated runs measure the engine and
+    // not the page faults of memory handed back and taken again (costly on virtual machines).
+    // --system-allocator measures with the allocator's defaults.
+    const bool systemAllocator = argc > 1 && std::strcmp(argv[1], "--system-allocator") == 0;
+    if (!systemAllocator) {
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest value allowed
+        mallopt(M_TOP_PAD, 64 << 20);
+    }
+    std::printf("allocator: %s\n", systemAllocator ? "defaults" : "keeps freed memory");
+    ClassRegistry classes;
+    classes.RegisterClass<TBenchRoot>();
+    std::printf("%10s %10s %12s %12s   (CPU time of one thread, best of 3)\n", "items", "MB", "write MB/s", "read MB/s");
+    for (int count : {25000, 50000, 100000, 200000}) {
+        TBenchRoot root;
+        fill(root, count);
+        QByteArray bytes;
+        double writeSec = 1e9, readSec = 1e9;
+        for (int run = 0; run < 3; ++run) {  // best of three
+            double t0 = cpuSeconds();
+            bytes = WriteComponent(root);
+            writeSec = std::min(writeSec, cpuSeconds() - t0);
+            t0 = cpuSeconds();
+            const auto back = ReadComponentAs<TBenchRoot>(bytes, classes);
+            readSec = std::min(readSec, cpuSeconds() - t0);
+            if (back->Items.Count() != count) return 1;
+        }
+        const double mb = double(bytes.size()) / (1024.0 * 1024.0);
+        std::printf("%10d %10.1f %12.0f %12.0f\n", count, mb, mb / writeSec, mb / readSec);
+    }
+    return 0;
+}

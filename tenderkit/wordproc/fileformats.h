@@ -1,0 +1,42 @@
+#pragma once
+// Readers and writers of the engine's file formats: RTF and plain text.
+#include "textops.h"
+#include "wordproc.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace wp {
+
+// What a whole-document read yields besides the body.
+struct FileContent {
+    Fragment body;
+    std::optional<PageSetupData> page;
+    QString header;
+    bool pageNumbers = false;
+    bool firstPageNumber = true;
+};
+
+enum class FileKind { Rtf, Text, CompoundFile, Zip };
+
+// Sniffs the bytes (never the name): skips "BDOC" headers, then RTF, compound file, zip, text.
+// `offset` receives where the content starts.
+FileKind sniff(const QByteArray& bytes, qsizetype* offset);
+
+// Reads a file's bytes into content; a compound file or zip archive is refused with a
+// message naming the file.
+FileContent readContent(const QByteArray& bytes, const QString& fileName);
+QByteArray readFileBytes(const QString& fileName);
+
+// Plain text: UTF-8 when marked or valid, UTF-16 when marked, else GBK; CR, LF or CRLF end
+// a paragraph.
+QString decodeText(const QByteArray& bytes);
+Fragment readText(const QByteArray& bytes);
+QByteArray writeText(const QTextDocument* doc);
+
+// RTF. The reader throws WordError (naming the file) on input it refuses.
+FileContent readRtf(const QByteArray& bytes, const QString& fileName);
+QByteArray writeRtf(const Document& doc);
+
+}  // namespace wp

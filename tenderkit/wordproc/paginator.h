@@ -1,0 +1,74 @@
+#pragma once
+// Lays a document out on pages of the body size at a fixed resolution of 72 dots per inch,
+// so layout units are points. Block metrics are cached on the blocks and placement resumes
+// from the first changed block, so appending at the end costs only the new blocks.
+#include <QImage>
+#include <QMetaObject>
+#include <vector>
+
+class QPainter;
+class QTextDocument;
+class QTextBlock;
+class QTextLayout;
+
+namespace wp {
+
+class Paginator {
+public:
+    explicit Paginator(QTextDocument* doc);
+    ~Paginator();
+    Paginator(const Paginator&) = delete;
+    Paginator& operator=(const Paginator&) = delete;
+
+    // Body size in points; a change lays everything out again.
+    void setBody(double width, double height);
+    double bodyWidth() const { return width_; }
+    double bodyHeight() const { return height_; }
+
+    struct Location {
+        int page = 0;    // 0-based
+        int line = 1;    // line on that page, 1-based
+        int column = 1;  // character in that line, 1-based
+    };
+    Location locate(int position);
+    int pageOfBlock(int blockNumber);
+    int pageCount();
+    // Paints the body of one page with the body's top-left corner at the origin, in points.
+    void paintPage(QPainter* painter, int page);
+
+    struct LineBox {
+        int start;
+        int length;
+        double height;
+        double x;
+    };
+
+private:
+    struct Placed {
+        int page;
+        double y;
+        int line;
+    };
+    struct EndState {
+        int page;
+        double y;
+        int line;
+    };
+    const std::vector<LineBox>& metrics(const QTextBlock& block);
+    void layoutBlock(const QTextBlock& block, QTextLayout& layout, std::vector<LineBox>* boxes);
+    void update();
+    void invalidateFrom(int position, int added);
+
+    QTextDocument* doc_;
+    QImage device_;
+    QMetaObject::Connection connection_;
+    double width_ = 415.3;
+    double height_ = 697.9;
+    int generation_ = 1;
+    int valid_ = 0;  // blocks placed
+    std::vector<int> lineOffset_;
+    std::vector<Placed> lines_;
+    std::vector<EndState> ends_;
+};
+
+}  // namespace wp

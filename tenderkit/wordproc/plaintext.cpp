@@ -1,0 +1,123 @@
+#include "codec.h"
+#include "fileformats.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace wp {
+
+namespace {
+bool startsWith(const QByteArray& bytes, qsizetype at, const char* magic, qsizetype n) {
+    return bytes.size() - at >= n && memcmp(bytes.constData() + at, magic, size_t(n)) == 0;
+}
+}  // namespace
+
+FileKind sniff(const QByteArray& bytes, qsizetype* offset) {
+    qsizetype at = 0;
+    // Section bytes may carry the container's 12-byte header; skip every one of them.
+    while (startsWith(bytes, at, "BDOC", 4)) at += std::min<qsizetype>(12, bytes.size() - at);
+    if (offset) *offset = at;
+    if (startsWith(bytes, at, "{\\rtf", 5)) return FileKind::Rtf;
+    if (startsWith(bytes, at, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) return FileKind::CompoundFile;
+    if (startsWith(bytes, at, "PK\x03\x04", 4) || startsWith(bytes, at, "PK\x05\x06", 4) ||
+        startsWith(bytes, at, "PK\x07\x08", 4))
+        return FileKind::Zip;
+    return FileKind::Text;
+}
+
+QByteArray readFileBytes(const QString& fileName) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw WordError(QStringLiteral("无法打开文件“%1”：%2").arg(fileName, f.errorString()));
+    return f.readAll();
+}
+
+FileContent readContent(const QByteArray& bytes, const QString& fileName) {
+    qsizetype at = 0;
+    switch (sniff(bytes, &at)) {
+    case FileKind::Rtf:
+        return readRtf(at ? bytes.mid(at) : bytes, fileName);
+    case FileKind::CompoundFile:
+        throw WordError(QStringLiteral("文件“%1”是 Word 二进制格式的文档，本程序不能读取。"
+                                       "请在 Word 中将它另存为 RTF 格式后再使用。")
+                            .arg(fileName));
+    case FileKind::Zip:
+        throw WordError(QStringLiteral("文件“%1”是压缩格式（如 docx）的文档，本程序不能读取。"
+                                       "请将它另存为 RTF 格式后再使用。")
+                            .arg(fileName));
+    case FileKind::Text:
+        break;
+    }
+    FileContent content;
+    content.body = readText(at ? bytes.mid(at) : bytes);
+    return content;
+}
+
+QString decodeText(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder d(QStringDecoder::Utf16LE);
+        return d(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(QStringDecoder::Utf16BE);
+        return d(bytes.mid(2));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError()) return text;
+    return gbk::decode(bytes);
+}
+
+Fragment readText(const QByteArray& bytes) {
+    Fragment f;
+    f.plain = true;
+    const QString text = decodeText(bytes);
+    Para p;
+    QString buf;
+    auto endPara = [&](bool sectionBreak) {
+        p.runs.push_back(Run{buf, {}});
+        p.sectionBreak = sectionBreak;
+        f.paras.push_back(std::move(p));
+        p = Para();
+        buf.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
+            endPara(false);
+        } else if (c == QLatin1Char('\n')) {
+            endPara(false);
+        } else if (c == QLatin1Char('\f')) {
+            endPara(true);
+        } else if (c == QLatin1Char('\v')) {
+            buf += QChar::LineSeparator;
+        } else if (c == QChar::ObjectReplacementCharacter || c == QChar::ParagraphSeparator ||
+                   (c.unicode() < 0x20 && c != QLatin1Char('\t'))) {
+            // Control characters have no place in a paragraph.
+        } else {
+            buf += c;
+        }
+    }
+    // The text after the last mark has none of its own: it joins the insertion point.
+    p.runs.push_back(Run{buf, {}});
+    f.paras.push_back(std::move(p));
+    return f;
+}
+
+QByteArray writeText(const QTextDocument* doc) {
+    QString out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QString t = b.text();
+        t.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+        t.remove(QChar::ObjectReplacementCharacter);
+        out += t;
+        out += QStringLiteral("\r\n");
+    }
+    return gbk::encode(out);
+}
+
+}  // namespace wp

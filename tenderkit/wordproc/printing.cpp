@@ -1,0 +1,88 @@
+// Printing: header in the top margin, the body page by page, the page number in the footer.
+#include "paginator.h"
+#include "textops.h"
+#include "wordproc.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace wp {
+
+namespace {
+void drawCentred(QPainter& p, const QRectF& box, const QString& text, double size, int align) {
+    // Laid out at 72 dots per inch like the body, so sizes are points on this painter.
+    static QImage points = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(2835);
+        i.setDotsPerMeterY(2835);
+        return i;
+    }();
+    QFont f(defaultFontName());
+    f.setPointSizeF(size);
+    QTextLayout layout(text, f, &points);
+    QTextOption option(align == 0 ? Qt::AlignLeft : align == 2 ? Qt::AlignRight : Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(box.width());
+    layout.endLayout();
+    p.setPen(Qt::black);
+    layout.draw(&p, QPointF(box.left(), box.top() + (box.height() - line.height()) / 2));
+}
+}  // namespace
+
+void Document::PrintOut() {
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        throw WordError(QStringLiteral("没有安装打印机，无法打印。"));
+    QPrinter printer(QPrinter::HighResolution);
+    PrintOut(printer);
+}
+
+void Document::PrintOut(QPrinter& printer) {
+    const PageSetupData& ps = page_;
+    const QPageSize size(QSizeF(ps.width, ps.height), QPageSize::Point, QString(),
+                         QPageSize::ExactMatch);
+    printer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                      QPageLayout::Point));
+    printer.setFullPage(true);
+    Paginator& pages = paginator();
+    const int count = pages.pageCount();
+    QPainter p;
+    if (!p.begin(&printer)) throw WordError(QStringLiteral("无法开始打印。"));
+    // Work in points on the page.
+    const double scale = printer.resolution() / 72.0;
+    p.scale(scale, scale);
+    const QString header = headerText();
+    for (int page = 0; page < count; ++page) {
+        if (page > 0 && !printer.newPage()) {
+            p.end();
+            throw WordError(QStringLiteral("打印时出错。"));
+        }
+        const bool marked = page > 0 || firstPageNumber_ || !pageNumbers_;
+        if (!header.isEmpty() && marked) {
+            // The header sits in the top margin over a thin rule.
+            const double y = std::max(8.0, ps.top - 30.0);
+            drawCentred(p, QRectF(ps.left, y - 14, ps.width - ps.left - ps.right, 14), header, 9, 1);
+            p.setPen(QPen(Qt::black, 0.5));
+            p.drawLine(QPointF(ps.left, y + 2), QPointF(ps.width - ps.right, y + 2));
+        }
+        if (pageNumbers_ && (page > 0 || firstPageNumber_)) {
+            const double y = ps.height - std::max(10.0, ps.bottom - 24.0);
+            drawCentred(p, QRectF(ps.left, y, ps.width - ps.left - ps.right, 14),
+                        QString::number(page + 1), 9, pageNumberAlignment_);
+        }
+        p.save();
+        p.translate(ps.left, ps.top);
+        pages.paintPage(&p, page);
+        p.restore();
+    }
+    p.end();
+}
+
+}  // namespace wp

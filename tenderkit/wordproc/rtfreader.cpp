@@ -1,0 +1,676 @@
+// RTF reader. A flat loop over the bytes with an explicit group stack (no recursion driven by
+// the input); depth, \bin lengths, picture sizes and \u values are checked before use.
+#include "codec.h"
+#include "fileformats.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTextImageFormat>
+#include <cmath>
+#include <map>
+
+namespace wp {
+
+namespace {
+
+constexpr int kMaxDepth = 512;
+constexpr qsizetype kMaxPicture = 64 * 1024 * 1024;
+
+enum class Dest { Body, Skip, FontTable, ColorTable, StyleSheet, Header, Footer, FieldInst, Pict };
+
+struct CharState {
+    int font = -1;
+    int halfPoints = 24;
+    bool bold = false, italic = false, strike = false, dstrike = false, emboss = false,
+         engrave = false, hidden = false;
+    int underline = 0;
+    int color = 0;
+};
+
+struct ParaState {
+    int align = 0;
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    int style = 0;
+    int outline = -1;
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType pendingTab = QTextOption::LeftTab;
+};
+
+struct State {
+    Dest dest = Dest::Body;
+    CharState ch;
+    ParaState para;
+    int uc = 1;
+    int field = -1;
+    bool tocResult = false;
+};
+
+struct StyleInfo {
+    int heading = 0;
+    int toc = 0;
+};
+
+struct FontInfo {
+    QString name;
+    int charset = 1;
+};
+
+struct PictState {
+    bool usable = false;  // PNG or JPEG
+    QByteArray data;
+    int nibble = -1;
+    double goalW = 0, goalH = 0, w = 0, h = 0;
+    int scaleX = 100, scaleY = 100;
+};
+
+class Reader {
+public:
+    Reader(const QByteArray& in, const QString& fileName) : in_(in), name_(fileName) {}
+    FileContent run();
+
+private:
+    [[noreturn]] void fail(const QString& why) const {
+        throw WordError(QStringLiteral("无法读取文件“%1”：RTF 格式有误（%2）。").arg(name_, why));
+    }
+    void controlWord(const QByteArray& word, bool hasParam, int param);
+    void pushGroup();
+    void popGroup();
+    void literal(uchar c);
+    void flushBytes();
+    void flushText();
+    void endParagraph(bool sectionBreak);
+    QTextCharFormat charFormat(const CharState& ch) const;
+    QTextBlockFormat blockFormat(const ParaState& p) const;
+    QString decode(const QByteArray& bytes) const;
+    void finishPicture();
+    void styleEntryEnd();
+
+    const QByteArray& in_;
+    QString name_;
+    qsizetype pos_ = 0;
+    std::vector<State> stack_;
+    State cur_;
+    bool starPending_ = false;
+    int ucSkip_ = 0;
+    QByteArray bytes_;
+    QString text_;
+
+    int ansiCodepage_ = 936;
+    int defaultFont_ = 0;
+    std::map<int, FontInfo> fonts_;
+    int fontId_ = 0;
+    std::vector<QColor> colors_;
+    QColor pendingColor_;
+    bool colorSet_ = false;
+    std::map<int, StyleInfo> styles_;
+    int styleId_ = 0;
+    StyleInfo styleInfo_;
+    QString styleName_;
+    std::vector<QString> fieldInst_;
+    PictState pict_;
+
+    FileContent out_;
+    Para para_;
+    int section_ = 0;
+    bool headerTaken_ = false, footerTaken_ = false, titlePage_ = false;
+    bool pageGiven_ = false;
+    PageSetupData page_;
+    bool landscape_ = false;
+};
+
+QString Reader::decode(const QByteArray& bytes) const {
+    const auto it = fonts_.find(cur_.ch.font < 0 ? defaultFont_ : cur_.ch.font);
+    const int charset = it != fonts_.end() ? it->second.charset : 1;
+    if (charset == 136 || charset == 128 || charset == 129) {
+        const char* codec = charset == 136 ? "Big5" : charset == 128 ? "Shift_JIS" : "EUC-KR";
+        QStringDecoder d(codec);
+        if (d.isValid()) return d(bytes);
+    }
+    if ((charset == 0 || charset == 1) && ansiCodepage_ != 936) return QString::fromLatin1(bytes);
+    if (charset == 2) return QString::fromLatin1(bytes);
+    return gbk::decode(bytes);
+}
+
+void Reader::flushBytes() {
+    if (bytes_.isEmpty()) return;
+    text_ += decode(bytes_);
+    bytes_.clear();
+}
+
+QTextCharFormat Reader::charFormat(const CharState& ch) const {
+    QTextCharFormat f;
+    const auto it = fonts_.find(ch.font < 0 ? defaultFont_ : ch.font);
+    const QString family = it != fonts_.end() && !it->second.name.isEmpty() ? it->second.name
+                                                                            : defaultFontName();
+    f.setFontFamilies(QStringList{family});
+    f.setFontPointSize(ch.halfPoints / 2.0);
+    if (ch.bold) f.setFontWeight(QFont::Bold);
+    if (ch.italic) f.setFontItalic(true);
+    if (ch.strike) f.setFontStrikeOut(true);
+    if (ch.dstrike) f.setProperty(kDoubleStrike, true);
+    if (ch.emboss) f.setProperty(kEmboss, true);
+    if (ch.engrave) f.setProperty(kEngrave, true);
+    if (ch.underline) {
+        f.setFontUnderline(true);
+        f.setProperty(kUnderlineCode, ch.underline);
+    }
+    if (ch.color > 0 && ch.color < int(colors_.size()) && colors_[size_t(ch.color)].isValid())
+        f.setForeground(colors_[size_t(ch.color)]);
+    return f;
+}
+
+QTextBlockFormat Reader::blockFormat(const ParaState& p) const {
+    QTextBlockFormat f;
+    switch (p.align) {
+    case 1: f.setAlignment(Qt::AlignHCenter); break;
+    case 2: f.setAlignment(Qt::AlignRight); break;
+    case 3: f.setAlignment(Qt::AlignJustify); break;
+    default: break;
+    }
+    if (p.li) f.setLeftMargin(p.li / 20.0);
+    if (p.ri) f.setRightMargin(p.ri / 20.0);
+    if (p.fi) f.setTextIndent(p.fi / 20.0);
+    if (p.sb) f.setTopMargin(p.sb / 20.0);
+    if (p.sa) f.setBottomMargin(p.sa / 20.0);
+    if (p.sl < 0) f.setLineHeight(-p.sl / 20.0, QTextBlockFormat::FixedHeight);
+    else if (p.sl > 0) f.setLineHeight(p.sl / 20.0, QTextBlockFormat::MinimumHeight);
+    if (!p.tabs.isEmpty()) f.setTabPositions(p.tabs);
+    int heading = p.outline >= 0 && p.outline <= 8 ? p.outline + 1 : 0;
+    const auto st = styles_.find(p.style);
+    if (heading == 0 && st != styles_.end()) heading = st->second.heading;
+    if (heading > 0) f.setHeadingLevel(heading);
+    int toc = st != styles_.end() ? st->second.toc : 0;
+    if (cur_.tocResult) f.setProperty(kTocLevel, toc > 0 ? toc : 1);
+    return f;
+}
+
+void Reader::flushText() {
+    flushBytes();
+    if (text_.isEmpty()) return;
+    // Lone surrogates are not text.
+    QString t;
+    t.reserve(text_.size());
+    for (qsizetype i = 0; i < text_.size(); ++i) {
+        const QChar c = text_.at(i);
+        if (c.isHighSurrogate() && i + 1 < text_.size() && text_.at(i + 1).isLowSurrogate()) {
+            t += c;
+            t += text_.at(++i);
+        } else if (!c.isSurrogate()) {
+            t += c;
+        }
+    }
+    text_.clear();
+    if (t.isEmpty()) return;
+    switch (cur_.dest) {
+    case Dest::Body:
+        if (cur_.ch.hidden) break;
+        if (!para_.runs.empty() && para_.runs.back().format == charFormat(cur_.ch))
+            para_.runs.back().text += t;
+        else
+            para_.runs.push_back(Run{t, charFormat(cur_.ch)});
+        break;
+    case Dest::Header: out_.header += t; break;
+    case Dest::FieldInst:
+        if (cur_.field >= 0) fieldInst_[size_t(cur_.field)] += t;
+        break;
+    case Dest::FontTable:
+        for (QChar c : t) {
+            if (c == QLatin1Char(';')) {
+                fonts_[fontId_].name = fonts_[fontId_].name.trimmed();
+            } else {
+                fonts_[fontId_].name += c;
+            }
+        }
+        break;
+    case Dest::StyleSheet:
+        for (QChar c : t) {
+            if (c == QLatin1Char(';')) styleEntryEnd();
+            else styleName_ += c;
+        }
+        break;
+    case Dest::ColorTable:
+        for (QChar c : t) {
+            if (c != QLatin1Char(';')) continue;
+            colors_.push_back(colorSet_ ? pendingColor_ : QColor());
+            pendingColor_ = QColor(0, 0, 0);
+            colorSet_ = false;
+        }
+        break;
+    default: break;
+    }
+}
+
+void Reader::styleEntryEnd() {
+    const QString name = styleName_.trimmed().toLower();
+    styleName_.clear();
+    StyleInfo info = styleInfo_;
+    static const QRegularExpression heading(QStringLiteral("^(heading|标题)\\s*([1-9])$"));
+    static const QRegularExpression toc(QStringLiteral("^(toc|目录)\\s*([1-9])$"));
+    if (const auto m = heading.match(name); m.hasMatch()) info.heading = m.captured(2).toInt();
+    if (const auto m = toc.match(name); m.hasMatch()) info.toc = m.captured(2).toInt();
+    if (styleId_ >= 0) styles_[styleId_] = info;
+    styleInfo_ = StyleInfo();
+    styleId_ = 0;
+}
+
+void Reader::endParagraph(bool sectionBreak) {
+    flushText();
+    if (cur_.dest == Dest::Header) {
+        out_.header += QLatin1Char('\r');
+        return;
+    }
+    if (cur_.dest != Dest::Body) return;
+    para_.format = blockFormat(cur_.para);
+    para_.markFormat = charFormat(cur_.ch);
+    para_.sectionBreak = sectionBreak;
+    out_.body.paras.push_back(std::move(para_));
+    para_ = Para();
+}
+
+void Reader::finishPicture() {
+    if (!pict_.usable || pict_.data.isEmpty()) return;
+    double w = pict_.goalW > 0 ? pict_.goalW / 20.0 : pict_.w * 72.0 / 96.0;
+    double h = pict_.goalH > 0 ? pict_.goalH / 20.0 : pict_.h * 72.0 / 96.0;
+    w = w * pict_.scaleX / 100.0;
+    h = h * pict_.scaleY / 100.0;
+    if (!(w > 0 && h > 0)) {
+        const QImage img = QImage::fromData(pict_.data);
+        w = img.width() * 72.0 / 96.0;
+        h = img.height() * 72.0 / 96.0;
+    }
+    if (!(w > 0 && h > 0)) return;
+    QTextImageFormat f;
+    f.setWidth(std::min(w, 1584.0));
+    f.setHeight(std::min(h, 1584.0));
+    f.setProperty(kImageData, pict_.data);
+    para_.runs.push_back(Run{QString(QChar::ObjectReplacementCharacter), f});
+}
+
+void Reader::pushGroup() {
+    flushText();
+    if (int(stack_.size()) >= kMaxDepth) fail(QStringLiteral("组嵌套过深"));
+    stack_.push_back(cur_);
+    ucSkip_ = 0;
+}
+
+void Reader::popGroup() {
+    flushText();
+    if (stack_.empty()) return;
+    const Dest leaving = cur_.dest;
+    cur_ = stack_.back();
+    stack_.pop_back();
+    ucSkip_ = 0;
+    starPending_ = false;
+    if (leaving == Dest::Pict && cur_.dest != Dest::Pict) {
+        if (cur_.dest == Dest::Body) finishPicture();
+        pict_ = PictState();
+    }
+    if (leaving == Dest::StyleSheet && cur_.dest == Dest::StyleSheet && !styleName_.isEmpty())
+        styleEntryEnd();
+}
+
+void Reader::literal(uchar c) {
+    if (cur_.dest == Dest::Pict) {
+        int v = -1;
+        if (c >= '0' && c <= '9') v = c - '0';
+        else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+        if (v < 0) return;
+        if (pict_.nibble < 0) {
+            pict_.nibble = v;
+        } else {
+            if (pict_.data.size() >= kMaxPicture) fail(QStringLiteral("图片过大"));
+            if (pict_.usable) pict_.data.append(char(pict_.nibble * 16 + v));
+            pict_.nibble = -1;
+        }
+        return;
+    }
+    if (cur_.dest == Dest::Skip || cur_.dest == Dest::Footer) return;
+    if (ucSkip_ > 0) {
+        --ucSkip_;
+        return;
+    }
+    bytes_.append(char(c));
+}
+
+void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
+    const bool star = starPending_;
+    starPending_ = false;
+    if (ucSkip_ > 0 && w != "u") {
+        --ucSkip_;
+        return;
+    }
+    const bool on = !hasParam || param != 0;
+    CharState& ch = cur_.ch;
+    ParaState& p = cur_.para;
+
+    // Destinations.
+    if (w == "fldinst") {
+        flushText();
+        cur_.dest = Dest::FieldInst;
+        return;
+    }
+    if (w == "shppict") return;  // its picture is the one to take
+    if (star) {
+        flushText();
+        cur_.dest = Dest::Skip;
+        return;
+    }
+    if (cur_.dest == Dest::Skip) return;
+    if (w == "fonttbl") { flushText(); cur_.dest = Dest::FontTable; return; }
+    if (w == "colortbl") { flushText(); cur_.dest = Dest::ColorTable; return; }
+    if (w == "stylesheet") { flushText(); cur_.dest = Dest::StyleSheet; return; }
+    if (w == "info" || w == "nonshppict" || w == "footnote" || w == "annotation" ||
+        w == "headerl" || w == "headerf" || w == "footerl" || w == "footerf" ||
+        w == "ftnsep" || w == "ftnsepc" || w == "aftnsep" || w == "aftnsepc" ||
+        w == "listtable" || w == "listoverridetable" || w == "revtbl" || w == "rsidtbl" ||
+        w == "xmlnstbl" || w == "themedata" || w == "colorschememapping" ||
+        w == "latentstyles" || w == "datastore" || w == "filetbl" || w == "objdata" ||
+        w == "objclass" || w == "pgdsctbl") {
+        flushText();
+        cur_.dest = Dest::Skip;
+        return;
+    }
+    if (w == "header" || w == "headerr") {
+        flushText();
+        cur_.dest = (section_ == 0 && !headerTaken_) ? Dest::Header : Dest::Skip;
+        if (cur_.dest == Dest::Header) {
+            headerTaken_ = true;
+            out_.header.clear();
+        }
+        return;
+    }
+    if (w == "footer" || w == "footerr") {
+        flushText();
+        cur_.dest = (section_ == 0 && !footerTaken_) ? Dest::Footer : Dest::Skip;
+        if (cur_.dest == Dest::Footer) footerTaken_ = true;
+        return;
+    }
+    if (w == "pict") {
+        flushText();
+        cur_.dest = cur_.dest == Dest::Body ? Dest::Pict : Dest::Skip;
+        pict_ = PictState();
+        return;
+    }
+
+    switch (cur_.dest) {
+    case Dest::FontTable:
+        flushText();
+        if (w == "f") fontId_ = param;
+        else if (w == "fcharset") fonts_[fontId_].charset = param;
+        return;
+    case Dest::ColorTable:
+        flushText();
+        if (w == "red") { pendingColor_.setRed(std::clamp(param, 0, 255)); colorSet_ = true; }
+        else if (w == "green") { pendingColor_.setGreen(std::clamp(param, 0, 255)); colorSet_ = true; }
+        else if (w == "blue") { pendingColor_.setBlue(std::clamp(param, 0, 255)); colorSet_ = true; }
+        return;
+    case Dest::StyleSheet:
+        flushText();
+        if (w == "s") styleId_ = param;
+        else if (w == "cs" || w == "ds" || w == "ts" || w == "tsrowd") styleId_ = -1;
+        else if (w == "outlinelevel" && param >= 0 && param <= 8) styleInfo_.heading = param + 1;
+        return;
+    case Dest::Pict:
+        if (w == "pngblip" || w == "jpegblip") pict_.usable = true;
+        else if (w == "picwgoal") pict_.goalW = std::max(0, param);
+        else if (w == "pichgoal") pict_.goalH = std::max(0, param);
+        else if (w == "picw") pict_.w = std::max(0, param);
+        else if (w == "pich") pict_.h = std::max(0, param);
+        else if (w == "picscalex" && param > 0 && param <= 1000) pict_.scaleX = param;
+        else if (w == "picscaley" && param > 0 && param <= 1000) pict_.scaleY = param;
+        return;
+    default: break;
+    }
+
+    // Special characters.
+    auto put = [&](QChar c) {
+        flushBytes();
+        if (ucSkip_ == 0) text_ += c;
+    };
+    if (w == "u") {
+        flushBytes();
+        int v = param;
+        if (v < 0) v += 65536;
+        if (v >= 0 && v <= 0xFFFF && v != 0 && cur_.dest != Dest::Footer) text_ += QChar(char16_t(v));
+        ucSkip_ = std::clamp(cur_.uc, 0, 16);
+        return;
+    }
+    if (w == "uc") { cur_.uc = std::clamp(param, 0, 16); return; }
+    if (w == "tab") { put(QLatin1Char('\t')); return; }
+    if (w == "line") { put(QChar::LineSeparator); return; }
+    if (w == "emdash") { put(QChar(0x2014)); return; }
+    if (w == "endash") { put(QChar(0x2013)); return; }
+    if (w == "bullet") { put(QChar(0x2022)); return; }
+    if (w == "lquote") { put(QChar(0x2018)); return; }
+    if (w == "rquote") { put(QChar(0x2019)); return; }
+    if (w == "ldblquote") { put(QChar(0x201C)); return; }
+    if (w == "rdblquote") { put(QChar(0x201D)); return; }
+    if (w == "emspace" || w == "enspace") { put(QLatin1Char(' ')); return; }
+
+    flushText();
+    if (w == "par") { endParagraph(false); return; }
+    if (w == "sect" || w == "page") {
+        endParagraph(true);
+        if (w == "sect") ++section_;
+        return;
+    }
+    if (w == "cell" || w == "nestcell") { put(QLatin1Char('\t')); flushText(); return; }
+    if (w == "row" || w == "nestrow") {
+        if (!para_.runs.empty() && para_.runs.back().text.endsWith(QLatin1Char('\t')))
+            para_.runs.back().text.chop(1);
+        endParagraph(false);
+        return;
+    }
+    if (w == "field") {
+        fieldInst_.emplace_back();
+        cur_.field = int(fieldInst_.size()) - 1;
+        return;
+    }
+    if (w == "fldrslt") {
+        if (cur_.field >= 0) {
+            const QString inst = fieldInst_[size_t(cur_.field)].trimmed().toUpper();
+            if (inst.startsWith(QLatin1String("TOC"))) cur_.tocResult = true;
+            if (cur_.dest == Dest::Footer && inst.startsWith(QLatin1String("PAGE")))
+                out_.pageNumbers = true;
+        }
+        return;
+    }
+    if (w == "ansicpg") { ansiCodepage_ = param; return; }
+    if (w == "deff") { defaultFont_ = param; return; }
+
+    // Page and section setup (the first section's).
+    auto length = [&](double& field) {
+        if (param > 0 && param < 32000) {
+            field = param / 20.0;
+            pageGiven_ = true;
+        }
+    };
+    if (section_ == 0) {
+        if (w == "paperw" || w == "pgwsxn") { length(page_.width); return; }
+        if (w == "paperh" || w == "pghsxn") { length(page_.height); return; }
+        if (w == "margl" || w == "marglsxn") { length(page_.left); return; }
+        if (w == "margr" || w == "margrsxn") { length(page_.right); return; }
+        if (w == "margt" || w == "margtsxn") { length(page_.top); return; }
+        if (w == "margb" || w == "margbsxn") { length(page_.bottom); return; }
+        if (w == "landscape" || w == "lndscpsxn") { landscape_ = true; return; }
+        if (w == "titlepg") { titlePage_ = true; return; }
+    }
+
+    // Paragraph properties.
+    if (w == "pard") { p = ParaState(); return; }
+    if (w == "ql") { p.align = 0; return; }
+    if (w == "qc") { p.align = 1; return; }
+    if (w == "qr") { p.align = 2; return; }
+    if (w == "qj" || w == "qd") { p.align = 3; return; }
+    if (w == "li" || w == "lin") { p.li = param; return; }
+    if (w == "ri" || w == "rin") { p.ri = param; return; }
+    if (w == "fi") { p.fi = param; return; }
+    if (w == "sb") { p.sb = std::max(0, param); return; }
+    if (w == "sa") { p.sa = std::max(0, param); return; }
+    if (w == "sl") { p.sl = param; return; }
+    if (w == "s") { p.style = param; return; }
+    if (w == "outlinelevel") { p.outline = param; return; }
+    if (w == "tqr") { p.pendingTab = QTextOption::RightTab; return; }
+    if (w == "tqc") { p.pendingTab = QTextOption::CenterTab; return; }
+    if (w == "tx") {
+        if (param >= 0 && param < 32000 && p.tabs.size() < 64)
+            p.tabs << QTextOption::Tab(param / 20.0, p.pendingTab);
+        p.pendingTab = QTextOption::LeftTab;
+        return;
+    }
+
+    // Character properties.
+    if (w == "plain") { ch = CharState(); return; }
+    if (w == "f") { ch.font = param; return; }
+    if (w == "fs") { if (param >= 2 && param <= 3276) ch.halfPoints = param; return; }
+    if (w == "b") { ch.bold = on; return; }
+    if (w == "i") { ch.italic = on; return; }
+    if (w == "strike") { ch.strike = on; return; }
+    if (w == "striked") { ch.dstrike = on; return; }
+    if (w == "embo") { ch.emboss = on; return; }
+    if (w == "impr") { ch.engrave = on; return; }
+    if (w == "v") { ch.hidden = on; return; }
+    if (w == "cf") { ch.color = param; return; }
+    if (w == "ulnone") { ch.underline = 0; return; }
+    if (w == "ul") { ch.underline = on ? 1 : 0; return; }
+    if (w == "ulw") { ch.underline = 2; return; }
+    if (w == "uldb") { ch.underline = 3; return; }
+    if (w == "uld") { ch.underline = 4; return; }
+    if (w == "ulth") { ch.underline = 6; return; }
+    if (w == "uldash") { ch.underline = 7; return; }
+    if (w == "uldashd") { ch.underline = 9; return; }
+    if (w == "uldashdd") { ch.underline = 10; return; }
+    if (w == "ulwave") { ch.underline = 11; return; }
+}
+
+FileContent Reader::run() {
+    const qsizetype n = in_.size();
+    const auto* data = reinterpret_cast<const uchar*>(in_.constData());
+    bool started = false;
+    while (pos_ < n) {
+        const uchar c = data[pos_++];
+        if (c == '{') {
+            if (started) pushGroup();
+            started = true;
+            continue;
+        }
+        if (c == '}') {
+            if (stack_.empty()) break;  // the end of the document
+            popGroup();
+            continue;
+        }
+        if (c == '\\') {
+            if (pos_ >= n) break;
+            const uchar d = data[pos_];
+            if (std::isalpha(d)) {
+                const qsizetype begin = pos_;
+                while (pos_ < n && std::isalpha(data[pos_]) && pos_ - begin < 32) ++pos_;
+                while (pos_ < n && std::isalpha(data[pos_])) ++pos_;  // overlong: unknown word
+                const QByteArray word(in_.constData() + begin, std::min<qsizetype>(pos_ - begin, 32));
+                bool hasParam = false;
+                bool negative = false;
+                long long value = 0;
+                if (pos_ < n && data[pos_] == '-' && pos_ + 1 < n && std::isdigit(data[pos_ + 1])) {
+                    negative = true;
+                    ++pos_;
+                }
+                int digits = 0;
+                while (pos_ < n && std::isdigit(data[pos_])) {
+                    if (digits++ < 10) value = value * 10 + (data[pos_] - '0');
+                    hasParam = true;
+                    ++pos_;
+                }
+                value = std::clamp(negative ? -value : value, -2147483647LL, 2147483647LL);
+                if (pos_ < n && data[pos_] == ' ') ++pos_;
+                if (word == "bin") {
+                    if (!hasParam || value < 0 || value > n - pos_)
+                        fail(QStringLiteral("\\bin 数据不完整"));
+                    if (cur_.dest == Dest::Pict && pict_.usable) {
+                        if (pict_.data.size() + value > kMaxPicture) fail(QStringLiteral("图片过大"));
+                        pict_.data.append(in_.constData() + pos_, qsizetype(value));
+                    }
+                    pos_ += qsizetype(value);
+                    continue;
+                }
+                controlWord(word, hasParam, int(value));
+                continue;
+            }
+            ++pos_;
+            switch (d) {
+            case '\'': {
+                auto hexValue = [](uchar h) {
+                    if (h >= '0' && h <= '9') return h - '0';
+                    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+                    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+                    return -1;
+                };
+                if (pos_ + 2 > n) {
+                    pos_ = n;
+                    break;
+                }
+                const int hi = hexValue(data[pos_]);
+                const int lo = hexValue(data[pos_ + 1]);
+                pos_ += 2;
+                if (hi >= 0 && lo >= 0) literal(uchar(hi * 16 + lo));
+                break;
+            }
+            case '*': starPending_ = true; break;
+            case '\\':
+            case '{':
+            case '}': literal(d); break;
+            case '~': literal(' '); break;
+            case '_': literal('-'); break;
+            case '\r':
+            case '\n': controlWord("par", false, 0); break;
+            case '-': break;  // optional hyphen
+            case '|':
+            case ':': break;
+            default: break;
+            }
+            continue;
+        }
+        if (c == '\r' || c == '\n') continue;
+        if (c == '\t') {
+            controlWord("tab", false, 0);
+            continue;
+        }
+        if (c < 0x20) continue;
+        if (!started) fail(QStringLiteral("缺少文档开头"));
+        literal(c);
+    }
+    flushText();
+    // A last \par is the document's final mark; text after it is a last paragraph of its own.
+    if (!para_.runs.empty() || out_.body.paras.empty()) {
+        cur_.dest = Dest::Body;
+        para_.format = blockFormat(cur_.para);
+        para_.markFormat = charFormat(cur_.ch);
+        out_.body.paras.push_back(std::move(para_));
+    }
+
+    if (pageGiven_) {
+        if (landscape_ && page_.width < page_.height) std::swap(page_.width, page_.height);
+        page_.orientation = landscape_ ? wdOrientLandscape : wdOrientPortrait;
+        page_.paperSize = wdPaperCustom;
+        struct Known { int code; double w, h; };
+        static const Known known[] = {{7, 595.3, 841.9}, {2, 612, 792}, {4, 612, 1008},
+                                      {9, 419.5, 595.3}, {10, 728.5, 1031.8}, {11, 515.9, 728.5},
+                                      {6, 841.9, 1190.6}};
+        const double pw = std::min(page_.width, page_.height), ph = std::max(page_.width, page_.height);
+        for (const Known& k : known)
+            if (std::abs(pw - k.w) < 2 && std::abs(ph - k.h) < 2) page_.paperSize = k.code;
+        out_.page = page_;
+    }
+    out_.firstPageNumber = !(titlePage_ && out_.pageNumbers);
+    while (out_.header.endsWith(QLatin1Char('\r'))) out_.header.chop(1);
+    return std::move(out_);
+}
+
+}  // namespace
+
+FileContent readRtf(const QByteArray& bytes, const QString& fileName) {
+    return Reader(bytes, fileName).run();
+}
+
+}  // namespace wp

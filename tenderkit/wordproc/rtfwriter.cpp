@@ -1,0 +1,334 @@
+// RTF writer: GBK text as \'hh pairs (\uN for characters outside GBK), headings as styles
+// with outline levels, section breaks, header and page-number footer, the contents table as
+// a TOC field with its result.
+#include "codec.h"
+#include "fileformats.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <cmath>
+
+namespace wp {
+
+namespace {
+
+int twips(double points) { return int(std::lround(points * 20.0)); }
+
+void appendInt(QByteArray& out, const char* word, long long value) {
+    out += word;
+    out += QByteArray::number(value);
+}
+
+// Escapes text for RTF; one encoder call per run keeps long documents fast.
+void appendText(QByteArray& out, const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar c = text.at(i);
+        const ushort u = c.unicode();
+        if (u < 0x80) {
+            switch (u) {
+            case '\\': out += "\\\\"; break;
+            case '{': out += "\\{"; break;
+            case '}': out += "\\}"; break;
+            case '\t': out += "\\tab "; break;
+            case '\n':
+            case '\r': out += "\\line "; break;
+            default:
+                if (u >= 0x20) out += char(u);
+            }
+            ++i;
+            continue;
+        }
+        if (c == QChar::LineSeparator) {
+            out += "\\line ";
+            ++i;
+            continue;
+        }
+        // A stretch of non-ASCII characters, encoded at once.
+        qsizetype j = i;
+        while (j < n && text.at(j).unicode() >= 0x80 && text.at(j) != QChar::LineSeparator) ++j;
+        const QString part = text.mid(i, j - i);
+        const QByteArray bytes = gbk::encode(part);
+        qsizetype b = 0;
+        qsizetype k = 0;  // index into part
+        static const char hex[] = "0123456789abcdef";
+        auto hexByte = [&](uchar v) {
+            out += "\\'";
+            out += hex[v >> 4];
+            out += hex[v & 15];
+        };
+        while (k < part.size() && b < bytes.size()) {
+            const uchar lead = uchar(bytes.at(b));
+            const bool fourByte = b + 3 < bytes.size() && lead >= 0x81 && lead <= 0xFE &&
+                                  uchar(bytes.at(b + 1)) >= 0x30 && uchar(bytes.at(b + 1)) <= 0x39;
+            if (lead == 0x80) {  // the euro sign's single byte
+                hexByte(lead);
+                b += 1;
+                k += 1;
+            } else if (fourByte || bytes.at(b) == '?') {
+                // Outside GBK: written as Unicode with "?" for readers that can't.
+                const int units = part.at(k).isHighSurrogate() && k + 1 < part.size() ? 2 : 1;
+                for (int u2 = 0; u2 < units; ++u2) {
+                    appendInt(out, "\\u", short(part.at(k + u2).unicode()));
+                    out += '?';
+                }
+                b += fourByte ? 4 : 1;
+                k += units;
+            } else {
+                hexByte(lead);
+                if (b + 1 < bytes.size()) hexByte(uchar(bytes.at(b + 1)));
+                b += 2;
+                k += 1;
+            }
+        }
+        i = j;
+    }
+}
+
+class Writer {
+public:
+    explicit Writer(const Document& doc) : doc_(doc), text_(doc.textDocument()) {}
+    QByteArray run();
+
+private:
+    int fontIndex(const QTextCharFormat& f);
+    int colorIndex(const QColor& c);
+    void charProps(QByteArray& out, const QTextCharFormat& f);
+    void paraProps(QByteArray& out, const QTextBlockFormat& f);
+    void sectionProps(QByteArray& out, bool first);
+    void picture(QByteArray& out, const QTextImageFormat& f);
+
+    const Document& doc_;
+    const QTextDocument* text_;
+    QStringList fonts_;
+    QHash<QString, int> fontIds_;
+    std::vector<QRgb> colors_;
+};
+
+int Writer::fontIndex(const QTextCharFormat& f) {
+    const QStringList families = f.fontFamilies().toStringList();
+    const QString name = families.isEmpty() ? defaultFontName() : families.first();
+    auto it = fontIds_.find(name);
+    if (it != fontIds_.end()) return it.value();
+    fonts_ << name;
+    fontIds_.insert(name, int(fonts_.size()) - 1);
+    return int(fonts_.size()) - 1;
+}
+
+int Writer::colorIndex(const QColor& c) {
+    const QRgb rgb = c.rgb() & 0xFFFFFF;
+    for (size_t i = 0; i < colors_.size(); ++i)
+        if (colors_[i] == rgb) return int(i) + 1;
+    colors_.push_back(rgb);
+    return int(colors_.size());
+}
+
+void Writer::charProps(QByteArray& out, const QTextCharFormat& f) {
+    appendInt(out, "\\f", fontIndex(f));
+    const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : kDefaultFontSize;
+    appendInt(out, "\\fs", std::lround(size * 2));
+    if (f.fontWeight() >= QFont::Bold) out += "\\b";
+    if (f.fontItalic()) out += "\\i";
+    if (f.fontUnderline()) {
+        const int code = f.hasProperty(kUnderlineCode) ? f.intProperty(kUnderlineCode) : 1;
+        switch (code) {
+        case 2: out += "\\ulw"; break;
+        case 3: out += "\\uldb"; break;
+        case 4: out += "\\uld"; break;
+        case 6: out += "\\ulth"; break;
+        case 7: out += "\\uldash"; break;
+        case 9: out += "\\uldashd"; break;
+        case 10: out += "\\uldashdd"; break;
+        case 11: out += "\\ulwave"; break;
+        default: out += "\\ul"; break;
+        }
+    }
+    if (f.fontStrikeOut()) out += "\\strike";
+    if (f.boolProperty(kDoubleStrike)) out += "\\striked1";
+    if (f.boolProperty(kEmboss)) out += "\\embo";
+    if (f.boolProperty(kEngrave)) out += "\\impr";
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        appendInt(out, "\\cf", colorIndex(f.foreground().color()));
+}
+
+void Writer::paraProps(QByteArray& out, const QTextBlockFormat& f) {
+    out += "\\pard\\plain";
+    const int level = f.headingLevel();
+    if (f.hasProperty(kTocLevel)) {
+        appendInt(out, "\\s", 9 + std::clamp(f.intProperty(kTocLevel), 1, 9));
+    } else if (level > 0) {
+        appendInt(out, "\\s", level);
+        appendInt(out, "\\outlinelevel", level - 1);
+    }
+    const Qt::Alignment a = f.alignment();
+    if (a & Qt::AlignHCenter) out += "\\qc";
+    else if (a & Qt::AlignRight) out += "\\qr";
+    else if (a & Qt::AlignJustify) out += "\\qj";
+    else out += "\\ql";
+    if (f.leftMargin() != 0) appendInt(out, "\\li", twips(f.leftMargin()));
+    if (f.rightMargin() != 0) appendInt(out, "\\ri", twips(f.rightMargin()));
+    if (f.textIndent() != 0) appendInt(out, "\\fi", twips(f.textIndent()));
+    if (f.topMargin() != 0) appendInt(out, "\\sb", twips(f.topMargin()));
+    if (f.bottomMargin() != 0) appendInt(out, "\\sa", twips(f.bottomMargin()));
+    if (f.lineHeightType() == QTextBlockFormat::FixedHeight)
+        appendInt(out, "\\sl-", twips(f.lineHeight()));
+    else if (f.lineHeightType() == QTextBlockFormat::MinimumHeight)
+        appendInt(out, "\\sl", twips(f.lineHeight()));
+    for (const QTextOption::Tab& t : f.tabPositions()) {
+        if (t.type == QTextOption::RightTab) out += "\\tqr";
+        else if (t.type == QTextOption::CenterTab) out += "\\tqc";
+        appendInt(out, "\\tx", twips(t.position));
+    }
+}
+
+void Writer::sectionProps(QByteArray& out, bool first) {
+    const PageSetupData& p = doc_.pageSetup();
+    out += "\\sectd";
+    if (!first) out += "\\sbkpage";
+    appendInt(out, "\\pgwsxn", twips(p.width));
+    appendInt(out, "\\pghsxn", twips(p.height));
+    appendInt(out, "\\marglsxn", twips(p.left));
+    appendInt(out, "\\margrsxn", twips(p.right));
+    appendInt(out, "\\margtsxn", twips(p.top));
+    appendInt(out, "\\margbsxn", twips(p.bottom));
+    if (p.orientation == wdOrientLandscape) out += "\\lndscpsxn";
+    out += "\\headery851\\footery992";
+    // Only the document's first page can go without its number (and header).
+    const bool titlePage = first && doc_.pageNumbers() && !doc_.firstPageNumber();
+    if (titlePage) out += "\\titlepg";
+    const QString header = doc_.headerText();
+    if (!header.isEmpty()) {
+        out += "{\\header\\pard\\plain\\qc\\brdrb\\brdrs\\brdrw10\\brsp20";
+        appendInt(out, "\\f", fontIds_.value(defaultFontName()));
+        out += "\\fs18 ";
+        appendText(out, header);
+        out += "\\par}";
+    }
+    if (doc_.pageNumbers()) {
+        const int align = doc_.pageNumberAlignment();
+        out += "{\\footer\\pard\\plain";
+        out += align == 0 ? "\\ql" : align == 2 ? "\\qr" : "\\qc";
+        appendInt(out, "\\f", fontIds_.value(defaultFontName()));
+        out += "\\fs18 {\\field{\\*\\fldinst { PAGE }}{\\fldrslt {1}}}\\par}";
+    }
+    if (titlePage) out += "{\\headerf\\pard\\plain\\par}{\\footerf\\pard\\plain\\par}";
+    out += '\n';
+}
+
+void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
+    QByteArray data = f.property(kImageData).toByteArray();
+    if (data.isEmpty())
+        data = text_->resource(QTextDocument::ImageResource, QUrl(f.name())).toByteArray();
+    const bool png = data.startsWith("\x89PNG");
+    const bool jpeg = data.startsWith("\xFF\xD8");
+    if (!png && !jpeg) return;
+    out += png ? "{\\pict\\pngblip" : "{\\pict\\jpegblip";
+    appendInt(out, "\\picw", std::lround(f.width() * 96 / 72));
+    appendInt(out, "\\pich", std::lround(f.height() * 96 / 72));
+    appendInt(out, "\\picwgoal", twips(f.width()));
+    appendInt(out, "\\pichgoal", twips(f.height()));
+    out += '\n';
+    const QByteArray hex = data.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        out += hex.mid(i, 128);
+        out += '\n';
+    }
+    out += '}';
+}
+
+QByteArray Writer::run() {
+    fontIndex(QTextCharFormat());  // \f0 is the body font
+    for (int i = 1; i <= 16; ++i) colors_.push_back(colorForIndex(i).rgb() & 0xFFFFFF);
+
+    QByteArray body;
+    body.reserve(text_->characterCount() * 3);
+    sectionProps(body, true);
+    bool inToc = false;
+    for (QTextBlock b = text_->begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat bf = b.blockFormat();
+        const bool entry = bf.hasProperty(kTocLevel);
+        if (entry && !inToc) {
+            body += "{\\field{\\*\\fldinst { TOC \\\\o \"1-3\" \\\\h \\\\z \\\\u }}{\\fldrslt ";
+            inToc = true;
+        } else if (!entry && inToc) {
+            body += "}}\n";
+            inToc = false;
+        }
+        paraProps(body, bf);
+        charProps(body, b.charFormat());
+        body += ' ';
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat f = frag.charFormat();
+            if (f.isImageFormat()) {
+                for (int k = 0; k < frag.length(); ++k) picture(body, f.toImageFormat());
+                continue;
+            }
+            body += '{';
+            charProps(body, f);
+            body += ' ';
+            appendText(body, frag.text());
+            body += '}';
+        }
+        if (b.next().isValid() && isSectionBreak(bf)) {
+            body += "\\sect";
+            sectionProps(body, false);
+        } else {
+            body += "\\par\n";
+        }
+    }
+    if (inToc) body += "}}";
+
+    QByteArray out;
+    out.reserve(body.size() + 4096);
+    out += "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052\\uc1\n{\\fonttbl";
+    for (qsizetype i = 0; i < fonts_.size(); ++i) {
+        appendInt(out, "{\\f", i);
+        out += "\\fnil\\fcharset134 ";
+        appendText(out, fonts_.at(i));
+        out += ";}";
+    }
+    out += "}\n{\\colortbl;";
+    for (QRgb c : colors_) {
+        appendInt(out, "\\red", qRed(c));
+        appendInt(out, "\\green", qGreen(c));
+        appendInt(out, "\\blue", qBlue(c));
+        out += ';';
+    }
+    out += "}\n{\\stylesheet{\\s0\\snext0 Normal;}";
+    for (int level = 1; level <= 9; ++level) {
+        appendInt(out, "{\\s", level);
+        appendInt(out, "\\outlinelevel", level - 1);
+        out += "\\sbasedon0\\snext0 heading ";
+        out += QByteArray::number(level);
+        out += ";}";
+    }
+    for (int level = 1; level <= 3; ++level) {
+        appendInt(out, "{\\s", 9 + level);
+        out += "\\sbasedon0\\snext0 toc ";
+        out += QByteArray::number(level);
+        out += ";}";
+    }
+    out += "}\n";
+    const PageSetupData& p = doc_.pageSetup();
+    appendInt(out, "\\paperw", twips(p.width));
+    appendInt(out, "\\paperh", twips(p.height));
+    appendInt(out, "\\margl", twips(p.left));
+    appendInt(out, "\\margr", twips(p.right));
+    appendInt(out, "\\margt", twips(p.top));
+    appendInt(out, "\\margb", twips(p.bottom));
+    if (p.orientation == wdOrientLandscape) out += "\\landscape";
+    out += '\n';
+    out += body;
+    out += "}\n";
+    return out;
+}
+
+}  // namespace
+
+QByteArray writeRtf(const Document& doc) { return Writer(doc).run(); }
+
+}  // namespace wp

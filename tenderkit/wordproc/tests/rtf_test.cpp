@@ -1,0 +1,236 @@
+// RTF written by the engine and read back, RTF as other word processors write it, and input
+// the reader must refuse without harm.
+#include "fileformats.h"
+#include "textops.h"
+#include "wordproc.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <gtest/gtest.h>
+
+using wp::Document;
+
+namespace {
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+// Saves as RTF and opens the file in a fresh document.
+std::unique_ptr<Document> roundTrip(Document& doc, const QTemporaryDir& dir) {
+    const QString name = dir.filePath(QStringLiteral("round.rtf"));
+    doc.SaveAs(name);
+    auto back = std::make_unique<Document>();
+    back->Open(name);
+    return back;
+}
+}  // namespace
+
+TEST(Rtf, TextAndCharacterFormatsSurviveARoundTrip) {
+    QTemporaryDir dir;
+    Document doc;
+    // GBK text, a euro sign, and characters outside GBK (Hangul, a supplementary ideograph).
+    const QString text = QStringLiteral("标书正文 ABC {x}\\ €한𠀀😀\t末");
+    doc.Range().InsertAfter(text + QStringLiteral("\r第二段\v换行"));
+    wp::Font f = doc.Range(0, 4).Font();
+    f.SetName(QStringLiteral("黑体"));
+    f.SetSize(16);
+    f.SetBold(1);
+    f.SetItalic(1);
+    f.SetUnderline(3);
+    f.SetStrikeThrough(1);
+    f.SetDoubleStrikeThrough(1);
+    f.SetColorIndex(6);
+    f.SetEmboss(1);
+    f.SetEngrave(1);
+    doc.Paragraphs().Item(2).Format().SetAlignment(wp::wdAlignParagraphRight);
+
+    auto back = roundTrip(doc, dir);
+    EXPECT_EQ(back->Range().Text(), doc.Range().Text());
+    wp::Font g = back->Range(0, 4).Font();
+    EXPECT_EQ(g.Name(), QStringLiteral("黑体"));
+    EXPECT_DOUBLE_EQ(g.Size(), 16);
+    EXPECT_NE(g.Bold(), 0);
+    EXPECT_NE(g.Italic(), 0);
+    EXPECT_EQ(g.Underline(), 3);
+    EXPECT_NE(g.StrikeThrough(), 0);
+    EXPECT_NE(g.DoubleStrikeThrough(), 0);
+    EXPECT_EQ(g.ColorIndex(), 6);
+    EXPECT_NE(g.Emboss(), 0);
+    EXPECT_NE(g.Engrave(), 0);
+    wp::Font plain = back->Range(5, 6).Font();
+    EXPECT_EQ(plain.Bold(), 0);
+    EXPECT_EQ(plain.ColorIndex(), 0);
+    EXPECT_DOUBLE_EQ(plain.Size(), wp::kDefaultFontSize);
+    EXPECT_EQ(back->Paragraphs().Item(2).Format().Alignment(), wp::wdAlignParagraphRight);
+    EXPECT_TRUE(back->Saved());
+}
+
+TEST(Rtf, HeadingsSectionsHeaderAndPageSetupSurviveARoundTrip) {
+    QTemporaryDir dir;
+    Document doc;
+    wp::PageSetup ps = doc.PageSetup();
+    ps.SetPaperSize(wp::wdPaperCustom);
+    ps.SetPageWidth(500);
+    ps.SetPageHeight(700);
+    ps.SetTopMargin(60);
+    ps.SetBottomMargin(50);
+    ps.SetLeftMargin(80.5);
+    ps.SetRightMargin(70);
+    doc.Range().InsertAfter(QStringLiteral("第 一 章\r一节\r小节\r正文\r"));
+    doc.Paragraphs().Item(1).SetStyle(-2);
+    doc.Paragraphs().Item(2).SetStyle(-3);
+    doc.Paragraphs().Item(3).SetStyle(-4);
+    doc.Paragraphs().Last().Range().InsertBreak(wp::wdSectionBreakNextPage);
+    doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("第 二 章"));
+    doc.Sections().Item(1).Headers().Item(1).Range().SetText(QStringLiteral("雁禾标书"));
+    doc.Sections().Item(1).Footers().Item(1).PageNumbers().Add(1, false);
+
+    auto back = roundTrip(doc, dir);
+    EXPECT_EQ(back->Range().Text(), QStringLiteral("第 一 章\r一节\r小节\r正文\r\f第 二 章\r"));
+    EXPECT_EQ(back->Paragraphs().Item(1).Style(), -2);
+    EXPECT_EQ(back->Paragraphs().Item(2).Style(), -3);
+    EXPECT_EQ(back->Paragraphs().Item(3).Style(), -4);
+    EXPECT_EQ(back->Paragraphs().Item(4).Style(), -1);
+    EXPECT_EQ(back->Sections().Count(), 2);
+    EXPECT_EQ(back->headerText(), QStringLiteral("雁禾标书"));
+    EXPECT_TRUE(back->pageNumbers());
+    EXPECT_FALSE(back->firstPageNumber());
+    const wp::PageSetupData& p = back->pageSetup();
+    EXPECT_EQ(p.paperSize, wp::wdPaperCustom);
+    EXPECT_DOUBLE_EQ(p.width, 500);
+    EXPECT_DOUBLE_EQ(p.height, 700);
+    EXPECT_DOUBLE_EQ(p.top, 60);
+    EXPECT_DOUBLE_EQ(p.bottom, 50);
+    EXPECT_DOUBLE_EQ(p.left, 80.5);
+    EXPECT_DOUBLE_EQ(p.right, 70);
+
+    // Twips in the file, and the first-page flag as \titlepg.
+    const QByteArray bytes = wp::writeRtf(doc);
+    EXPECT_TRUE(bytes.contains("\\paperw10000\\paperh14000\\margl1610\\margr1400\\margt1200\\margb1000"));
+    EXPECT_TRUE(bytes.contains("\\titlepg"));
+    EXPECT_TRUE(bytes.contains("\\sect\\sectd\\sbkpage"));
+    EXPECT_TRUE(bytes.contains("{\\s1\\outlinelevel0\\sbasedon0\\snext0 heading 1;}"));
+
+    // With the number on the first page there is no \titlepg; A4 reads back as its code.
+    Document second;
+    second.Sections().Item(1).Footers().Item(1).PageNumbers().Add(1, true);
+    auto again = roundTrip(second, dir);
+    EXPECT_TRUE(again->firstPageNumber());
+    EXPECT_TRUE(again->pageNumbers());
+    EXPECT_EQ(again->pageSetup().paperSize, wp::wdPaperA4);
+    EXPECT_FALSE(wp::writeRtf(second).contains("\\titlepg"));
+}
+
+TEST(Rtf, ContentsTableIsAFieldThatReadsBackAsContents) {
+    QTemporaryDir dir;
+    Document doc;
+    doc.Range().InsertAfter(QStringLiteral("\r第 一 章\r"));
+    doc.Paragraphs().Item(2).SetStyle(-2);
+    wp::TableOfFigures toc = doc.TablesOfFigures().Add(doc.Range(0, 0), QStringLiteral("目  录"),
+                                                       true, true, 1, 3, false);
+    toc.UpdatePageNumbers();
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("第 一 章\t1\r\r第 一 章\r\r"));
+    const QByteArray bytes = wp::writeRtf(doc);
+    EXPECT_TRUE(bytes.contains("{\\field{\\*\\fldinst { TOC \\\\o \"1-3\""));
+    auto back = roundTrip(doc, dir);
+    EXPECT_EQ(back->Range().Text(), doc.Range().Text());
+    EXPECT_TRUE(back->textDocument()->begin().blockFormat().hasProperty(wp::kTocLevel));
+    EXPECT_EQ(back->Paragraphs().Item(3).Style(), -2);
+}
+
+TEST(Rtf, PicturesSurviveARoundTrip) {
+    QTemporaryDir dir;
+    QImage img(8, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    const QByteArray rtf = "{\\rtf1\\ansi{\\*\\shppict{\\pict\\pngblip\\picw8\\pich4\\picwgoal120"
+                           "\\pichgoal60 " + png.toHex() + "}}{\\nonshppict{\\pict\\wmetafile8 0102}}"
+                           "\\par}";
+    Document doc;
+    doc.Range().InsertFile(writeFile(dir, QStringLiteral("pic.rtf"), rtf));
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("/\r"));
+    auto back = roundTrip(doc, dir);
+    const QTextFragment frag = back->textDocument()->begin().begin().fragment();
+    ASSERT_TRUE(frag.charFormat().isImageFormat());
+    const QTextImageFormat f = frag.charFormat().toImageFormat();
+    EXPECT_DOUBLE_EQ(f.width(), 6);
+    EXPECT_DOUBLE_EQ(f.height(), 3);
+    EXPECT_EQ(f.property(wp::kImageData).toByteArray(), png);
+}
+
+TEST(Rtf, ReadsWhatOtherWordProcessorsWrite) {
+    // GBK with an ASCII trail byte, \u with its fallback, styles by name, a table, skipped
+    // destinations and a header of a later section that is not taken.
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
+        "{\\f1\\froman\\fcharset0 Times New Roman;}}"
+        "{\\colortbl;\\red255\\green0\\blue0;}"
+        "{\\stylesheet{\\s0 Normal;}{\\s2\\sbasedon0 heading 2;}{\\s5 \\'b1\\'ea\\'cc\\'e2 3;}}"
+        "{\\*\\generator Other;}{\\info{\\title x}}"
+        "{\\header \\pard\\plain \\'d2\\'b3\\'c3\\'bc\\par}"
+        "\\pard\\plain\\s2 \\f0\\'b1\\'ea\\'cc\\'e2\\par"
+        "\\pard\\plain\\s5 3.1\\par"
+        "\\pard\\plain\\uc1\\u20013?\\u25991\\'3f\\cf1 red\\par"
+        "\\pard\\plain \\'81@\\par"
+        "\\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row"
+        "\\pard\\plain end\\sect\\sectd{\\header ignored\\par}last\\par}";
+    Document doc;
+    QTemporaryDir dir;
+    doc.Open(writeFile(dir, QStringLiteral("other.rtf"), rtf));
+    EXPECT_EQ(doc.Range().Text(),
+              QStringLiteral("标题\r3.1\r中文red\r丂\rA\tB\rend\flast\r"));
+    EXPECT_EQ(doc.Paragraphs().Item(1).Style(), -3);
+    EXPECT_EQ(doc.Paragraphs().Item(2).Style(), -4);
+    EXPECT_EQ(doc.Range(9, 10).Font().ColorIndex(), 6);
+    EXPECT_EQ(doc.headerText(), QStringLiteral("页眉"));
+}
+
+TEST(Rtf, HostileInputIsRefusedOrIgnoredWithoutHarm) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"nested.rtf", "{\\rtf1 " + QByteArray(10000, '{') + "x" + QByteArray(10000, '}') + "}", true},
+        {"bin.rtf", "{\\rtf1 {\\pict\\pngblip\\bin100000 abc}}", true},
+        {"binneg.rtf", "{\\rtf1 \\bin-5 abc}", true},
+        {"unicode.rtf", "{\\rtf1 a\\u99999999?b\\u-70000?c\\u55296?d}", false},
+        {"truncated.rtf", "{\\rtf1 {\\b abc\\'", false},
+        {"overlong.rtf", "{\\rtf1 \\" + QByteArray(5000, 'x') + "123456789012345678 ok}", false},
+        {"extra.rtf", "{\\rtf1 ok}}}}", false},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        doc.Range().InsertAfter(QStringLiteral("原文"));
+        const QString name = writeFile(dir, QString::fromLatin1(c.name), c.bytes);
+        if (c.refused) {
+            try {
+                doc.Range().InsertFile(name);
+                ADD_FAILURE() << c.name;
+            } catch (const wp::WordError& e) {
+                EXPECT_TRUE(e.message().contains(name)) << c.name;
+            }
+            EXPECT_EQ(doc.Range().Text(), QStringLiteral("原文\r")) << c.name;
+        } else {
+            EXPECT_NO_THROW(doc.Range(0, 0).InsertFile(name)) << c.name;
+        }
+    }
+    Document doc;
+    doc.Range().InsertFile(writeFile(dir, QStringLiteral("u.rtf"), "{\\rtf1 a\\u99999999?b\\u-70000?c\\u55296?d}"));
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("abcd\r"));
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Editing primitives on QTextDocument with the word processor's paragraph-mark semantics.
+// Internal to the engine.
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <vector>
+
+class QTextDocument;
+class QTextCursor;
+
+namespace wp {
+
+// Properties kept on Qt formats beyond what Qt itself knows.
+enum Property : int {
+    kSectionBreak = QTextFormat::UserProperty + 1,  // block: its mark is a section break
+    kTocLevel = QTextFormat::UserProperty + 2,      // block: entry of the contents table
+    kUnderlineCode = QTextFormat::UserProperty + 10,
+    kDoubleStrike = QTextFormat::UserProperty + 11,
+    kEmboss = QTextFormat::UserProperty + 12,
+    kEngrave = QTextFormat::UserProperty + 13,
+    kImageData = QTextFormat::UserProperty + 14,    // image: the PNG or JPEG bytes
+};
+
+// Default body font of a new document.
+QString defaultFontName();
+constexpr double kDefaultFontSize = 10.5;
+
+// The word processor's colour index table (1..16); index 0 is automatic.
+QColor colorForIndex(int index);
+int indexForColor(const QColor& color);  // 0 when the colour is not in the table
+
+// Parsed content ready for insertion: paragraphs with their formats. A plain fragment
+// takes the formatting of the insertion point.
+struct Run {
+    QString text;              // may hold "\t" and U+2028; U+FFFC only with an image format
+    QTextCharFormat format;
+};
+struct Para {
+    QTextBlockFormat format;
+    QTextCharFormat markFormat;
+    std::vector<Run> runs;
+    bool sectionBreak = false;  // its mark is a section break
+};
+struct Fragment {
+    std::vector<Para> paras;
+    bool plain = false;
+};
+
+// Text of [start, end) with marks as "\r"/"\f", line breaks as "\v", pictures as "/".
+QString textOf(const QTextDocument* doc, int start, int end);
+// Characters of the document including the final paragraph mark.
+int documentLength(const QTextDocument* doc);
+
+// The format new text at pos takes: the mark's format in an empty paragraph, else the
+// preceding character's (the following one's at a paragraph start).
+QTextCharFormat insertionFormat(const QTextDocument* doc, int pos);
+
+// Inserts text ("\r", "\n", CRLF start paragraphs, "\f" ends one with a section break,
+// "\v" breaks a line) in the given format; returns the position after it.
+int insertText(QTextDocument* doc, int pos, const QString& text, const QTextCharFormat& format);
+int insertText(QTextDocument* doc, int pos, const QString& text);
+// Ends the paragraph at the cursor; the inserted mark may be a section break.
+void splitBlock(QTextCursor& cursor, bool sectionBreak);
+// Removes [start, end) but never the final mark; merged paragraphs keep the format of the
+// paragraph whose mark survives.
+void removeRange(QTextDocument* doc, int start, int end);
+// Inserts parsed content; returns the position after it.
+int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment);
+// Normal paragraph and mark formats.
+void resetBlock(QTextDocument* doc, int blockPosition);
+
+bool isSectionBreak(const QTextBlockFormat& format);
+
+}  // namespace wp
