@@ -31,7 +31,7 @@ void TSelectMapComs::notify(TQmrMapCom* m, bool added) {
 
 void TSelectMapComs::Add(TQmrMapCom* m) {
     items_.push_back(m);
-    set_.insert(m);
+    ++set_[m];
     count(m, +1);
     notify(m, true);
 }
@@ -39,7 +39,7 @@ void TSelectMapComs::Add(TQmrMapCom* m) {
 void TSelectMapComs::Delete(int index) {
     TQmrMapCom* m = items_[static_cast<size_t>(index)];
     items_.erase(items_.begin() + index);
-    if (std::find(items_.begin(), items_.end(), m) == items_.end()) set_.erase(m);
+    if (auto it = set_.find(m); it != set_.end() && --it->second == 0) set_.erase(it);
     count(m, -1);
     notify(m, false);
 }
@@ -350,11 +350,14 @@ void TPlaneMapModel::SelectMapCom(TQmrMapCom* m, bool clear) {
 }
 
 void TPlaneMapModel::SelectMapComs(std::span<TQmrMapCom* const> shapes) {
+    // Each shape's handles are shown once, by the final ShowGrabHandles.
+    batchSelecting_ = true;
     for (TQmrMapCom* m : shapes) {
         if (!m->GrabHandles) m->GrabHandles = CreateHandleSet(m);
         Selection.Add(m);
         DoSelectChanged();
     }
+    batchSelecting_ = false;
     ShowGrabHandles(true);
 }
 
@@ -422,7 +425,8 @@ void TPlaneMapModel::ShowGrabHandles(bool show) {
     for (TQmrMapCom* m : Selection) {
         if (!m->GrabHandles) continue;
         if (show) {
-            if (m->GrabHandles->Visible()) m->GrabHandles->Hide();
+            // Showing again re-places and re-enables every handle; hiding first would only
+            // repaint the same spots twice.
             m->GrabHandles->Show(single);
         } else {
             m->GrabHandles->Hide();
@@ -437,7 +441,7 @@ void TPlaneMapModel::InvalidateMapCom(TQmrMapCom* m) {
 void TPlaneMapModel::SelectionChanged(TQmrMapCom* item, bool added) {
     if (TearingDown()) return;
     InvalidateMapCom(item);
-    if (item->GrabHandles) {
+    if (item->GrabHandles && !(added && batchSelecting_)) {
         if (added)
             item->GrabHandles->Show(true);
         else

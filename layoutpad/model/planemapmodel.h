@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 #include <span>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas.h"
@@ -47,7 +47,7 @@ private:
     void count(const TQmrMapCom* m, int d);
     void notify(TQmrMapCom* m, bool added);
     std::vector<TQmrMapCom*> items_;
-    std::unordered_set<const TQmrMapCom*> set_;
+    std::unordered_map<const TQmrMapCom*, int> set_;  // how often each shape is listed
     int capCount_[3] = {0, 0, 0};  // selected shapes holding each capability bit
 };
 
@@ -203,6 +203,7 @@ private:
     void SelectionChanged(TQmrMapCom* item, bool added);
     bool printableOk(int w, int h, int orientation, int l, int t, int r, int b) const;
     std::map<int, TMapComFactory> kinds_;
+    bool batchSelecting_ = false;
     int planmapSize_ = 4;
     int mapHeight_ = 297;
     int mapWidth_ = 210;

@@ -17,7 +17,7 @@ TGrabHandle::TGrabHandle(TPlaneMap* map, TQmrMapCom* mapCom, TGrabHandles* handl
       Cursor(index == MoveIndex ? crSizeAll
              : index == RotateIndex ? crRevolver
                                     : mapCom->GetHandleCursor(index)) {
-    UpdateBounds();
+    // Bounds are placed when the set is shown.
 }
 
 TGrabHandle::~TGrabHandle() {

@@ -43,6 +43,8 @@ public:
     const QImage& BackingImage() const { return backing_; }
     TRect BackingRect() const { return backingRect_; }
     void RenderPending();
+    // Repaints the whole canvas.
+    void InvalidateAll() override;
     void InvalidateHandle(const TRect& r) { InvalidateRect(r); }
 
 protected:
@@ -53,7 +55,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
     void InvalidateRect(const TRect& r) override;
-    void InvalidateAll() override;
     void CanvasResized() override;
     std::unique_ptr<THandleSet> CreateHandleSet(TQmrMapCom* m) override;
     void DrawImmediately(const std::function<void(TCanvas&)>& draw) override;
