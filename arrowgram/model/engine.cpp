@@ -21,44 +21,71 @@ double d(float v) { return static_cast<double>(v); }
 const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() const {
     if (adjVersion_ == linkVersion_) return adj_;
     Adjacency& a = adj_;
-    a.slotOf.clear();
     const int m = works_->Count();
-    a.slotOf.reserve(static_cast<size_t>(m) * 2 + 1);
-    auto slotFor = [&a](int id) {
-        auto [it, added] = a.slotOf.try_emplace(id, static_cast<int>(a.slotOf.size()));
-        return it->second;
-    };
-    std::vector<int> priorSlot(static_cast<size_t>(m)), nextSlot(static_cast<size_t>(m));
+    const size_t um = static_cast<size_t>(m);
+    int lo = 0, hi = 0;
     for (int i = 0; i < m; ++i) {
         const TWorkItem* w = works_->GetItem(i);
-        priorSlot[static_cast<size_t>(i)] = slotFor(w->priorNode_);
-        nextSlot[static_cast<size_t>(i)] = slotFor(w->nextNode_);
+        const int l = std::min(w->priorNode_, w->nextNode_), h = std::max(w->priorNode_, w->nextNode_);
+        lo = i ? std::min(lo, l) : l;
+        hi = i ? std::max(hi, h) : h;
     }
-    const size_t slotCount = a.slotOf.size();
+    a.slotOf.reset(lo, hi, um * 2);
+    a.slotCount = 0;
+    auto slotFor = [&a](int id) {
+        int s = a.slotOf.find(id);
+        if (s < 0) {
+            s = a.slotCount++;
+            a.slotOf.insert(id, s);
+        }
+        return s;
+    };
+    std::vector<int> priorSlot(um), nextSlot(um);
+    a.priorOf.resize(um);
+    a.nextOf.resize(um);
+    a.dur.resize(um);
+    a.par.resize(um);
+    a.lag.resize(um);
+    for (int i = 0; i < m; ++i) {
+        const TWorkItem* w = works_->GetItem(i);
+        const size_t k = static_cast<size_t>(i);
+        priorSlot[k] = slotFor(w->priorNode_);
+        nextSlot[k] = slotFor(w->nextNode_);
+        a.priorOf[k] = nodes_->FindNode(w->priorNode_);
+        a.nextOf[k] = nodes_->FindNode(w->nextNode_);
+        a.dur[k] = w->continueTime_;
+        a.par[k] = w->parallelTime_;
+        a.lag[k] = w->diapause_;
+    }
+    const size_t slotCount = static_cast<size_t>(a.slotCount);
     a.inStart.assign(slotCount + 1, 0);
     a.outStart.assign(slotCount + 1, 0);
-    for (int i = 0; i < m; ++i) {
-        ++a.inStart[static_cast<size_t>(nextSlot[static_cast<size_t>(i)]) + 1];
-        ++a.outStart[static_cast<size_t>(priorSlot[static_cast<size_t>(i)]) + 1];
+    for (size_t k = 0; k < um; ++k) {
+        ++a.inStart[static_cast<size_t>(nextSlot[k]) + 1];
+        ++a.outStart[static_cast<size_t>(priorSlot[k]) + 1];
     }
     std::partial_sum(a.inStart.begin(), a.inStart.end(), a.inStart.begin());
     std::partial_sum(a.outStart.begin(), a.outStart.end(), a.outStart.begin());
-    a.inList.assign(static_cast<size_t>(m), nullptr);
-    a.outList.assign(static_cast<size_t>(m), nullptr);
+    a.inList.assign(um, 0);
+    a.outList.assign(um, 0);
     std::vector<int> inFill(a.inStart.begin(), a.inStart.end() - 1);
     std::vector<int> outFill(a.outStart.begin(), a.outStart.end() - 1);
-    for (int i = 0; i < m; ++i) {  // collection order within every list
-        TWorkItem* w = works_->GetItem(i);
-        a.inList[static_cast<size_t>(inFill[static_cast<size_t>(nextSlot[static_cast<size_t>(i)])]++)] = w;
-        a.outList[static_cast<size_t>(outFill[static_cast<size_t>(priorSlot[static_cast<size_t>(i)])]++)] = w;
+    for (size_t k = 0; k < um; ++k) {  // collection order within every list
+        a.inList[static_cast<size_t>(inFill[static_cast<size_t>(nextSlot[k])]++)] = static_cast<int>(k);
+        a.outList[static_cast<size_t>(outFill[static_cast<size_t>(priorSlot[k])]++)] = static_cast<int>(k);
     }
     adjVersion_ = linkVersion_;
     return a;
 }
 
-int TQMRNetworkAddNodeWork::nodeIndexOf(int newId) const {
-    const TNodeItem* n = nodes_->FindNode(newId);
-    return n ? n->index_ : -1;
+// Keeps the times of the work index current between link changes (an edit of a duration
+// does not index the works again).
+void TQMRNetworkAddNodeWork::workTimesStored(const TWorkItem* w) {
+    if (adjVersion_ != linkVersion_) return;
+    const size_t k = static_cast<size_t>(w->index_);
+    adj_.dur[k] = w->continueTime_;
+    adj_.par[k] = w->parallelTime_;
+    adj_.lag[k] = w->diapause_;
 }
 
 int TQMRNetworkAddNodeWork::CountWorksEndingAt(int id) const {
@@ -76,13 +103,13 @@ int TQMRNetworkAddNodeWork::CountWorksStartingAt(int id) const {
 TWorkItem* TQMRNetworkAddNodeWork::GetInWork(int id, int k) const {
     if (k < 1 || k > CountWorksEndingAt(id)) return nullptr;
     const Adjacency& a = adjacency();
-    return a.inList[static_cast<size_t>(a.inStart[static_cast<size_t>(a.slot(id))] + k - 1)];
+    return works_->GetItem(a.inList[static_cast<size_t>(a.inStart[static_cast<size_t>(a.slot(id))] + k - 1)]);
 }
 
 TWorkItem* TQMRNetworkAddNodeWork::GetOutWork(int id, int k) const {
     if (k < 1 || k > CountWorksStartingAt(id)) return nullptr;
     const Adjacency& a = adjacency();
-    return a.outList[static_cast<size_t>(a.outStart[static_cast<size_t>(a.slot(id))] + k - 1)];
+    return works_->GetItem(a.outList[static_cast<size_t>(a.outStart[static_cast<size_t>(a.slot(id))] + k - 1)]);
 }
 
 int TQMRNetworkAddNodeWork::CountInWorks(const TNodeItem* node) const {
@@ -151,14 +178,17 @@ void TQMRNetworkAddNodeWork::buildKeyFlags() const {
     const int m = works_->Count();
     std::vector<uint8_t> zero(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i) {
-        const TWorkItem* w = works_->GetItem(i);
-        zero[static_cast<size_t>(i)] = nodes_->FindNode(w->priorNode_) &&
-                                       nodes_->FindNode(w->nextNode_) && GetTotalTime(w) == 0;
+        const size_t k = static_cast<size_t>(i);
+        const TNodeItem* s = a.priorOf[k];
+        const TNodeItem* e = a.nextOf[k];
+        if (!s || !e) continue;
+        // GetTotalTime, with the nodes at hand
+        const float ef = ToSingle(d(GetNodeEarlyTime(s)) + d(a.dur[k]) - d(a.par[k]) + d(a.lag[k]));
+        zero[static_cast<size_t>(i)] = ToSingle(d(GetNodeLastTime(e)) - d(ef)) == 0;
     }
-    const size_t slotCount = a.slotOf.size();
+    const size_t slotCount = static_cast<size_t>(a.slotCount);
     // reach[s]: 0 unknown, 1 in progress, 2 false, 3 true
-    auto solve = [&](const std::vector<int>& start, const std::vector<TWorkItem*>& list,
-                     bool backward) {
+    auto solve = [&](const std::vector<int>& start, const std::vector<int>& list, bool backward) {
         std::vector<uint8_t> reach(slotCount, 0);
         struct Frame {
             int slot;
@@ -176,11 +206,12 @@ void TQMRNetworkAddNodeWork::buildKeyFlags() const {
                 bool result = begin == end;
                 bool descended = false;
                 while (!result && begin + f.pos < end) {
-                    const TWorkItem* w = list[static_cast<size_t>(begin + f.pos)];
-                    if (!zero[static_cast<size_t>(w->index_)]) {
+                    const int k = list[static_cast<size_t>(begin + f.pos)];
+                    if (!zero[static_cast<size_t>(k)]) {
                         ++f.pos;
                         continue;
                     }
+                    const TWorkItem* w = works_->GetItem(k);
                     const int other = a.slot(backward ? w->priorNode_ : w->nextNode_);
                     const uint8_t r = reach[static_cast<size_t>(other)];
                     if (r == 3) {
@@ -324,8 +355,9 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
             const int end = slot < 0 ? 0 : a.inStart[static_cast<size_t>(slot) + 1];
             bool descended = false;
             while (begin + f.pos < end) {
-                const TWorkItem* w = a.inList[static_cast<size_t>(begin + f.pos)];
-                const int s = nodeIndexOf(w->priorNode_);
+                const int k = a.inList[static_cast<size_t>(begin + f.pos)];
+                const TNodeItem* prior = a.priorOf[static_cast<size_t>(k)];
+                const int s = prior ? prior->index_ : -1;
                 if (s < 0) {
                     ++f.pos;
                     continue;
@@ -340,8 +372,8 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
                     break;
                 }
                 if (st == 2) e = value[static_cast<size_t>(s)];  // a loop (refused elsewhere) adds 0
-                const float v = ToSingle(d(e) + d(w->continueTime_) - d(w->parallelTime_) +
-                                         d(w->diapause_));
+                const size_t uk = static_cast<size_t>(k);
+                const float v = ToSingle(d(e) + d(a.dur[uk]) - d(a.par[uk]) + d(a.lag[uk]));
                 if (v > f.m) f.m = v;
                 ++f.pos;
             }
@@ -362,7 +394,8 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
 // a block of equal times in which nothing can move is stepped over at once, and the chain
 // searches follow only works between nodes of one time (when no work runs back in time, a
 // chain between two nodes of one time passes only nodes of that time). A network in order
-// (after a file is read or an edit) settles in one or two passes.
+// (after a file is read or an edit) settles in one or two passes; one whose works all run
+// forward in the present order, with equal offsets, is settled by a stable sort by time.
 //
 // The tie rule is no strict order in every case (three nodes of one time, one a predecessor
 // of another and the third's offset between theirs): once the times are in order, tie passes
@@ -383,13 +416,23 @@ void TQMRNetworkAddNodeWork::SortNodes() {
     const int m = works_->Count();
     std::vector<std::pair<int, int>> links;  // (end node, start node)
     links.reserve(static_cast<size_t>(m));
+    const Adjacency& adj = adjacency();
     for (int i = 0; i < m; ++i) {
-        const TWorkItem* w = works_->GetItem(i);
-        const int s = nodeIndexOf(w->priorNode_);
-        const int e = nodeIndexOf(w->nextNode_);
-        if (s < 0 || e < 0) continue;
+        const TNodeItem* prior = adj.priorOf[static_cast<size_t>(i)];
+        const TNodeItem* next = adj.nextOf[static_cast<size_t>(i)];
+        if (!prior || !next) continue;
+        const int s = prior->index_, e = next->index_;
         if (et(s) > et(e)) forward = false;
         links.emplace_back(e, s);
+    }
+    // When every work runs forward in the present order, no work runs back in time and all
+    // offsets are equal, no tie can move a node: the passes give the stable sort by time.
+    bool ordered = forward;
+    for (size_t k = 0; ordered && k < links.size(); ++k) ordered = links[k].second < links[k].first;
+    for (int i = 1; ordered && i < n; ++i) ordered = nodes_->GetItem(i)->offset_ == nodes_->GetItem(0)->offset_;
+    if (ordered) {
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return et(x) < et(y); });
+        links.clear();
     }
     if (forward)
         std::erase_if(links, [&](const std::pair<int, int>& l) { return et(l.first) != et(l.second); });
@@ -443,7 +486,7 @@ void TQMRNetworkAddNodeWork::SortNodes() {
         }
     }
     int tiePasses = 0;
-    for (;;) {
+    while (!ordered) {
         bool swapped = false, tied = false;
         for (int i = 0; i + 1 < n; ++i) {
             const int q = at(i);
@@ -516,11 +559,13 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
         const int slot = a.slot(nodes_->GetItem(i)->newId_);
         if (slot >= 0) {
             for (int k = a.outStart[static_cast<size_t>(slot)]; k < a.outStart[static_cast<size_t>(slot) + 1]; ++k) {
-                const TWorkItem* w = a.outList[static_cast<size_t>(k)];
-                const int e = nodeIndexOf(w->nextNode_);
-                if (e < 0) continue;
-                const float v = ToSingle(d(LateTimes[static_cast<size_t>(e)]) - d(w->continueTime_) +
-                                         d(w->parallelTime_) - d(w->diapause_));
+                const int wi = a.outList[static_cast<size_t>(k)];
+                const TNodeItem* next = a.nextOf[static_cast<size_t>(wi)];
+                if (!next) continue;
+                const size_t uw = static_cast<size_t>(wi);
+                const int e = next->index_;
+                const float v = ToSingle(d(LateTimes[static_cast<size_t>(e)]) - d(a.dur[uw]) +
+                                         d(a.par[uw]) - d(a.lag[uw]));
                 if (v < m) m = v;
             }
         }
@@ -538,11 +583,11 @@ void TQMRNetworkAddNodeWork::SortWorks() {
         float lag;
     };
     std::vector<Key> keys(static_cast<size_t>(m));
+    const Adjacency& a = adjacency();
     for (int i = 0; i < m; ++i) {
-        const TWorkItem* w = works_->GetItem(i);
-        const int k = nodeIndexOf(w->priorNode_);
-        keys[static_cast<size_t>(i)] = {k < 0 ? nodes_->Count() : k,
-                                        ToSingle(d(w->diapause_) - d(w->parallelTime_))};
+        const size_t k = static_cast<size_t>(i);
+        const TNodeItem* prior = a.priorOf[k];
+        keys[k] = {prior ? prior->index_ : nodes_->Count(), ToSingle(d(a.lag[k]) - d(a.par[k]))};
     }
     std::vector<int> order(static_cast<size_t>(m));
     std::iota(order.begin(), order.end(), 0);

@@ -186,13 +186,16 @@ void TNodes::Update(TNodeItem* item) {
 
 TNodeItem* TNodes::FindNode(int newId) const {
     if (!idIndexValid_) {
-        idIndex_.clear();
-        idIndex_.reserve(items_.size());
-        for (const auto& n : items_) idIndex_.try_emplace(n->newId_, n.get());
+        int lo = 0, hi = 0;
+        for (size_t i = 0; i < items_.size(); ++i) {
+            lo = i ? std::min(lo, items_[i]->newId_) : items_[i]->newId_;
+            hi = i ? std::max(hi, items_[i]->newId_) : items_[i]->newId_;
+        }
+        idIndex_.reset(lo, hi, items_.size());
+        for (const auto& n : items_) idIndex_.insert(n->newId_, n.get());
         idIndexValid_ = true;
     }
-    auto it = idIndex_.find(newId);
-    return it == idIndex_.end() ? nullptr : it->second;
+    return idIndex_.find(newId);
 }
 
 TNodeItem* TNodes::GetSelectedNode() const {
@@ -241,6 +244,7 @@ void TWorkItem::setTime(float& field, double value, int kind, bool halfDays) {
     const float v = halfDays ? toHalfDays(value) : ToSingle(value);
     if (v == field) return;
     field = v;
+    if (collection_->owner_) collection_->owner_->workTimesStored(this);
     changeKind_ = kind;
     Changed(false);
 }

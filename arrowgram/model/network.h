@@ -40,6 +40,41 @@ public:
     virtual void OffsetTableRebuilt() {}
 };
 
+// Identity -> value: a plain array while the identities are dense (new nodes take the largest
+// + 1, so they are), a hash map otherwise.
+template <class T>
+class IdLookup {
+public:
+    explicit IdLookup(T none) : none_(none) {}
+    void reset(int minId, int maxId, size_t count) {
+        dense_.clear();
+        sparse_.clear();
+        isDense_ = minId >= 0 && static_cast<int64_t>(maxId) <= 4 * static_cast<int64_t>(count) + 1024;
+        if (isDense_) dense_.assign(static_cast<size_t>(maxId) + 1, none_);
+        else sparse_.reserve(count);
+    }
+    // Keeps the first value given for an identity.
+    void insert(int id, T value) {
+        if (isDense_) {
+            T& slot = dense_[static_cast<size_t>(id)];
+            if (slot == none_) slot = value;
+        } else {
+            sparse_.try_emplace(id, value);
+        }
+    }
+    T find(int id) const {
+        if (isDense_) return id >= 0 && id < static_cast<int>(dense_.size()) ? dense_[static_cast<size_t>(id)] : none_;
+        auto it = sparse_.find(id);
+        return it == sparse_.end() ? none_ : it->second;
+    }
+
+private:
+    T none_;
+    bool isDense_ = true;
+    std::vector<T> dense_;
+    std::unordered_map<int, T> sparse_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Nodes
 
@@ -141,7 +176,7 @@ private:
     int radii_ = 10;
     int largestNewId_ = 0;  // -1 when it must be found again
     mutable bool idIndexValid_ = false;
-    mutable std::unordered_map<int, TNodeItem*> idIndex_;
+    mutable IdLookup<TNodeItem*> idIndex_{nullptr};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -405,20 +440,20 @@ private:
     void worksUpdate(TWorkItem* item);
     void touchLinks() { ++linkVersion_; }
     void touchValues() { ++valueVersion_; }
+    void workTimesStored(const TWorkItem* w);
 
     // Works by node NewID in collection order, rebuilt when the works' links or order change.
     struct Adjacency {
-        std::unordered_map<int, int> slotOf;  // NewID -> slot
-        std::vector<int> inStart, outStart;   // per slot, into inList / outList (size slots+1)
-        std::vector<TWorkItem*> inList, outList;
-        int slot(int id) const {
-            auto it = slotOf.find(id);
-            return it == slotOf.end() ? -1 : it->second;
-        }
+        IdLookup<int> slotOf{-1};            // NewID -> slot
+        int slotCount = 0;
+        std::vector<int> inStart, outStart;  // per slot, into inList / outList (size slots+1)
+        std::vector<int> inList, outList;    // work indexes
+        std::vector<TNodeItem*> priorOf, nextOf;  // by work index; null for a missing node
+        std::vector<float> dur, par, lag;         // D, P, S by work index, kept current
+        int slot(int id) const { return slotOf.find(id); }
     };
     const Adjacency& adjacency() const;
     void buildKeyFlags() const;
-    int nodeIndexOf(int newId) const;
 
     bool loading_ = false;
     std::unique_ptr<TWorks> works_;

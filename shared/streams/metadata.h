@@ -4,29 +4,53 @@
 // A stored class declares its published properties in one table, in the order the file has
 // them; inherited properties come first and a redeclared name keeps its inherited place.
 //
-//   class TLegendItem : public streams::TCollectionItem {
-//       STREAMS_CLASS(TLegendItem, streams::TCollectionItem)
+//   class TWorkItem : public streams::TCollectionItem {
+//       STREAMS_CLASS(TWorkItem, streams::TCollectionItem)
 //   public:
-//       using TCollectionItem::TCollectionItem;
-//       QString MapHint = "新图例";
-//       QString ShowPanel;
-//       bool Visible = true;
-//       streams::TPicture Picture;
-//       static void DeclareProperties(streams::Properties<TLegendItem>& p) {
-//           p.add("MapHint", &TLegendItem::MapHint);
-//           p.add("ShowPanel", &TLegendItem::ShowPanel);
-//           p.add("Visible", &TLegendItem::Visible);          // no declared default: always stored
-//           p.add("Picture", &TLegendItem::Picture);          // owned object: its entries follow
+//       explicit TWorkItem(streams::TCollection* c) : TCollectionItem(c) {}  // ID known here
+//       QString Caption;
+//       float ContinueTime() const { return time_; }
+//       void SetContinueTime(float v);
+//       int Workforce = 0;
+//       bool ParentFont = true;
+//       TFont Font;
+//       streams::TPicture Picture;                               // picture.h
+//       void BeforeRead() override { ParentFont = true; }       // value of an absent entry
+//       static void DeclareProperties(streams::Properties<TWorkItem>& p) {
+//           p.add("Caption", &TWorkItem::Caption);                // strings: left out when empty
+//           p.add("ContinueTime", &TWorkItem::ContinueTime, &TWorkItem::SetContinueTime);
+//           p.add("Workforce", &TWorkItem::Workforce).def(0);     // left out when 0
+//           p.add("Font", &TWorkItem::Font);                      // Font.Charset ... Font.Style
+//           p.add("ParentFont", &TWorkItem::ParentFont).def(true);
+//           p.add("Picture", &TWorkItem::Picture);                // Picture.Data when it holds one
 //       }
 //   };
+//   class TNet : public streams::TComponent {                     // Name (never stored), Tag (default 0)
+//       STREAMS_CLASS(TNet, streams::TComponent)
+//   public:
+//       streams::TCollectionOf<TWorkItem> Works{this};           // always written, tag 14
+//       uint32_t RecessDate = 0;
+//       TColor Color = clWindow;
+//       bool DiscardsChild(QByteArrayView cls) const override { return cls == "TLankPanel"; }
+//       static void DeclareProperties(streams::Properties<TNet>& p) {
+//           p.add("Works", &TNet::Works);
+//           p.set("RecessDate", &TNet::RecessDate, {"rdSunday", "rdSaturday"}).def(0x3);
+//           p.add("Color", &TNet::Color).def(clWindow).map(streams::colorIdents());
+//       }
+//   };
+//   streams::ClassRegistry classes;  classes.RegisterClass<TNet>();
+//   QByteArray bytes = streams::WriteComponent(net);
+//   std::unique_ptr<TNet> back = streams::ReadComponentAs<TNet>(bytes, classes);
 //
 // `add` takes a field, or a getter and a setter (methods or fields; nullptr for a read-only
-// property), and picks the kind from the value type: bool (enumeration False/True), integers,
-// int64_t, float (single), double, QString, TFont, and owned TPersistent objects (collections
-// included). Enumerations and sets take their value names: `p.enumeration(...)`, `p.set(...)`.
-// Modifiers: `.def(v)` declared default, `.stored(&C::IsXStored)` or `.stored(false)`,
-// `.map(colorIdents())` identifier map. Classes that a stream names must be registered in a
-// ClassRegistry given to the reader.
+// property), and picks the kind from the value type: bool (enumeration False/True), integers
+// and C++ enums written as integers, int64_t, char, float (single), double (double, date),
+// QString, TFont, owned TPersistent objects (collections, TStrings, TPicture, nested objects
+// whose entries follow under "Name.") and TComponent pointers (references by name).
+// Enumerations and sets take their value names: `p.enumeration(...)`, `p.set(...)` (bit n =
+// member n). Modifiers: `.def(v)` declared default, `.stored(&C::IsXStored)` or
+// `.stored(false)`, `.map(colorIdents())` identifier map. `p.method("OnX")` declares an event.
+// Extra entries ("Data" and the like) come from overriding DefineProperties (filer.h).
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -34,6 +58,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -396,7 +421,13 @@ public:
             p.kind = sizeof(R) == 8 ? PropKind::Int64 : PropKind::Integer;
             p.getOrd = [getter](const TPersistent& o) -> int64_t { return int64_t(detail::get(cast(o), getter)); };
             if constexpr (hasSetter)
-                p.setOrd = [setter](TPersistent& o, int64_t v) { detail::set(cast(o), setter, R(v)); };
+                p.setOrd = [setter](TPersistent& o, int64_t v) {
+                    // A stored value that the field cannot hold is refused, not cut.
+                    if constexpr (std::is_integral_v<R> && sizeof(R) < 4)
+                        if (v < int64_t(std::numeric_limits<R>::min()) || v > int64_t(std::numeric_limits<R>::max()))
+                            throw EReadError(QStringLiteral("Invalid property value"));
+                    detail::set(cast(o), setter, R(v));
+                };
         } else if constexpr (std::is_floating_point_v<R>) {
             p.kind = PropKind::Float;
             p.floatType = std::is_same_v<R, float> ? FloatType::Single : FloatType::Double;

@@ -133,14 +133,9 @@ public:
     streams::TCollectionOf<TSampleItem> Items{this};
     bool StoreSecret = false;
     int Secret = 0;
+    uint8_t Narrow = 0;
     int Computed() const { return 42; }
     bool IsSecretStored() const { return StoreSecret; }
-
-    std::vector<QByteArray>* loadedLog = nullptr;
-    void Loaded() override {
-        TComponent::Loaded();
-        if (loadedLog) loadedLog->push_back(Name().toUtf8());
-    }
 
     static void DeclareProperties(streams::Properties<TSample>& p) {
         p.add("Count", &TSample::Count);
@@ -164,6 +159,7 @@ public:
         p.readOnly("Computed", &TSample::Computed);
         p.add("Secret", &TSample::Secret).stored(&TSample::IsSecretStored);
         p.method("OnChanged");
+        p.add("Narrow", &TSample::Narrow).def(0);
     }
 };
 
@@ -218,12 +214,41 @@ public:
     bool DiscardsChild(QByteArrayView className) const override { return className == "TLankPanel"; }
 };
 
+// A root that writes its owned components as child records and refers to one of them.
+class TLinked : public streams::TComponent {
+    STREAMS_CLASS(TLinked, streams::TComponent)
+public:
+    using TComponent::TComponent;
+    TComponent* Link() const { return link_; }
+    void SetLink(TComponent* c) { link_ = c; }
+    void Loaded() override {
+        TComponent::Loaded();
+        if (sharedLog()) sharedLog()->push_back(Name());
+    }
+    void GetChildren(std::vector<const TComponent*>& children) const override {
+        for (const TComponent* c : Components()) children.push_back(c);
+    }
+    static void DeclareProperties(streams::Properties<TLinked>& p) {
+        p.add("Link", &TLinked::Link, &TLinked::SetLink);
+        p.method("OnLinked");
+    }
+    // Where Loaded notes the names, in call order.
+    static std::vector<QString>*& sharedLog() {
+        static std::vector<QString>* log = nullptr;
+        return log;
+    }
+
+private:
+    TComponent* link_ = nullptr;
+};
+
 inline streams::ClassRegistry sampleClasses() {
     streams::ClassRegistry r;
     r.RegisterClass<TSample>();
     r.RegisterClass<TQuiet>();
     r.RegisterClass<TLoudSample>();
     r.RegisterClass<TLegendFiles>();
+    r.RegisterClass<TLinked>();
     return r;
 }
 

@@ -313,6 +313,8 @@ TEST(Errors, EachCraftedStreamIsRefusedWithTheReadersMessage) {
          "Error reading TSample.Color: Invalid property value"},
         {"identifier without a map", StreamBuilder().header("TSample").str("Count").byte(7).str("clRed").b + end,
          "Error reading TSample.Count: Invalid property value"},
+        {"value too large for its field", StreamBuilder().header("TSample").str("Narrow").byte(3).raw(hex("2C01")).b + end,
+         "Error reading TSample.Narrow: Invalid property value"},
         {"unknown enumeration name", StreamBuilder().header("TSample").str("Align").byte(7).str("alBottom").b + end,
          "Error reading TSample.Align: Invalid property value"},
         {"unknown set member", StreamBuilder().header("TSample").str("Days").byte(11).str("rdMonday").byte(0).b + end,
@@ -379,6 +381,25 @@ TEST(Records, ReadingStopsJustAfterTheRecordSoOtherDataMayFollow) {
     EXPECT_EQ(buffer.readAll(), "TRAILER");
 }
 
+TEST(Records, WritingToADeviceGivesTheSameBytesInBlocksAndReportsAFullDevice) {
+    TSample s;
+    for (int i = 0; i < 3000; ++i) s.Items.Add()->Data = QByteArray(50, char(i));  // well over one block
+    const QByteArray whole = WriteComponent(s);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteComponent(buffer, s);
+    EXPECT_EQ(buffer.data(), whole);
+
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    try {
+        WriteComponent(readOnly, s);
+        ADD_FAILURE();
+    } catch (const EStreamError& e) {
+        EXPECT_EQ(e.message(), "Stream write error");
+    }
+}
+
 TEST(Records, ATypedReadRefusesARootOfAnotherClassBeforeCreatingIt) {
     TQuiet q;
     const QByteArray bytes = WriteComponent(q);
@@ -439,4 +460,41 @@ TEST(Registry, FindsClassesAndTheirAncestorsByNameIgnoringCase) {
     } catch (const EStreamError& e) {
         EXPECT_EQ(e.message(), "A class named TSAMPLE already exists");
     }
+}
+
+TEST(Records, ReferencesResolveAfterTheWholeTreeAndLoadedRunsRootFirstInReadingOrder) {
+    TLinked root;
+    root.SetName("Root");
+    auto* a = new TLinked(&root);
+    a->SetName("A");
+    auto* b = new TLinked(&root);
+    b->SetName("B");
+    a->SetLink(b);        // a later sibling: resolvable only once B is read
+    b->SetLink(&root);    // the root itself is "Owner"
+    root.SetLink(a);
+    const QByteArray bytes = WriteComponent(root);
+    EXPECT_TRUE(bytes.contains(QByteArray("\x04Link\x07\x01" "B")));
+    EXPECT_TRUE(bytes.contains(QByteArray("\x04Link\x07\x05" "Owner")));
+
+    std::vector<QString> log;
+    TLinked::sharedLog() = &log;
+    const auto back = ReadComponentAs<TLinked>(bytes, sampleClasses());
+    TLinked::sharedLog() = nullptr;
+    EXPECT_EQ(log, (std::vector<QString>{"Root", "A", "B"}));
+    auto* a2 = static_cast<TLinked*>(back->FindComponent("A"));
+    auto* b2 = static_cast<TLinked*>(back->FindComponent("B"));
+    ASSERT_TRUE(a2 && b2);
+    EXPECT_EQ(back->Link(), a2);
+    EXPECT_EQ(a2->Link(), b2);
+    EXPECT_EQ(b2->Link(), back.get());
+}
+
+TEST(Records, EventsReadOnlyNilAndAreNeverWritten) {
+    TLinked root;
+    EXPECT_FALSE(WriteComponent(root).contains("OnLinked"));
+    EXPECT_FALSE(WriteComponent(root).contains("\x04Link"));  // a nil object is left out
+    const QByteArray nil = StreamBuilder().header("TLinked").str("OnLinked").byte(vaNil).byte(0).byte(0).b;
+    EXPECT_NE(ReadComponentAs<TLinked>(nil, sampleClasses()), nullptr);
+    const QByteArray named = StreamBuilder().header("TLinked").str("OnLinked").byte(7).str("Handler").byte(0).byte(0).b;
+    EXPECT_EQ(errorOf(named), "Error reading TLinked.OnLinked: Invalid property value");
 }

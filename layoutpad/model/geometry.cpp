@@ -1,0 +1,68 @@
+#include "geometry.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "rounding.h"
+
+namespace layoutpad {
+
+namespace {
+// Clockwise screen angle of (dx, dy) by the arcsine route; (0, 0) is excluded by callers.
+double clockwiseAngle(double dx, double dy) {
+    constexpr double pi = std::numbers::pi;
+    if (dx == 0) return dy > 0 ? pi / 2 : 3 * pi / 2;
+    const double b = std::asin(dy / std::sqrt(dx * dx + dy * dy));
+    if (dx < 0) return pi - b;
+    return b < 0 ? b + 2 * pi : b;
+}
+}  // namespace
+
+int PointAngle(TPoint C, TPoint P, int Old) {
+    const double dx = P.X - C.X, dy = P.Y - C.Y;
+    if (dx == 0 && dy == 0) return Old;
+    int r = static_cast<int>(Round(clockwiseAngle(dx, dy) / std::numbers::pi * 1800));
+    if (r > 3600) r -= 3600;
+    return r;
+}
+
+float SegmentAngle(TPoint A, TPoint B) {
+    if (A == B) return 0;
+    const float twoPi = static_cast<float>(2 * std::numbers::pi);
+    const float a = static_cast<float>(clockwiseAngle(B.X - A.X, B.Y - A.Y));
+    float r = twoPi - a;
+    if (r >= twoPi) r -= twoPi;
+    return r;
+}
+
+float SegmentLength(TPoint A, TPoint B) {
+    const double dx = B.X - A.X, dy = B.Y - A.Y;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy));
+}
+
+void SwapInt(int& a, int& b) { std::swap(a, b); }
+
+TPoint RotateAbout(TPoint P, TPoint C, float A) {
+    const double c = std::cos(double(A)), s = std::sin(double(A));
+    const double dx = P.X - C.X, dy = P.Y - C.Y;
+    return {static_cast<int>(Round(C.X + dx * c - dy * s)),
+            static_cast<int>(Round(C.Y + dx * s + dy * c))};
+}
+
+TXForm RotateTransform(TPoint C, float A) {
+    // The device keeps its transform in single precision.
+    const float c = static_cast<float>(std::cos(double(A)));
+    const float s = static_cast<float>(std::sin(double(A)));
+    TXForm x;
+    x.eM11 = c;
+    x.eM12 = s;
+    x.eM21 = -s;
+    x.eM22 = c;
+    x.eDx = static_cast<float>(C.X - (C.X * double(c) - C.Y * double(s)));
+    x.eDy = static_cast<float>(C.Y - (C.X * double(s) + C.Y * double(c)));
+    if (A == 0) x = TXForm{};
+    return x;
+}
+
+}  // namespace layoutpad

@@ -1,0 +1,34 @@
+#pragma once
+// Little-endian integers and the pen, brush, text-style and string sub-records of plan records.
+// Readers return false at a short read or an impossible length; what was read before stays.
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+
+#include "graphics.h"
+
+namespace layoutpad {
+
+class TTextShowSet;
+
+void WriteInt32(QIODevice& s, int32_t v);
+void WriteInt16(QIODevice& s, int16_t v);
+void WriteSingle(QIODevice& s, float v);
+bool ReadInt32(QIODevice& s, int32_t& v);
+bool ReadInt16(QIODevice& s, int16_t& v);
+bool ReadSingle(QIODevice& s, float& v);
+
+// Pen: colour, style, width (12 bytes).
+void WritePen(QIODevice& s, const TPen& pen);
+bool ReadPen(QIODevice& s, TPen& pen);
+// Brush: style, colour (8 bytes).
+void WriteBrush(QIODevice& s, const TBrush& brush);
+bool ReadBrush(QIODevice& s, TBrush& brush);
+// String: byte length, then the GBK bytes; nothing follows a length <= 0.
+void WriteStreamString(QIODevice& s, const QString& text);
+bool ReadStreamString(QIODevice& s, QString& text);
+// Text style: font name, size, bold, italic, underline, colour, HorzAlign (16), VertAlign (16).
+void WriteTextShow(QIODevice& s, const TTextShowSet& t);
+bool ReadTextShow(QIODevice& s, TTextShowSet& t);
+
+}  // namespace layoutpad

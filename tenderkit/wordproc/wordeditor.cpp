@@ -1,0 +1,293 @@
+#include "wordeditor.h"
+
+#include "textops.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace wp {
+
+namespace {
+// The sizes the word processor offers by name, then in points.
+const std::pair<const char*, double> kSizes[] = {
+    {"初号", 42}, {"小初", 36}, {"一号", 26}, {"小一", 24}, {"二号", 22}, {"小二", 18},
+    {"三号", 16}, {"小三", 15}, {"四号", 14}, {"小四", 12}, {"五号", 10.5}, {"小五", 9},
+    {"六号", 7.5}, {"8", 8},   {"10", 10},   {"11", 11},   {"12", 12},  {"14", 14},
+    {"16", 16},  {"18", 18},   {"20", 20},   {"22", 22},   {"24", 24},  {"28", 28},
+    {"36", 36},  {"48", 48},   {"72", 72}};
+
+QIcon letterIcon(const QString& letter, const QFont& font) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font);
+    p.drawText(pm.rect(), Qt::AlignCenter, letter);
+    return QIcon(pm);
+}
+
+QIcon alignIcon(int code) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    const int widths[] = {14, 9, 14, 9, 14};
+    for (int i = 0; i < 5; ++i) {
+        const int w = code == wdAlignParagraphJustify ? 14 : widths[i];
+        const int x = code == wdAlignParagraphCenter ? 3 + (14 - w) / 2
+                      : code == wdAlignParagraphRight ? 17 - w
+                                                      : 3;
+        p.drawLine(x, 4 + i * 3, x + w, 4 + i * 3);
+    }
+    return QIcon(pm);
+}
+
+QIcon colorIcon(const QColor& c) {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    QFont f;
+    f.setBold(true);
+    f.setPixelSize(13);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 20, 15), Qt::AlignCenter, QStringLiteral("A"));
+    p.fillRect(QRect(3, 15, 14, 4), c);
+    return QIcon(pm);
+}
+}  // namespace
+
+WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(doc) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar_ = new QToolBar(this);
+    bar_->setIconSize(QSize(20, 20));
+    layout->addWidget(bar_);
+    edit_ = new QTextEdit(this);
+    layout->addWidget(edit_, 1);
+
+    fontBox_ = new QFontComboBox(bar_);
+    fontBox_->setEditable(true);
+    fontBox_->setMinimumContentsLength(8);
+    fontBox_->setToolTip(QStringLiteral("字体"));
+    bar_->addWidget(fontBox_);
+    sizeBox_ = new QComboBox(bar_);
+    sizeBox_->setEditable(true);
+    sizeBox_->setToolTip(QStringLiteral("字号"));
+    for (const auto& [name, points] : kSizes) sizeBox_->addItem(QString::fromUtf8(name), points);
+    sizeBox_->setMinimumContentsLength(4);
+    bar_->addWidget(sizeBox_);
+    bar_->addSeparator();
+
+    QFont b;
+    b.setBold(true);
+    b.setPixelSize(15);
+    QFont i;
+    i.setItalic(true);
+    i.setPixelSize(15);
+    QFont u;
+    u.setUnderline(true);
+    u.setPixelSize(15);
+    bold_ = bar_->addAction(letterIcon(QStringLiteral("B"), b), QStringLiteral("加粗"));
+    italic_ = bar_->addAction(letterIcon(QStringLiteral("I"), i), QStringLiteral("倾斜"));
+    underline_ = bar_->addAction(letterIcon(QStringLiteral("U"), u), QStringLiteral("下划线"));
+    for (QAction* a : {bold_, italic_, underline_}) a->setCheckable(true);
+    bar_->addSeparator();
+    auto* alignGroup = new QActionGroup(this);
+    const char* alignNames[] = {"左对齐", "居中", "右对齐", "两端对齐"};
+    for (int code = 0; code < 4; ++code) {
+        align_[code] = bar_->addAction(alignIcon(code), QString::fromUtf8(alignNames[code]));
+        align_[code]->setCheckable(true);
+        alignGroup->addAction(align_[code]);
+        connect(align_[code], &QAction::triggered, this, [this, code] { setAlignment(code); });
+    }
+    bar_->addSeparator();
+    QAction* color = bar_->addAction(colorIcon(Qt::red), QStringLiteral("字体颜色"));
+    connect(color, &QAction::triggered, this, [this] {
+        const QColor c = QColorDialog::getColor(edit_->currentCharFormat().foreground().color(), this,
+                                                QStringLiteral("字体颜色"));
+        if (c.isValid()) setColor(c);
+    });
+    connect(bold_, &QAction::triggered, this, &WordEditor::setBold);
+    connect(italic_, &QAction::triggered, this, &WordEditor::setItalic);
+    connect(underline_, &QAction::triggered, this, &WordEditor::setUnderline);
+    connect(fontBox_, &QFontComboBox::textActivated, this, &WordEditor::setFontName);
+    connect(sizeBox_, &QComboBox::textActivated, this, [this](const QString& text) {
+        const int k = sizeBox_->findText(text);
+        bool ok = false;
+        const double points = k >= 0 ? sizeBox_->itemData(k).toDouble(&ok) : text.toDouble(&ok);
+        if (ok && points >= 1 && points <= 1638) setFontSize(points);
+    });
+
+    // The editor lays the document out itself; the engine's own layout stays with the pages.
+    QTextDocument* text = doc_->textDocument();
+    QFont base(defaultFontName());
+    base.setPointSizeF(kDefaultFontSize);
+    edit_->setFont(base);
+    text->setDocumentLayout(nullptr);
+    edit_->setDocument(text);
+    text->setDefaultFont(base);
+    edit_->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    edit_->setLineWrapColumnOrWidth(int((doc_->pageSetup().width - doc_->pageSetup().left -
+                                         doc_->pageSetup().right) * 96.0 / 72.0));
+    text->setDocumentMargin(18);  // only the screen layout uses it
+    edit_->installEventFilter(this);
+    doc_->setSelectionSource([this] { return edit_->textCursor(); });
+    connect(edit_, &QTextEdit::currentCharFormatChanged, this, &WordEditor::showFormat);
+    connect(edit_, &QTextEdit::cursorPositionChanged, this, &WordEditor::showFormat);
+    showFormat();
+}
+
+WordEditor::~WordEditor() { doc_->setSelectionSource({}); }
+
+bool WordEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & Qt::ShiftModifier) && !edit_->isReadOnly()) {
+            // Paragraph marks follow the engine's rules (breaks and headings).
+            QTextCursor c = edit_->textCursor();
+            c.beginEditBlock();
+            c.removeSelectedText();
+            splitBlock(c, false);
+            c.endEditBlock();
+            edit_->setTextCursor(c);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WordEditor::merge(const QTextCharFormat& format) {
+    QTextCursor c = edit_->textCursor();
+    c.beginEditBlock();
+    if (c.hasSelection()) c.mergeCharFormat(format);
+    if (c.block().length() <= 1 || !c.hasSelection()) c.mergeBlockCharFormat(format);
+    c.endEditBlock();
+    edit_->mergeCurrentCharFormat(format);
+    edit_->setFocus();
+}
+
+void WordEditor::setFontName(const QString& name) {
+    QTextCharFormat f;
+    f.setFontFamilies(QStringList{name});
+    merge(f);
+}
+
+void WordEditor::setFontSize(double points) {
+    QTextCharFormat f;
+    f.setFontPointSize(points);
+    merge(f);
+}
+
+void WordEditor::setBold(bool on) {
+    QTextCharFormat f;
+    f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    merge(f);
+}
+
+void WordEditor::setItalic(bool on) {
+    QTextCharFormat f;
+    f.setFontItalic(on);
+    merge(f);
+}
+
+void WordEditor::setUnderline(bool on) {
+    QTextCharFormat f;
+    f.setFontUnderline(on);
+    f.setProperty(kUnderlineCode, on ? 1 : 0);
+    merge(f);
+}
+
+void WordEditor::setColor(const QColor& color) {
+    QTextCharFormat f;
+    f.setForeground(color);
+    merge(f);
+}
+
+void WordEditor::setAlignment(int code) {
+    const QTextCursor c = edit_->textCursor();
+    Range r = doc_->Range(c.selectionStart(), c.selectionEnd());
+    ParagraphFormat(r).SetAlignment(code);
+    showFormat();
+}
+
+void WordEditor::showFormat() {
+    if (updating_) return;
+    updating_ = true;
+    const QTextCharFormat f = edit_->currentCharFormat();
+    const QStringList families = f.fontFamilies().toStringList();
+    fontBox_->setEditText(families.isEmpty() ? defaultFontName() : families.first());
+    const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : kDefaultFontSize;
+    int k = -1;
+    for (int i = 0; i < sizeBox_->count() && k < 0; ++i)
+        if (sizeBox_->itemData(i).toDouble() == size) k = i;
+    sizeBox_->setEditText(k >= 0 ? sizeBox_->itemText(k) : QString::number(size));
+    bold_->setChecked(f.fontWeight() >= QFont::Bold);
+    italic_->setChecked(f.fontItalic());
+    underline_->setChecked(f.fontUnderline());
+    const Qt::Alignment a = edit_->textCursor().blockFormat().alignment();
+    const int code = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : (a & Qt::AlignJustify) ? 3 : 0;
+    align_[code]->setChecked(true);
+    updating_ = false;
+}
+
+// ---- Container -------------------------------------------------------------------------------
+
+WordContainer::WordContainer(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+WordContainer::~WordContainer() { DestroyObject(); }
+
+void WordContainer::CreateObject() {
+    DestroyObject();
+    doc_ = std::make_unique<Document>();
+    state_ = osLoaded;
+}
+
+void WordContainer::Run() {
+    if (!doc_) throw WordError(QStringLiteral("容器中没有文档对象。"));
+    if (state_ < osRunning) state_ = osRunning;
+}
+
+Document* WordContainer::OleObject() const {
+    if (!doc_) throw WordError(QStringLiteral("容器中没有文档对象。"));
+    return doc_.get();
+}
+
+void WordContainer::DoVerb(int verb) {
+    if (verb != ovPrimary) throw WordError(QStringLiteral("不支持这个操作。"));
+    Run();
+    if (!editor_) {
+        editor_ = new WordEditor(doc_.get(), this);
+        layout()->addWidget(editor_);
+    }
+    editor_->show();
+    editor_->textEdit()->setFocus();
+    state_ = osUIActive;
+}
+
+void WordContainer::Close() {
+    if (editor_) editor_->hide();
+    if (doc_) state_ = osLoaded;
+}
+
+void WordContainer::DestroyObject() {
+    delete editor_;
+    editor_ = nullptr;
+    doc_.reset();
+    state_ = osEmpty;
+}
+
+}  // namespace wp
