@@ -1,4 +1,5 @@
 // Writes and reads component streams of growing size and prints the throughput each way.
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -82,23 +83,29 @@ int main(int argc, char** argv) {
     std::printf("allocator: %s\n", systemAllocator ? "defaults" : "keeps freed memory");
     ClassRegistry classes;
     classes.RegisterClass<TBenchRoot>();
-    std::printf("%10s %10s %12s %12s   (CPU time of one thread, best of 3)\n", "items", "MB", "write MB/s", "read MB/s");
+    std::printf("%10s %10s %12s %12s %12s   (CPU time of one thread, best of 3)\n", "items", "MB", "write MB/s",
+                "to file MB/s", "read MB/s");
+    QFile sink("/dev/null");  // the device path writes in blocks; nothing is stored
+    if (!sink.open(QIODevice::WriteOnly)) return 1;
     for (int count : {25000, 50000, 100000, 200000}) {
         TBenchRoot root;
         fill(root, count);
         QByteArray bytes;
-        double writeSec = 1e9, readSec = 1e9;
+        double writeSec = 1e9, fileSec = 1e9, readSec = 1e9;
         for (int run = 0; run < 3; ++run) {  // best of three
             double t0 = cpuSeconds();
             bytes = WriteComponent(root);
             writeSec = std::min(writeSec, cpuSeconds() - t0);
+            t0 = cpuSeconds();
+            WriteComponent(sink, root);
+            fileSec = std::min(fileSec, cpuSeconds() - t0);
             t0 = cpuSeconds();
             const auto back = ReadComponentAs<TBenchRoot>(bytes, classes);
             readSec = std::min(readSec, cpuSeconds() - t0);
             if (back->Items.Count() != count) return 1;
         }
         const double mb = double(bytes.size()) / (1024.0 * 1024.0);
-        std::printf("%10d %10.1f %12.0f %12.0f\n", count, mb, mb / writeSec, mb / readSec);
+        std::printf("%10d %10.1f %12.0f %12.0f %12.0f\n", count, mb, mb / writeSec, mb / fileSec, mb / readSec);
     }
     return 0;
 }

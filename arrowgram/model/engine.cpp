@@ -43,6 +43,9 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
     std::vector<int> priorSlot(um), nextSlot(um);
     a.priorOf.resize(um);
     a.nextOf.resize(um);
+    a.dur.resize(um);
+    a.par.resize(um);
+    a.lag.resize(um);
     for (int i = 0; i < m; ++i) {
         const TWorkItem* w = works_->GetItem(i);
         const size_t k = static_cast<size_t>(i);
@@ -50,6 +53,9 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
         nextSlot[k] = slotFor(w->nextNode_);
         a.priorOf[k] = nodes_->FindNode(w->priorNode_);
         a.nextOf[k] = nodes_->FindNode(w->nextNode_);
+        a.dur[k] = w->continueTime_;
+        a.par[k] = w->parallelTime_;
+        a.lag[k] = w->diapause_;
     }
     const size_t slotCount = static_cast<size_t>(a.slotCount);
     a.inStart.assign(slotCount + 1, 0);
@@ -70,6 +76,16 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
     }
     adjVersion_ = linkVersion_;
     return a;
+}
+
+// Keeps the times of the work index current between link changes (an edit of a duration
+// does not index the works again).
+void TQMRNetworkAddNodeWork::workTimesStored(const TWorkItem* w) {
+    if (adjVersion_ != linkVersion_) return;
+    const size_t k = static_cast<size_t>(w->index_);
+    adj_.dur[k] = w->continueTime_;
+    adj_.par[k] = w->parallelTime_;
+    adj_.lag[k] = w->diapause_;
 }
 
 int TQMRNetworkAddNodeWork::CountWorksEndingAt(int id) const {
@@ -162,13 +178,12 @@ void TQMRNetworkAddNodeWork::buildKeyFlags() const {
     const int m = works_->Count();
     std::vector<uint8_t> zero(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i) {
-        const TWorkItem* w = works_->GetItem(i);
-        const TNodeItem* s = a.priorOf[static_cast<size_t>(i)];
-        const TNodeItem* e = a.nextOf[static_cast<size_t>(i)];
+        const size_t k = static_cast<size_t>(i);
+        const TNodeItem* s = a.priorOf[k];
+        const TNodeItem* e = a.nextOf[k];
         if (!s || !e) continue;
         // GetTotalTime, with the nodes at hand
-        const float ef = ToSingle(d(GetNodeEarlyTime(s)) + d(w->continueTime_) - d(w->parallelTime_) +
-                                  d(w->diapause_));
+        const float ef = ToSingle(d(GetNodeEarlyTime(s)) + d(a.dur[k]) - d(a.par[k]) + d(a.lag[k]));
         zero[static_cast<size_t>(i)] = ToSingle(d(GetNodeLastTime(e)) - d(ef)) == 0;
     }
     const size_t slotCount = static_cast<size_t>(a.slotCount);
@@ -357,9 +372,8 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
                     break;
                 }
                 if (st == 2) e = value[static_cast<size_t>(s)];  // a loop (refused elsewhere) adds 0
-                const TWorkItem* w = works_->GetItem(k);
-                const float v = ToSingle(d(e) + d(w->continueTime_) - d(w->parallelTime_) +
-                                         d(w->diapause_));
+                const size_t uk = static_cast<size_t>(k);
+                const float v = ToSingle(d(e) + d(a.dur[uk]) - d(a.par[uk]) + d(a.lag[uk]));
                 if (v > f.m) f.m = v;
                 ++f.pos;
             }
@@ -548,10 +562,10 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
                 const int wi = a.outList[static_cast<size_t>(k)];
                 const TNodeItem* next = a.nextOf[static_cast<size_t>(wi)];
                 if (!next) continue;
-                const TWorkItem* w = works_->GetItem(wi);
+                const size_t uw = static_cast<size_t>(wi);
                 const int e = next->index_;
-                const float v = ToSingle(d(LateTimes[static_cast<size_t>(e)]) - d(w->continueTime_) +
-                                         d(w->parallelTime_) - d(w->diapause_));
+                const float v = ToSingle(d(LateTimes[static_cast<size_t>(e)]) - d(a.dur[uw]) +
+                                         d(a.par[uw]) - d(a.lag[uw]));
                 if (v < m) m = v;
             }
         }
@@ -571,10 +585,9 @@ void TQMRNetworkAddNodeWork::SortWorks() {
     std::vector<Key> keys(static_cast<size_t>(m));
     const Adjacency& a = adjacency();
     for (int i = 0; i < m; ++i) {
-        const TWorkItem* w = works_->GetItem(i);
-        const TNodeItem* prior = a.priorOf[static_cast<size_t>(i)];
-        keys[static_cast<size_t>(i)] = {prior ? prior->index_ : nodes_->Count(),
-                                        ToSingle(d(w->diapause_) - d(w->parallelTime_))};
+        const size_t k = static_cast<size_t>(i);
+        const TNodeItem* prior = a.priorOf[k];
+        keys[k] = {prior ? prior->index_ : nodes_->Count(), ToSingle(d(a.lag[k]) - d(a.par[k]))};
     }
     std::vector<int> order(static_cast<size_t>(m));
     std::iota(order.begin(), order.end(), 0);

@@ -244,6 +244,7 @@ void TWorkItem::setTime(float& field, double value, int kind, bool halfDays) {
     const float v = halfDays ? toHalfDays(value) : ToSingle(value);
     if (v == field) return;
     field = v;
+    if (collection_->owner_) collection_->owner_->workTimesStored(this);
     changeKind_ = kind;
     Changed(false);
 }

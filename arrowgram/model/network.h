@@ -440,6 +440,7 @@ private:
     void worksUpdate(TWorkItem* item);
     void touchLinks() { ++linkVersion_; }
     void touchValues() { ++valueVersion_; }
+    void workTimesStored(const TWorkItem* w);
 
     // Works by node NewID in collection order, rebuilt when the works' links or order change.
     struct Adjacency {
@@ -448,6 +449,7 @@ private:
         std::vector<int> inStart, outStart;  // per slot, into inList / outList (size slots+1)
         std::vector<int> inList, outList;    // work indexes
         std::vector<TNodeItem*> priorOf, nextOf;  // by work index; null for a missing node
+        std::vector<float> dur, par, lag;         // D, P, S by work index, kept current
         int slot(int id) const { return slotOf.find(id); }
     };
     const Adjacency& adjacency() const;

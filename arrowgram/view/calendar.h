@@ -4,11 +4,9 @@
 #include <QDate>
 #include <cstdint>
 
-// Rest-day kinds in the stored set's order (bit n is member n).
-enum TRecessDate : uint8_t { rdSunday, rdSaturday, rdNational, rdNewyear, rdLabor };
-using TRecessDates = uint32_t;  // bit (1 << TRecessDate)
+#include "network.h"  // TRecessDate, TRecessDates
+
 constexpr TRecessDates recessBit(TRecessDate d) { return TRecessDates(1u << d); }
-constexpr TRecessDates kAllRecessDates = 0x1F;
 
 class TWorkCalendar {
 public:

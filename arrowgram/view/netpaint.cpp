@@ -1,5 +1,7 @@
 #include "netpaint.h"
 
+#include <algorithm>
+
 #include "canvas.h"
 
 namespace {
@@ -8,6 +10,10 @@ namespace {
 // its line, bridges and gaps beside a crossing.
 constexpr int kCullMarginX = 60;
 constexpr int kCullMarginY = 160;
+constexpr int kGridCell = 128;
+
+int cellOf(int v) { return v >= 0 ? v / kGridCell : -((-v + kGridCell - 1) / kGridCell); }
+int64_t cellKey(int cx, int cy) { return (int64_t(cx) << 32) ^ uint32_t(cy); }
 
 void offsetPieces(TPointList& l, TPoint o) { OffsetPoints(l, o.X, o.Y); }
 
@@ -32,11 +38,11 @@ void TNetworkPainter::DrawWork(TCanvas& canvas, int work, TPoint origin, bool ow
     std::vector<TBridge> bridges;
     if (!pieces.solid.empty() && !drawnList_.empty()) {
         const TRect box = PointsBox(pieces.solid);
+        std::vector<int> near;
+        candidates(box, near);
         std::vector<const TPointList*> others;
-        for (int d : drawnList_) {
-            if (!BoxesOverlap(boxes_[d], box)) continue;
-            others.push_back(&crossingSolids_[d]);
-        }
+        for (int d : near)
+            if (BoxesOverlap(boxes_[d], box)) others.push_back(&crossingSolids_[d]);
         bridges = CutCrossings(pieces.solid, others);
     }
     const bool reaches = pts.size() >= 2 && LineReachesEnd(pieces, pts.back());
@@ -65,18 +71,29 @@ void TNetworkPainter::DrawWorkCaption(TCanvas& canvas, int work, const TRect& li
     canvas.Brush().SetStyle(bsClear);
     int left = line.Left, right = line.Right;
     const int y = line.Top;
-    const int gw = canvas.TextWidth("国");
+    const FontSizes& sizes = sizesFor(canvas, captionSizes_);
+    const int gw = sizes.wideChar;
     if (right - left < gw) {
         left -= gw / 2;
         right += gw / 2 + 1;
     }
     if (!w.dummy()) {
-        TRect measure{left, 0, right, 0};
-        canvas.DrawText(w.caption, measure, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
-        TRect box{left, y - st.capInterval - measure.Height(), right, y - st.capInterval};
-        canvas.DrawText(w.caption, box, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+        const QString& name = w.caption;
+        // A name that fits on one line lays out as that one line; measuring it once spares
+        // the word-break search, which measures every prefix.
+        const bool plain = !name.contains(u'\n') && !name.contains(u'\r') &&
+                           !name.startsWith(u' ') && !name.endsWith(u' ');
+        if (plain && canvas.TextWidth(name) <= right - left) {
+            TRect box{left, y - st.capInterval - sizes.digitHeight, right, y - st.capInterval};
+            canvas.DrawText(name, box, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+        } else {
+            TRect measure{left, 0, right, 0};
+            canvas.DrawText(name, measure, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+            TRect box{left, y - st.capInterval - measure.Height(), right, y - st.capInterval};
+            canvas.DrawText(name, box, DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+        }
     }
-    TRect timeBox{left, y + st.capInterval, right, y + st.capInterval + canvas.TextHeight("8")};
+    TRect timeBox{left, y + st.capInterval, right, y + st.capInterval + sizes.digitHeight};
     canvas.DrawText(TimeText(w), timeBox, DT_SINGLELINE | DT_LEFT | DT_NOCLIP | DT_NOPREFIX);
     canvas.Brush().SetStyle(brushStyle);
 }
@@ -92,8 +109,12 @@ void TNetworkPainter::DrawNode(TCanvas& canvas, int node, TPoint origin, bool ow
     canvas.Ellipse(c.X - r, c.Y - r, c.X + r, c.Y + r);
     canvas.Font().Assign(st.nodeFont);
     const QString number = QString::number(n.number);
-    const int w = canvas.TextWidth(number), h = canvas.TextHeight(number);
+    const int w = canvas.TextWidth(number), h = sizesFor(canvas, nodeSizes_).digitHeight;
+    // The circle is already filled; a clear text cell keeps a wide number off its outline.
+    const TBrushStyle textBrush = canvas.Brush().Style();
+    canvas.Brush().SetStyle(bsClear);
     canvas.TextOut(c.X - w / 2, c.Y - h / 2, number);
+    canvas.Brush().SetStyle(textBrush);
     if (node == int(net_.nodes.size()) - 1) {
         const TPoint flag[] = {{c.X + 2 * r, c.Y - 2 * r},
                                {c.X + 4 * r, c.Y - 2 * r},
@@ -118,6 +139,10 @@ void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
     boxes_.assign(n, TRect{-1, -1, -1, -1});
     crossingSolids_.assign(n, {});
     drawnList_.clear();
+    grid_.clear();
+    seen_.assign(n, 0);
+    order_.assign(n, 0);
+    stamp_ = 0;
     std::vector<int> order;
     order.reserve(n);
     TRect area;
@@ -134,12 +159,48 @@ void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
             continue;
         DrawWork(canvas, i, origin, ownCanvas);
         drawn_[i] = 1;
+        order_[size_t(i)] = int(drawnList_.size());
         boxes_[i] = box;
         TWorkPieces pieces;
         ClassifySegments(Shape(i), trimmed, scale_, true, pieces);
         crossingSolids_[i] = std::move(pieces.solid);
         drawnList_.push_back(i);
+        addToGrid(i);
     }
+}
+
+void TNetworkPainter::addToGrid(int work) {
+    const TRect& b = boxes_[size_t(work)];
+    for (int cy = cellOf(b.Top); cy <= cellOf(b.Bottom); ++cy)
+        for (int cx = cellOf(b.Left); cx <= cellOf(b.Right); ++cx)
+            grid_[cellKey(cx, cy)].push_back(work);
+}
+
+void TNetworkPainter::candidates(const TRect& box, std::vector<int>& out) {
+    // Drawn works near the box, once each, in the order they were drawn.
+    ++stamp_;
+    out.clear();
+    for (int cy = cellOf(box.Top); cy <= cellOf(box.Bottom); ++cy)
+        for (int cx = cellOf(box.Left); cx <= cellOf(box.Right); ++cx) {
+            auto it = grid_.find(cellKey(cx, cy));
+            if (it == grid_.end()) continue;
+            for (int w : it->second)
+                if (seen_[size_t(w)] != stamp_) {
+                    seen_[size_t(w)] = stamp_;
+                    out.push_back(w);
+                }
+        }
+    std::sort(out.begin(), out.end(), [this](int a, int b) { return order_[size_t(a)] < order_[size_t(b)]; });
+}
+
+const TNetworkPainter::FontSizes& TNetworkPainter::sizesFor(TCanvas& canvas, FontSizes& cache) {
+    if (!cache.valid || !(cache.font == canvas.Font())) {
+        cache.font.Assign(canvas.Font());
+        cache.wideChar = canvas.TextWidth("国");
+        cache.digitHeight = canvas.TextHeight("8");
+        cache.valid = true;
+    }
+    return cache;
 }
 
 void TNetworkPainter::DrawNodes(TCanvas& canvas, TPoint origin, bool ownCanvas,

@@ -5,6 +5,8 @@
 // input is a flat picture of the network (nodes by index), taken from the model before each
 // paint; nothing else is kept between paints.
 #include <QString>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics.h"
@@ -89,4 +91,20 @@ private:
     std::vector<TRect> boxes_;
     std::vector<TPointList> crossingSolids_;
     std::vector<int> drawnList_;
+    // Drawn works by grid cell of their boxes, so a work meets only its neighbours.
+    std::unordered_map<int64_t, std::vector<int>> grid_;
+    std::vector<int> seen_;
+    std::vector<int> order_;  // position in the drawing order
+    int stamp_ = 0;
+    void addToGrid(int work);
+    void candidates(const TRect& box, std::vector<int>& out);
+    // Text sizes that depend only on the font, measured once per font.
+    struct FontSizes {
+        TFont font;
+        int wideChar = 0;   // width of "国"
+        int digitHeight = 0;  // height of "8"
+        bool valid = false;
+    };
+    FontSizes captionSizes_, nodeSizes_;
+    const FontSizes& sizesFor(TCanvas& canvas, FontSizes& cache);
 };

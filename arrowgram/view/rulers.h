@@ -12,9 +12,8 @@
 #include "graphics.h"
 #include "timescale.h"
 
-// Ruler rows in the stored set's order (bit n is member n).
-enum TTableTopStyle : uint8_t { tsSchedule, tsYear, tsMoon, tsPeriod, tsWorkWeek, tsWeek, tsDay };
-using TTableTopStyles = uint32_t;  // bit (1 << TTableTopStyle)
+#include "network.h"  // TTableTopStyle, TTableTopStyles
+
 constexpr TTableTopStyles styleBit(TTableTopStyle s) { return TTableTopStyles(1u << s); }
 
 // The settings every ruler row reads.

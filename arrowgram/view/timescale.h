@@ -5,11 +5,8 @@
 // times and lanes through this one object.
 #include <vector>
 
-struct TOffsetEntry {
-    float Time;    // early time of a run of nodes
-    float Offset;  // the offset of largest magnitude in that run
-    friend bool operator==(const TOffsetEntry&, const TOffsetEntry&) = default;
-};
+#include "network.h"  // TOffsetEntry
+
 
 struct TStretchZone {
     int x0 = 0;

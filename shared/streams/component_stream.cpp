@@ -41,6 +41,10 @@ public:
         writeComponent(root);
     }
 
+    // Written in blocks to a device instead of one buffer.
+    void setSink(std::function<void(const QByteArray&)> sink) { w_.SetSink(std::move(sink)); }
+    void flush() { w_.Flush(); }
+
     void DefineProperty(const char* name, const std::function<void(TReader&)>&,
                         const std::function<void(TWriter&)>& write, bool hasData) override {
         if (!hasData || !write) return;
@@ -545,8 +549,13 @@ QByteArray WriteComponent(const TComponent& root) {
 }
 
 void WriteComponent(QIODevice& stream, const TComponent& root) {
-    const QByteArray bytes = WriteComponent(root);
-    if (stream.write(bytes) != bytes.size()) throw EStreamError(QStringLiteral("Stream write error"));
+    QByteArray block;
+    ComponentWriter writer(block);
+    writer.setSink([&stream](const QByteArray& bytes) {
+        if (stream.write(bytes) != bytes.size()) throw EStreamError(QStringLiteral("Stream write error"));
+    });
+    writer.writeRoot(root);
+    writer.flush();
 }
 
 std::unique_ptr<TComponent> ReadComponent(QByteArrayView bytes, const ClassRegistry& classes, qsizetype* consumed) {

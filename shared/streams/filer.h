@@ -53,14 +53,22 @@ public:
         room(size);
         out_.append(static_cast<const char*>(data), size);
     }
-    QByteArray& buffer() { return out_; }
+    // With a sink, the buffered bytes go to it whenever a block is full and at Flush.
+    void SetSink(std::function<void(const QByteArray&)> sink) { sink_ = std::move(sink); }
+    void Flush() {
+        if (sink_ && !out_.isEmpty()) sink_(out_);
+        if (sink_) out_.resize(0);
+    }
 
 private:
+    static constexpr qsizetype kBlock = 64 * 1024;
     // Grows the buffer geometrically: appending alone may reallocate to the exact size.
     void room(qsizetype n) {
+        if (sink_ && out_.size() + n > kBlock) Flush();
         if (out_.capacity() - out_.size() < n) out_.reserve(std::max(out_.capacity() * 2, out_.size() + n + 4096));
     }
     QByteArray& out_;
+    std::function<void(const QByteArray&)> sink_;
 };
 
 class TReader {

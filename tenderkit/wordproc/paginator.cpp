@@ -81,7 +81,7 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     QFont base(defaultFontName());
     base.setPointSizeF(kDefaultFontSize);
     const QFont markFont = block.charFormat().font().resolve(base);
-    layout.setFont(markFont);
+    layout.setFont(QFont(markFont, &device_));  // sizes at the layout resolution
     layout.setText(block.text());
     QList<QTextLayout::FormatRange> formats = block.textFormats();
     std::vector<std::pair<int, QSizeF>> images;

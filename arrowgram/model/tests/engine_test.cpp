@@ -367,3 +367,113 @@ TEST(ScheduleEngine, an_undecided_tie_still_ends) {
     EXPECT_EQ(net->Nodes()[0]->NewID(), 1);
     EXPECT_EQ(net->Nodes()[4]->NewID(), 5);
 }
+
+// Times, key works and the work order equal the plain definitions (every question answered by
+// scanning all works, recursions without memory) on random networks with fractional lags,
+// overlaps and works that run back in time.
+TEST(ScheduleEngine, remembered_searches_give_the_plain_definitions_results) {
+    std::mt19937 rng(7);
+    const double durations[] = {0, 0.5, 1, 2.5, 4};
+    const double shifts[] = {0, 0, 0.3, 1.5};
+    int keys = 0, others = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 9);
+        TQMRNetwork net;
+        net.Works().BeginUpdate();
+        for (int i = 2; i <= n; ++i) net.InsertNode(1 + static_cast<int>(rng() % static_cast<unsigned>(i - 1)), 101, 0);
+        const int m = static_cast<int>(rng() % static_cast<unsigned>(3 * n));
+        for (int k = 0; k < m; ++k) {
+            const int a = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+            const int b = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+            if (a >= b) continue;
+            TWorkItem* w = net.Works().Add();
+            w->SetPriorNode(a);
+            w->SetNextNode(b);
+            w->SetContinueTime(durations[rng() % 5]);
+            w->SetParallelTime(shifts[rng() % 4]);
+            w->SetDiapause(shifts[rng() % 4]);
+        }
+        net.SetLoading(true);
+        net.Works().EndUpdate();
+        net.SetLoading(false);
+
+        auto index = [&](int id) { return net.Nodes().FindNode(id)->Index(); };
+        auto works = [&] {
+            std::vector<TWorkItem*> v;
+            for (int i = 0; i < net.Works().Count(); ++i) v.push_back(net.Works()[i]);
+            return v;
+        };
+        // Early times by the recursion as defined, the -1 mark standing for "not yet".
+        std::vector<float> et(static_cast<size_t>(n), -1.0f);
+        std::function<float(int)> early = [&](int x) {
+            float mx = 0;
+            for (TWorkItem* w : works()) {
+                if (w->NextNode() != net.Nodes()[x]->NewID()) continue;
+                const int s = index(w->PriorNode());
+                if (s == x) break;
+                const float e = et[static_cast<size_t>(s)] != -1.0f ? et[static_cast<size_t>(s)] : early(s);
+                const float v = static_cast<float>(double(e) + w->ContinueTime() - double(w->ParallelTime()) +
+                                                   double(w->Diapause()));
+                if (v > mx) mx = v;
+            }
+            return mx;
+        };
+        for (int i = 0; i < n; ++i) et[static_cast<size_t>(i)] = i == 0 ? 0.0f : early(i);
+        net.ComputeEarlyTimes();
+        ASSERT_EQ(net.EarlyTimes, et) << round;
+
+        net.SortNodes();
+        std::vector<float> lt = net.LateTimes;
+        lt.resize(static_cast<size_t>(n), 0.0f);
+        const float total = net.EarlyTimes.back();
+        for (int i = n - 1; i >= 0; --i) {
+            float mn = total;
+            if (i < n - 1)
+                for (TWorkItem* w : works()) {
+                    if (w->PriorNode() != net.Nodes()[i]->NewID()) continue;
+                    const float v = static_cast<float>(double(lt[static_cast<size_t>(index(w->NextNode()))]) -
+                                                       w->ContinueTime() + double(w->ParallelTime()) -
+                                                       double(w->Diapause()));
+                    if (v < mn) mn = v;
+                }
+            lt[static_cast<size_t>(i)] = mn;
+        }
+        net.ComputeLateTimes();
+        ASSERT_EQ(net.LateTimes, lt) << round;
+
+        // Works: repeated neighbour swaps.
+        std::vector<TWorkItem*> order = works();
+        auto lagOf = [](const TWorkItem* w) { return static_cast<float>(double(w->Diapause()) - w->ParallelTime()); };
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (size_t i = 0; i + 1 < order.size(); ++i) {
+                const int k1 = index(order[i]->PriorNode()), k2 = index(order[i + 1]->PriorNode());
+                if (k2 < k1 || (k2 == k1 && lagOf(order[i]) > lagOf(order[i + 1]))) {
+                    std::swap(order[i], order[i + 1]);
+                    moved = true;
+                }
+            }
+        }
+        net.SortWorks();
+        ASSERT_EQ(works(), order) << round;
+
+        // Key works by the two recursive tests.
+        std::function<bool(const TWorkItem*, bool)> test = [&](const TWorkItem* v, bool backward) {
+            if (net.GetTotalTime(v) != 0) return false;
+            const int node = backward ? v->PriorNode() : v->NextNode();
+            bool any = false;
+            for (TWorkItem* u : works()) {
+                if ((backward ? u->NextNode() : u->PriorNode()) != node) continue;
+                any = true;
+                if (test(u, backward)) return true;
+            }
+            return !any;
+        };
+        for (TWorkItem* w : works()) {
+            ASSERT_EQ(net.IsKeyWork(w), test(w, true) && test(w, false)) << round << " " << w->Index();
+            ++(net.IsKeyWork(w) ? keys : others);
+        }
+    }
+    EXPECT_GT(keys, 100);
+    EXPECT_GT(others, 100);
+}

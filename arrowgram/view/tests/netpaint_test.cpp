@@ -96,7 +96,7 @@ TEST(NetworkPainting, SevenWorkNetwork) {
     scale.UpdateZones();
     QImage wide = paperImage(900, 440);
     paint(wide, net, scale);
-    wide.save(NETDRAW_PNG_DIR "/netdraw_seven_works.png");
+    wide.save(NETDRAW_PNG_DIR "/netdraw_seven_works_painter.png");
 }
 
 TEST(NetworkPainting, SelectionIsCyanOnlyOnTheControlsOwnCanvas) {

@@ -381,6 +381,25 @@ TEST(Records, ReadingStopsJustAfterTheRecordSoOtherDataMayFollow) {
     EXPECT_EQ(buffer.readAll(), "TRAILER");
 }
 
+TEST(Records, WritingToADeviceGivesTheSameBytesInBlocksAndReportsAFullDevice) {
+    TSample s;
+    for (int i = 0; i < 3000; ++i) s.Items.Add()->Data = QByteArray(50, char(i));  // well over one block
+    const QByteArray whole = WriteComponent(s);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteComponent(buffer, s);
+    EXPECT_EQ(buffer.data(), whole);
+
+    QBuffer readOnly;
+    readOnly.open(QIODevice::ReadOnly);
+    try {
+        WriteComponent(readOnly, s);
+        ADD_FAILURE();
+    } catch (const EStreamError& e) {
+        EXPECT_EQ(e.message(), "Stream write error");
+    }
+}
+
 TEST(Records, ATypedReadRefusesARootOfAnotherClassBeforeCreatingIt) {
     TQuiet q;
     const QByteArray bytes = WriteComponent(q);
@@ -473,6 +492,7 @@ TEST(Records, ReferencesResolveAfterTheWholeTreeAndLoadedRunsRootFirstInReadingO
 TEST(Records, EventsReadOnlyNilAndAreNeverWritten) {
     TLinked root;
     EXPECT_FALSE(WriteComponent(root).contains("OnLinked"));
+    EXPECT_FALSE(WriteComponent(root).contains("\x04Link"));  // a nil object is left out
     const QByteArray nil = StreamBuilder().header("TLinked").str("OnLinked").byte(vaNil).byte(0).byte(0).b;
     EXPECT_NE(ReadComponentAs<TLinked>(nil, sampleClasses()), nullptr);
     const QByteArray named = StreamBuilder().header("TLinked").str("OnLinked").byte(7).str("Handler").byte(0).byte(0).b;

@@ -1,0 +1,134 @@
+#include "netview.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "canvas.h"
+
+QDate DateOfStoredDay(double days) {
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days)));
+}
+
+TTimeScale TimeScaleOf(const TQMRNetworkAddDraw& net) {
+    TTimeScale s;
+    s.SetStartJinDu(net.StartJinDu());
+    s.SetTopLineID(net.TopLineID());
+    s.SetTopLinePosition(net.TopLinePosition());
+    s.SetSmallWidth(net.SmallWidth());
+    s.SetSmallDate(net.SmallDate());
+    s.SetSmallLineSpace(net.SmallLineSpace());
+    s.SetOffsetTable(net.OffsetTable);
+    s.UpdateZones();
+    return s;
+}
+
+TWorkCalendar CalendarOf(const TQMRNetworkAddDraw& net) {
+    return TWorkCalendar(DateOfStoredDay(net.StartDate()), net.RecessDate());
+}
+
+TRulerStyle RulerStyleOf(const TQMRNetwork& net) {
+    TRulerStyle st;
+    st.scheduleInterval = std::max(2, net.ScheduleInterval());
+    st.scheduleHeight = net.ScheduleHeight();
+    st.lineColor = net.RulerLineColor();
+    st.font.Assign(net.Font());
+    return st;
+}
+
+QDate GetEndDate(const TQMRNetworkAddDraw& net) {
+    return CalendarOf(net).EndDate(net.GetProjectDuration());
+}
+
+TNetDrawing DrawingOf(const TQMRNetworkAddNodeWork& net) {
+    TNetDrawing d;
+    const TNodes& nodes = net.Nodes();
+    const TWorks& works = net.Works();
+    std::unordered_map<int, int> indexOf;
+    indexOf.reserve(size_t(nodes.Count()));
+    d.nodes.reserve(size_t(nodes.Count()));
+    for (int i = 0; i < nodes.Count(); ++i) {
+        const TNodeItem* n = nodes.GetItem(i);
+        indexOf.emplace(n->NewID(), i);  // first node with an identity wins, as FindNode
+        TNetDrawNode dn;
+        dn.lane = n->NodeY();
+        dn.early = i < int(net.EarlyTimes.size()) ? net.EarlyTimes[size_t(i)] : 0.0f;
+        dn.late = i < int(net.LateTimes.size()) ? net.LateTimes[size_t(i)] : 0.0f;
+        dn.number = n->Number();
+        dn.selected = n->Selected();
+        d.nodes.push_back(dn);
+    }
+    auto find = [&indexOf](int id) {
+        auto it = indexOf.find(id);
+        return it == indexOf.end() ? -1 : it->second;
+    };
+    d.works.reserve(size_t(works.Count()));
+    for (int i = 0; i < works.Count(); ++i) {
+        const TWorkItem* w = works.GetItem(i);
+        TNetDrawWork dw;
+        dw.prior = find(w->PriorNode());
+        dw.next = find(w->NextNode());
+        dw.duration = w->ContinueTime();
+        dw.overlap = w->ParallelTime();
+        dw.lag = w->Diapause();
+        dw.offset = w->Offset();
+        dw.horizontalLine = w->HorizontalLine();
+        dw.selected = w->Selected();
+        dw.key = dw.prior >= 0 && dw.next >= 0 && net.IsKeyWork(w);
+        dw.caption = w->Caption();
+        dw.font = w->ParentFont() ? nullptr : &w->Font();
+        d.works.push_back(std::move(dw));
+    }
+    TNetDrawStyle& st = d.style;
+    st.radii = nodes.Radii();
+    st.nodeFont.Assign(nodes.Font());
+    st.arrowHeight = works.ArrowHeight();
+    st.arrowWidth = works.ArrowWidth();
+    st.lineOffset = works.LineOffset();
+    st.capInterval = works.CapInterval();
+    st.lineWidth = works.LineWidth();
+    st.lineColor = works.LineColor();
+    st.keyLineWidth = works.KeyLineWidth();
+    st.keyLineColor = works.KeyLineColor();
+    st.workFont.Assign(works.Font());
+    return d;
+}
+
+TNetMetrics MeasureNetwork(TCanvas& canvas, const TQMRNetworkAddDraw& net) {
+    canvas.Font().Assign(net.Font());
+    TNetMetrics m;
+    m.labelWidth = canvas.TextWidth("工程进度");
+    const int h = canvas.TextHeight("工程进度");
+    m.rulerHeight = h + h / 2;
+    const int cell = std::max(1, net.SmallWidth());
+    m.leftLankWidth = (m.labelWidth + cell - 1) / cell * cell;
+    return m;
+}
+
+void PaintNetworkScreen(TCanvas& canvas, const TQMRNetwork& net, const TRect& visible,
+                        int controlWidth, bool ownCanvas) {
+    const TTimeScale scale = TimeScaleOf(net);
+    const TNetMetrics m = MeasureNetwork(canvas, net);
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(net.Color());
+    canvas.Pen().SetMode(pmCopy);
+    canvas.FillRect(visible);
+    DrawScreenRulers(canvas, scale, CalendarOf(net), RulerStyleOf(net), net.TopStyle(),
+                     controlWidth, m.leftLankWidth);
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(net.Color());
+    const TNetDrawing drawing = DrawingOf(net);
+    TNetworkPainter painter(drawing, scale);
+    painter.DrawWorks(canvas, m.origin(), ownCanvas, &visible);
+    painter.DrawNodes(canvas, m.origin(), ownCanvas, &visible);
+}
+
+void RenderNetwork(TBackingImage& backing, const TQMRNetwork& net, TRect dirty) {
+    const QSize size = backing.Size();
+    const TRect all{0, 0, size.width(), size.height()};
+    const TRect area = dirty.IsEmpty() ? all : dirty.Intersected(all);
+    if (area.IsEmpty()) return;
+    std::unique_ptr<TCanvas> canvas = backing.OpenCanvas();
+    canvas->SetClipRect(area);
+    PaintNetworkScreen(*canvas, net, area, size.width(), true);
+}
