@@ -15,8 +15,9 @@ void WriteComponent(QIODevice& stream, const TComponent& root);
 QByteArray WriteComponent(const TComponent& root);
 
 // Reads one signature and record from the stream's position and leaves the stream just after
-// the record. The root is created from the class named in the stream; on any failure nothing
-// is returned and the stream position is unspecified.
+// the record (a sequential device, which cannot go back, is left at its end). The root is
+// created from the class named in the stream; on any failure nothing is returned and the
+// stream position is unspecified.
 std::unique_ptr<TComponent> ReadComponent(QIODevice& stream, const ClassRegistry& classes);
 // From bytes; `consumed` receives the length of the signature and record.
 std::unique_ptr<TComponent> ReadComponent(QByteArrayView bytes, const ClassRegistry& classes,
