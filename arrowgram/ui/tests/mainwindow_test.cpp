@@ -323,6 +323,8 @@ TEST_F(MainWindowTest, ScreenshotOfASmallNetwork) {
     move(ctl(), at(1, 0, 200), Qt::NoButton);
     QApplication::processEvents();
     EXPECT_EQ(net.GetProjectDuration(), 26.0f);
+    win->VertScrollBar()->setValue(99);  // a lane of room under the rulers
+    QApplication::processEvents();
     win->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_main.png"));
 }
 
