@@ -1,9 +1,17 @@
 #include "boxshapes.h"
+#include "bsplines.h"
+#include "pictext.h"
 #include "planemapmodel.h"
+#include "polyshapes.h"
 
 namespace layoutpad {
 
 // Each shape unit registers its kinds here as it is built.
-void RegisterBuiltInKinds(TPlaneMapModel& map) { RegisterBoxShapes(map); }
+void RegisterBuiltInKinds(TPlaneMapModel& map) {
+    RegisterBoxShapes(map);
+    RegisterPolylineShapes(map);
+    RegisterBSplines(map);
+    RegisterPictureAndTextShapes(map);
+}
 
 }  // namespace layoutpad
