@@ -236,7 +236,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     for (int i = 0; i < 5; ++i) {
         StatusPanels[i] = new QLabel(sb);
         StatusPanels[i]->setMinimumWidth(widths[i]);
-        if (i < 4) StatusPanels[i]->setFixedWidth(widths[i]);
         StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
         StatusPanels[i]->setFrameShadow(QFrame::Sunken);
         sb->addWidget(StatusPanels[i], i == 4 ? 1 : 0);
@@ -271,7 +270,12 @@ void TMainForm::createActions() {
     };
     QStyle* st = style();
     act_FileNew = make("新建(&N)", "新建平面图");
-    act_FileNew->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    act_FileNew->setIcon(drawnIcon([](QPainter& p) {
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF() << QPointF(4.5, 2.5) << QPointF(12.5, 2.5) << QPointF(16.5, 6.5)
+                                  << QPointF(16.5, 17.5) << QPointF(4.5, 17.5));
+        p.drawPolyline(QPolygonF() << QPointF(12.5, 2.5) << QPointF(12.5, 6.5) << QPointF(16.5, 6.5));
+    }));
     act_FileOpen = make("打开(&O)...", "打开现有的平面图文件");
     act_FileOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
     act_FileSave = make("保存(&S)", "保存当前的平面图", QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -293,7 +297,17 @@ void TMainForm::createActions() {
     act_FilePreview = make("打印预览(&V)...", "予览当前平面图的打印效果");
     act_FilePreview->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
     act_HelpHelp = make("平面图 帮助(&P)", "平面图帮助", QKeySequence(Qt::Key_F1));
-    act_HelpHelp->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
+    act_HelpHelp->setIcon(drawnIcon([](QPainter& p) {
+        p.setBrush(QColor(60, 110, 200));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(1.5, 1.5, 17, 17));
+        QFont f;
+        f.setPixelSize(14);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, 20, 20), Qt::AlignCenter, QStringLiteral("?"));
+    }));
     act_EditCopy = make("复制(&C)", "拷贝当前选中的图形到剪切板", QKeySequence(Qt::CTRL | Qt::Key_C));
     act_EditCopy->setIcon(drawnIcon([](QPainter& p) {
         p.setBrush(Qt::white);

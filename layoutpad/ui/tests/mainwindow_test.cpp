@@ -231,6 +231,12 @@ TEST_F(MainWindowTest, ScaleAndPaperCombos) {
     emit window->cmb_PlanmapSize->activated(3);
     EXPECT_EQ(window->Plan->PlanmapSize(), 3);
     EXPECT_EQ(panel(0), u("平面图尺寸：420 * 297mm"));
+    ASSERT_TRUE(window->ToolButton31->isEnabled());
+    const int o = window->Plan->Orientation();
+    window->ToolButton31->click();
+    EXPECT_EQ(window->Plan->Orientation(), 1 - o);
+    window->ToolButton31->click();
+    EXPECT_EQ(window->Plan->Orientation(), o);
 }
 
 // The drawn ruler follows the canvas's scale values: the labels step by UnitValue and the
@@ -262,6 +268,21 @@ TEST_F(MainWindowTest, MissingHelpFileGivesAMessage) {
     window->act_HelpHelp->trigger();
     ASSERT_EQ(prompts->asked.size(), 1u);
     EXPECT_TRUE(prompts->asked[0].text.contains(u("场地布置.CHM")));
+}
+
+// Not a check: a picture of the window with a plan of several shape kinds, to look at.
+TEST_F(MainWindowTest, Screenshot) {
+    window->resize(1280, 800);
+    QApplication::processEvents();
+    window->act_ShowZoomOut->trigger();
+    QApplication::processEvents();
+    draw(3, {60, 60}, {260, 180});
+    draw(4, {300, 60}, {460, 160});
+    draw(2, {80, 220}, {240, 340});
+    draw(9, {300, 220}, {460, 340});
+    send(QEvent::MouseMove, {200, 300}, Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    window->grab().save(QStringLiteral(BUILD_DIR "/layoutpad_main.png"));
 }
 
 }  // namespace
