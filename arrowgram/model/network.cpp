@@ -328,8 +328,14 @@ void TWorkItem::SetParentFont(bool b) {
 }
 
 void TWorkItem::Assign(const TWorkItem& o) {
+    collection_->unlink(this);  // the work's own old link is no path of the new one
+    TQMRNetworkAddNodeWork* net = collection_->owner_;
+    if (net && !net->Loading() && o.priorNode_ != 0 && o.nextNode_ != 0 &&
+        !net->NoPathBetween(o.priorNode_, o.nextNode_)) {
+        collection_->link(this);
+        throw platform::UserError(kLoopRefused);
+    }
     caption_ = o.caption_;
-    collection_->unlink(this);
     priorNode_ = o.priorNode_;
     nextNode_ = o.nextNode_;
     collection_->link(this);

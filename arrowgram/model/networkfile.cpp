@@ -178,12 +178,17 @@ namespace {
 
 // Times beyond this many days (some 2700 years) are no schedule.
 constexpr double kMaxDays = 1e6;
+// Lanes, identities and scales far beyond any drawing; products of them stay within 32 bits.
+constexpr int kMaxLane = 1000000;
+constexpr int kMaxNewID = 1 << 30;
+constexpr int kMaxScale = 10000;
 
 [[noreturn]] void refuse(const QString& why) {
     throw platform::UserError(QStringLiteral("网络图文件的数据有误，不能打开：%1").arg(why));
 }
 
 bool sane(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxDays; }
+bool within(int v, int limit) { return v >= -limit && v <= limit; }
 
 // Refuses what the engine and the drawing cannot rely on: works naming missing nodes, loops,
 // scales of zero, times that are not numbers.
@@ -194,9 +199,10 @@ void check(const nwm::TQMRNetwork& s) {
     }
     for (int i = 0; i < s.Nodes.Count(); ++i) {
         const nwm::TNodeItem* n = s.Nodes.Items(i);
-        if (n->NewID < 1 || !ids.insert(n->NewID).second)
+        if (n->NewID < 1 || n->NewID > kMaxNewID || !ids.insert(n->NewID).second)
             refuse(QStringLiteral("节点标识 %1 无效或重复。").arg(n->NewID));
-        if (!sane(n->Offset)) refuse(QStringLiteral("节点 %1 的偏移超出范围。").arg(n->NewID));
+        if (!sane(n->Offset) || !within(n->NodeY, kMaxLane))
+            refuse(QStringLiteral("节点 %1 的偏移或行号超出范围。").arg(n->NewID));
     }
     std::unordered_map<int, std::vector<int>> out;
     std::unordered_map<int, int> indegree;
@@ -207,7 +213,7 @@ void check(const nwm::TQMRNetwork& s) {
         if (w->PriorNode == w->NextNode)
             refuse(QStringLiteral("工作“%1”的开始节点与结束节点相同。").arg(w->Caption));
         if (!sane(w->ContinueTime) || w->ContinueTime < 0 || !sane(w->ParallelTime) ||
-            !sane(w->Diapause) || !std::isfinite(w->Labor))
+            !sane(w->Diapause) || !std::isfinite(w->Labor) || !within(w->Offset, kMaxLane))
             refuse(QStringLiteral("工作“%1”的时间超出范围。").arg(w->Caption));
         out[w->PriorNode].push_back(w->NextNode);
         ++indegree[w->NextNode];
@@ -229,6 +235,9 @@ void check(const nwm::TQMRNetwork& s) {
     if (done != ids.size()) refuse(QStringLiteral("工作之间形成了循环。"));
     if (s.SmallWidth < 1 || s.SmallDate < 1 || s.SmallLineSpace < 1)
         refuse(QStringLiteral("时间刻度或行距为零。"));
+    if (s.SmallWidth > kMaxScale || s.SmallDate > kMaxScale || s.SmallLineSpace > kMaxScale ||
+        !within(s.TopLineID, kMaxLane) || !within(s.StartJinDu, static_cast<int>(kMaxDays)))
+        refuse(QStringLiteral("时间刻度或行号超出范围。"));
     if (!sane(s.WorkLimit)) refuse(QStringLiteral("工期限制超出范围。"));
     // Dates the calendar can show: years 100 to 9999.
     if (!std::isfinite(s.StartDate) || s.StartDate < -657434.0 || s.StartDate > 2958465.0)

@@ -10,6 +10,8 @@
 #include "app.h"
 #include "codec.h"
 
+namespace layoutpad {
+
 namespace {
 constexpr int kMaxNameLength = 63;
 // No plan holds a picture anywhere near this; a larger size is a damaged record.
@@ -28,13 +30,6 @@ QString invalidMessage(const QString& cls) {
     return QStringLiteral("JPEG image is not valid");
 }
 
-[[noreturn]] void damaged() { throw platform::UserError(QStringLiteral("Invalid stream format")); }
-
-QByteArray readExactly(QIODevice& in, qint64 n) {
-    QByteArray b = in.read(n);
-    if (b.size() != n) throw platform::UserError(QStringLiteral("Stream read error"));
-    return b;
-}
 }  // namespace
 
 bool TPlanGraphic::IsKnownClass(const QString& c) {
@@ -43,7 +38,8 @@ bool TPlanGraphic::IsKnownClass(const QString& c) {
 }
 
 std::unique_ptr<TPlanGraphic> TPlanGraphic::FromBytes(const QString& className, QByteArray bytes) {
-    if (!IsKnownClass(className)) damaged();
+    if (!IsKnownClass(className))
+        throw platform::UserError(QStringLiteral("Unknown picture file extension"));
     auto g = std::make_unique<TPlanGraphic>();
     g->className_ = className;
     g->bytes_ = std::move(bytes);
@@ -98,15 +94,26 @@ void WriteGraphic(QIODevice& out, const TPlanGraphic* g) {
     out.write(g->Bytes());
 }
 
-std::unique_ptr<TPlanGraphic> ReadGraphic(QIODevice& in) {
-    const QByteArray len = readExactly(in, 1);
-    const int n = static_cast<unsigned char>(len[0]);
-    if (n == 0) return nullptr;
-    if (n > kMaxNameLength) damaged();
-    const QString name = gbk::decode(readExactly(in, n));
-    if (!TPlanGraphic::IsKnownClass(name)) damaged();
-    const qint32 size = qFromLittleEndian<qint32>(readExactly(in, 4).constData());
-    if (size < 0 || size > kMaxGraphicBytes) damaged();
-    if (!in.isSequential() && size > in.size() - in.pos()) damaged();
-    return TPlanGraphic::FromBytes(name, readExactly(in, size));
+bool ReadGraphic(QIODevice& in, std::unique_ptr<TPlanGraphic>& graphic) {
+    graphic.reset();
+    char n8;
+    if (in.read(&n8, 1) != 1) return false;
+    const int n = static_cast<unsigned char>(n8);
+    if (n == 0) return true;
+    if (n > kMaxNameLength) return false;
+    const QByteArray rawName = in.read(n);
+    if (rawName.size() != n) return false;
+    const QString name = gbk::decode(rawName);
+    if (!TPlanGraphic::IsKnownClass(name)) return false;
+    char sz[4];
+    if (in.read(sz, 4) != 4) return false;
+    const qint32 size = qFromLittleEndian<qint32>(sz);
+    if (size < 0 || size > kMaxGraphicBytes) return false;
+    if (!in.isSequential() && size > in.size() - in.pos()) return false;
+    const QByteArray bytes = in.read(size);
+    if (bytes.size() != size) return false;
+    graphic = TPlanGraphic::FromBytes(name, bytes);
+    return true;
 }
+
+}  // namespace layoutpad

@@ -9,10 +9,12 @@
 
 class QIODevice;
 
+namespace layoutpad {
+
 class TPlanGraphic {
 public:
-    // Decodes bytes of a known class; an unknown class or undecodable bytes throw
-    // platform::UserError. Empty bytes give an empty graphic of that class.
+    // Decodes bytes of a known class; undecodable bytes throw platform::UserError. Empty bytes
+    // give an empty graphic of that class.
     static std::unique_ptr<TPlanGraphic> FromBytes(const QString& className, QByteArray bytes);
     // Picks the class by the file's extension (bmp, ico, jpg/jpeg, wmf/emf).
     static std::unique_ptr<TPlanGraphic> FromFile(const QString& fileName);
@@ -35,5 +37,8 @@ private:
 // Graphic sub-record: name length byte, class name, int32 size and the graphic's bytes; a
 // zero length byte alone for no graphic.
 void WriteGraphic(QIODevice& out, const TPlanGraphic* graphic);
-// Throws platform::UserError on a damaged record (unknown class, absurd size, short data).
-std::unique_ptr<TPlanGraphic> ReadGraphic(QIODevice& in);
+// False for a damaged record (unknown class, name over 63 bytes, absurd size, short data);
+// graphic bytes their class cannot read throw platform::UserError with the class's message.
+bool ReadGraphic(QIODevice& in, std::unique_ptr<TPlanGraphic>& graphic);
+
+}  // namespace layoutpad

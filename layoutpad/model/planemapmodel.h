@@ -125,6 +125,8 @@ public:
     std::function<void(TTextShowSet*)> onCurTextShowChanged;
     std::function<void()> OnAddMapAfter;
     std::function<void(TQmrMapCom*, const QString&)> onMapHint;
+    // The open-picture dialog a new picture shape shows: the chosen file, or empty.
+    std::function<QString()> ChoosePictureFile;
 
     // Shapes (owning, drawing order) and selection.
     std::vector<std::unique_ptr<TQmrMapCom>> MapComs;
@@ -208,6 +210,9 @@ public:
     int MethodIndex = -1;
     std::vector<TPoint> CreatePoints;
     TQmrMapCom* CreatingMapCom = nullptr;
+
+    // Draws at once on the visible surface, outside any paint (not-xor feedback of a shape).
+    void DrawOnSurface(const std::function<void(TCanvas&)>& draw) { DrawImmediately(draw); }
 
 protected:
     // Hooks for the widget; the headless model does nothing.

@@ -5,6 +5,8 @@
 
 #include "rounding.h"
 
+namespace layoutpad {
+
 namespace {
 // Counter-clockwise direction of A->B in radians as a Single, 0 <= a < 2 pi.
 float segmentAngle(TPoint a, TPoint b) {
@@ -115,3 +117,5 @@ int RemoveRepeatedPoints(std::span<TPoint> points) {
         if (points[i] != points[kept - 1]) points[kept++] = points[i];
     return kept;
 }
+
+}  // namespace layoutpad

@@ -7,6 +7,8 @@
 
 #include "types.h"
 
+namespace layoutpad {
+
 struct TLineSegment {
     TPoint From;
     TPoint To;
@@ -36,3 +38,5 @@ std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int 
 
 // Drops every point equal to the last point kept; returns the new count.
 int RemoveRepeatedPoints(std::span<TPoint> points);
+
+}  // namespace layoutpad

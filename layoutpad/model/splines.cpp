@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+namespace layoutpad {
+
 namespace {
 // Every intermediate is stored as a Single, as the original arithmetic did.
 inline float f32(double v) { return static_cast<float>(v); }
@@ -92,3 +94,5 @@ TSplinePoint TBSpline::Evaluate(float t) const {
     }
     return r;
 }
+
+}  // namespace layoutpad

@@ -4,6 +4,8 @@
 // stored curves of existing plans were computed that way.
 #include <array>
 
+namespace layoutpad {
+
 struct TSplinePoint {
     float X = 0;
     float Y = 0;
@@ -30,3 +32,5 @@ private:
     int count_ = 0;
     std::array<TSplinePoint, MaxCount + 2> points_{};
 };
+
+}  // namespace layoutpad

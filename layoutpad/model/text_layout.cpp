@@ -5,6 +5,8 @@
 #include "canvas.h"
 #include "rounding.h"
 
+namespace layoutpad {
+
 unsigned TextBoxFormat(int horzAlign) {
     unsigned f = DT_WORDBREAK | DT_EDITCONTROL;
     if (horzAlign == 1)
@@ -49,3 +51,5 @@ TRect LayOutTextRect(const TRect& box, bool showOutRect, int penWidth, const QSt
     t.Bottom = std::min(t.Bottom, r.Bottom);
     return t;
 }
+
+}  // namespace layoutpad

@@ -5,6 +5,8 @@
 
 #include "types.h"
 
+namespace layoutpad {
+
 class TTextMeasurer {
 public:
     virtual ~TTextMeasurer() = default;
@@ -26,3 +28,5 @@ int PaintingFontSize(int size, int zoom);
 // The text rectangle inside box (unrotated pixels). An empty text measures as one "字".
 TRect LayOutTextRect(const TRect& box, bool showOutRect, int penWidth, const QString& text,
                      int horzAlign, int vertAlign, TTextMeasurer& m);
+
+}  // namespace layoutpad

@@ -1,5 +1,6 @@
 #include "planemap.h"
 
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -21,6 +22,13 @@ TPlaneMap::TPlaneMap(QWidget* parent) : QWidget(parent) {
     setPalette(pal);
     setCanvasCursor(crHandPoint);
     resize(CanvasWidth(), CanvasHeight());
+    // The open-picture dialog, owned by the canvas's window, with the platform's defaults.
+    ChoosePictureFile = [this] {
+        return QFileDialog::getOpenFileName(
+            window(), QString(), QString(),
+            QStringLiteral("所有图片 (*.jpg *.jpeg *.bmp *.ico);;JPEG 图像 (*.jpg *.jpeg);;"
+                           "位图 (*.bmp);;图标 (*.ico)"));
+    };
 }
 
 TPlaneMap::~TPlaneMap() {

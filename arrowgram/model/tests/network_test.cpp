@@ -293,4 +293,27 @@ TEST(NetworkModel, links_that_would_close_a_loop_are_refused_and_change_nothing)
     EXPECT_EQ(w->NextNode(), 3);
     EXPECT_EQ(f.net.CountWorksEndingAt(3), 1);
     EXPECT_EQ(f.net.GetProjectDuration(), 2.0f);
+
+    // Copying a work in checks its links too; turning a work round is no loop by itself.
+    TQMRNetwork other;
+    other.AddNode(101, 0);
+    other.AddNode(101, 0);
+    TWorkItem* loop = other.Works().Add();
+    loop->SetPriorNode(3);
+    loop->SetNextNode(1);
+    EXPECT_THROW(back->Assign(*loop), platform::UserError);
+    EXPECT_EQ(back->PriorNode(), 3);
+    TQMRNetwork single;
+    single.AddNode(101, 0);
+    TWorkItem* forth = single.Works().Add();
+    forth->SetPriorNode(1);
+    forth->SetNextNode(2);
+    TQMRNetwork source;
+    source.AddNode(101, 0);
+    TWorkItem* back2 = source.Works().Add();
+    back2->SetPriorNode(2);
+    back2->SetNextNode(1);
+    forth->Assign(*back2);  // 2 -> 1 replaces 1 -> 2: no loop
+    EXPECT_EQ(forth->PriorNode(), 2);
+    EXPECT_EQ(forth->NextNode(), 1);
 }

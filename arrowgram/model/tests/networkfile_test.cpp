@@ -213,6 +213,9 @@ TEST(NetworkFile, damaged_and_unsound_files_are_refused) {
         {"negative duration", patched(hex("0000 0000 0000 00A0 0140"), hex("0000 0000 0000 00A0 01C0")), "超出范围"},
         {"not a number", patched(hex("0000 0000 0000 0080 FE3F"), hex("0000 0000 0000 00C0 FF7F")), "超出范围"},
         {"duplicate node", patched(name("NewID") + i8(3), name("NewID") + i8(2)), "重复"},
+        {"absurd identity", patched(name("NewID") + i8(3), name("NewID") + hex("04 FFFFFF7F")), "无效"},
+        {"absurd lane", patched(name("NodeY") + i8(103), name("NodeY") + hex("04 00000080")), "超出范围"},
+        {"absurd cell width", patched(name("SmallWidth") + i8(30), name("SmallWidth") + hex("04 00000001")), "超出范围"},
     };
     for (const Case& c : cases) {
         const std::string m = messageOf(c.bytes);

@@ -7,6 +7,8 @@
 #include "app.h"
 #include "plan_graphic.h"
 
+using namespace layoutpad;
+
 namespace {
 QByteArray encodedImage(const char* format) {
     QImage img(3, 2, QImage::Format_RGB32);
@@ -35,12 +37,13 @@ QByteArray written(const TPlanGraphic* g) {
     return out;
 }
 
-std::unique_ptr<TPlanGraphic> readBack(QByteArray data, qint64* consumed = nullptr) {
+// Reads one sub-record; false for a damaged one.
+bool readBack(QByteArray data, std::unique_ptr<TPlanGraphic>& g, qint64* consumed = nullptr) {
     QBuffer buf(&data);
     buf.open(QIODevice::ReadOnly);
-    auto g = ReadGraphic(buf);
+    const bool ok = ReadGraphic(buf, g);
     if (consumed) *consumed = buf.pos();
-    return g;
+    return ok;
 }
 }  // namespace
 
@@ -61,7 +64,8 @@ TEST(GraphicRecord, EachClassKeepsItsBytesExactly) {
         const QByteArray rec = written(g.get());
         EXPECT_EQ(rec, subRecord(c.cls, qint32(c.bytes.size()), c.bytes)) << c.cls;
         qint64 consumed = 0;
-        auto back = readBack(rec + "trailing", &consumed);
+        std::unique_ptr<TPlanGraphic> back;
+        ASSERT_TRUE(readBack(rec + "trailing", back, &consumed)) << c.cls;
         ASSERT_TRUE(back) << c.cls;
         EXPECT_EQ(consumed, rec.size()) << c.cls;
         EXPECT_EQ(back->ClassName(), QLatin1String(c.cls));
@@ -76,32 +80,43 @@ TEST(GraphicRecord, EachClassKeepsItsBytesExactly) {
 TEST(GraphicRecord, NoGraphicIsOneZeroByte) {
     EXPECT_EQ(written(nullptr), QByteArray(1, '\0'));
     qint64 consumed = 0;
-    EXPECT_FALSE(readBack(QByteArray(1, '\0') + "rest", &consumed));
+    std::unique_ptr<TPlanGraphic> g = TPlanGraphic::FromBytes("TMetafile", "x");
+    EXPECT_TRUE(readBack(QByteArray(1, '\0') + "rest", g, &consumed));
+    EXPECT_FALSE(g);
     EXPECT_EQ(consumed, 1);
 }
 
 TEST(GraphicRecord, DamagedRecordsAreRefused) {
     const QByteArray bmp = encodedImage("BMP");
-    struct Case {
-        const char* name;
-        QByteArray data;
-        const char* message;
-    } cases[] = {
-        {"unknown class", subRecord("TPngImage", 4, "abcd"), "Invalid stream format"},
-        {"class name in the wrong case", subRecord("TBITMAP", bmp.size(), bmp), "Invalid stream format"},
-        {"name longer than 63", subRecord(QByteArray(64, 'T'), 0, {}), "Invalid stream format"},
-        {"negative size", subRecord("TBitmap", -1, {}), "Invalid stream format"},
-        {"size past the end", subRecord("TBitmap", bmp.size() + 1, bmp), "Invalid stream format"},
-        {"cut in the name", QByteArray("\x07TBit", 5), "Stream read error"},
-        {"bytes its class cannot read", subRecord("TBitmap", 4, "abcd"), "Bitmap image is not valid"},
-        {"not a JPEG", subRecord("TJPEGImage", 4, "abcd"), "JPEG image is not valid"},
+    const std::pair<const char*, QByteArray> damaged[] = {
+        {"unknown class", subRecord("TPngImage", 4, "abcd")},
+        {"class name in the wrong case", subRecord("TBITMAP", bmp.size(), bmp)},
+        {"name longer than 63", subRecord(QByteArray(64, 'T'), 0, {})},
+        {"negative size", subRecord("TBitmap", -1, {})},
+        {"size past the end", subRecord("TBitmap", bmp.size() + 1, bmp)},
+        {"cut in the name", QByteArray("\x07TBit", 5)},
+        {"nothing at all", QByteArray()},
     };
-    for (const auto& c : cases) {
+    for (const auto& [name, data] : damaged) {
+        std::unique_ptr<TPlanGraphic> g;
+        EXPECT_FALSE(readBack(data, g)) << name;
+        EXPECT_FALSE(g) << name;
+    }
+}
+
+TEST(GraphicRecord, BytesTheirClassCannotReadRaiseItsError) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"TBitmap", "Bitmap image is not valid"},
+        {"TIcon", "Icon image is not valid"},
+        {"TJPEGImage", "JPEG image is not valid"},
+    };
+    for (const auto& [cls, message] : cases) {
+        std::unique_ptr<TPlanGraphic> g;
         try {
-            readBack(c.data);
-            ADD_FAILURE() << c.name << " was accepted";
+            readBack(subRecord(cls, 4, "abcd"), g);
+            ADD_FAILURE() << cls << " was accepted";
         } catch (const platform::UserError& e) {
-            EXPECT_EQ(e.message(), QString::fromLatin1(c.message)) << c.name;
+            EXPECT_EQ(e.message(), QString::fromLatin1(message)) << cls;
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include "polyline_layout.h"
 
+using namespace layoutpad;
+
 namespace {
 using Segs = std::vector<TLineSegment>;
 std::vector<TPoint> pts(std::initializer_list<TPoint> l) { return {l}; }

@@ -5,6 +5,8 @@
 
 #include "splines.h"
 
+using namespace layoutpad;
+
 namespace {
 TBSpline splineThrough(const std::vector<std::pair<float, float>>& pts) {
     TBSpline s;

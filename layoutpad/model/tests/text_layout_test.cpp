@@ -6,6 +6,8 @@
 #include "canvas.h"
 #include "text_layout.h"
 
+using namespace layoutpad;
+
 namespace {
 // A monospaced stand-in for the screen: Latin characters 8 pixels, others 16, lines 16 high.
 // Lines break at CR LF or LF (a closing break adds no line, as the platform's layout does)

@@ -234,3 +234,35 @@ TEST(Rtf, HostileInputIsRefusedOrIgnoredWithoutHarm) {
     doc.Range().InsertFile(writeFile(dir, QStringLiteral("u.rtf"), "{\\rtf1 a\\u99999999?b\\u-70000?c\\u55296?d}"));
     EXPECT_EQ(doc.Range().Text(), QStringLiteral("abcd\r"));
 }
+
+TEST(Rtf, ASectionStoredAndOpenedAgainIsTheSame) {
+    // The section editor's cycle: save as the word processor's file, empty, insert it again.
+    QTemporaryDir dir;
+    Document doc;
+    doc.Paragraphs().Last().Format().SetAlignment(wp::wdAlignParagraphCenter);
+    doc.Range().InsertAfter(QStringLiteral("小节标题\r正文一\r\r正文二"));
+    doc.Paragraphs().Item(1).SetStyle(-3);
+    doc.Paragraphs().Last().Format().SetAlignment(wp::wdAlignParagraphRight);
+    doc.Range(5, 8).Font().SetItalic(1);
+    const QString temp = dir.filePath(QStringLiteral("Temp.Doc"));
+    doc.SaveAs(temp);
+
+    Document section;
+    section.Range().InsertAfter(QStringLiteral("上一节"));
+    section.Range().SetText(QString());
+    section.Range().SetText(QString());
+    section.UndoClear();
+    section.SetSaved(true);
+    section.Range().InsertFile(temp);
+    section.UndoClear();
+    section.SetSaved(true);
+    EXPECT_EQ(section.Range().Text(), doc.Range().Text());
+    EXPECT_EQ(section.Paragraphs().Count(), 4);
+    EXPECT_EQ(section.Paragraphs().Item(1).Style(), -3);
+    EXPECT_EQ(section.Paragraphs().Item(1).Format().Alignment(), wp::wdAlignParagraphCenter);
+    EXPECT_EQ(section.Paragraphs().Last().Format().Alignment(), wp::wdAlignParagraphRight);
+    EXPECT_NE(section.Range(5, 6).Font().Italic(), 0);
+    EXPECT_EQ(section.Range(4, 5).Font().Italic(), 0);
+    EXPECT_TRUE(section.Saved());
+    EXPECT_FALSE(section.textDocument()->isUndoAvailable());
+}

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "app.h"
+#include "pictext.h"
+#include "planemapmodel.h"
+#include "rounding.h"
+#include "text_layout.h"
+
+using namespace layoutpad;
+
+namespace {
+
+// At 254 pixels per inch and 1 : 1 a pixel is one map unit, so geometry reads directly.
+class PictureAndText : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setScreenPixelsPerInch(254);
+        map = std::make_unique<TPlaneMapModel>();
+        map->SetMapScale(1);
+    }
+    void TearDown() override {
+        map.reset();
+        platform::setScreenPixelsPerInch(96);
+    }
+    template <typename T>
+    T* make(int id, TPoint a, TPoint b) {
+        map->CreatePoints = {a, a};
+        auto* m = static_cast<T*>(map->AddToQmrMapComs(map->CreateMapCom(id)));
+        map->CreatePoints.clear();
+        m->TrackPoint(1, b);
+        return m;
+    }
+    static QByteArray saved(const TQmrMapCom* m) {
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        m->SaveToStream(buf);
+        return b;
+    }
+    std::unique_ptr<TQmrMapCom> load(QByteArray rec) {
+        QBuffer buf(&rec);
+        buf.open(QIODevice::ReadOnly);
+        int32_t id = 0;
+        buf.read(reinterpret_cast<char*>(&id), 4);
+        auto m = map->CreateMapCom(id);
+        if (!m || !m->LoadFromStream(buf)) return nullptr;
+        return m;
+    }
+    static QByteArray bmpBytes(int w, int h) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "BMP");
+        return bytes;
+    }
+    std::unique_ptr<TPlaneMapModel> map;
+};
+
+QByteArray hex(const char* h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
+
+// Text is measured with real fonts, which need the application object.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "pictext_shapes_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+const auto* const kGui = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+}  // namespace
+
+TEST_F(PictureAndText, ALegendSymbolTakesItsNaturalSizeAndNeedsOneClick) {
+    auto symbol = TPlanGraphic::FromBytes(QStringLiteral("TBitmap"), bmpBytes(150, 260));
+    const TPoint at[] = {{1000, 1000}, {1000, 1000}};
+    TQmrPicture p(map.get(), at, symbol.get());
+    EXPECT_EQ(p.MapID, 8);
+    EXPECT_EQ(p.MaxPoints(), 1);
+    EXPECT_FALSE(p.ShowOutRect);
+    EXPECT_EQ(p.Picture->Bytes(), symbol->Bytes());  // a copy of the symbol's graphic
+    EXPECT_EQ(TRect(p.BoxX1, p.BoxY1, p.BoxX2, p.BoxY2), TRect(1000, 1000, 1200, 1300));
+    EXPECT_TRUE(p.FinishCreate());
+
+    // So small at this scale that both corners snap together: the canvas deletes it again.
+    auto tiny = TPlanGraphic::FromBytes(QStringLiteral("TBitmap"), bmpBytes(32, 32));
+    TQmrPicture small(map.get(), at, tiny.get());
+    EXPECT_FALSE(small.FinishCreate());
+
+    auto* drawn = make<TQmrPicture>(8, {0, 0}, {500, 500});
+    EXPECT_EQ(drawn->MaxPoints(), 2);
+    EXPECT_TRUE(drawn->ShowOutRect);
+    EXPECT_FALSE(drawn->Picture);
+}
+
+TEST_F(PictureAndText, ANewPictureAsksForItsFile) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("树.bmp"));
+    const QByteArray bytes = bmpBytes(4, 3);
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString bad = dir.filePath(QStringLiteral("坏.jpg"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a jpeg");
+    }
+    QString answer;
+    int asked = 0;
+    map->ChoosePictureFile = [&] {
+        ++asked;
+        return answer;
+    };
+    auto* cancelled = make<TQmrPicture>(8, {0, 0}, {500, 500});
+    cancelled->AfterCreate();
+    EXPECT_FALSE(cancelled->Picture);
+
+    answer = good;
+    auto* p = make<TQmrPicture>(8, {0, 0}, {500, 500});
+    p->AfterCreate();
+    ASSERT_TRUE(p->Picture);
+    EXPECT_EQ(p->Picture->ClassName(), QStringLiteral("TBitmap"));
+    EXPECT_EQ(p->Picture->Bytes(), bytes);
+    p->AfterCreate();  // holds a graphic: asks nothing more
+    EXPECT_EQ(asked, 2);
+
+    answer = bad;
+    auto* broken = make<TQmrPicture>(8, {0, 0}, {500, 500});
+    EXPECT_THROW(broken->AfterCreate(), platform::UserError);
+    EXPECT_FALSE(broken->Picture);
+}
+
+TEST_F(PictureAndText, PictureRecordNormalisesCornersAndKeepsGraphicBytes) {
+    auto* p = make<TQmrPicture>(8, {900, 800}, {100, 200});  // drawn from the lower right
+    p->Picture = TPlanGraphic::FromBytes(QStringLiteral("TMetafile"), "EMF");
+    p->Stretch = false;
+    const QByteArray rec = hex(
+        "08000000 00000000 0000803f 0000803f 84030000 20030000"  // head, base point (900, 800)
+        "00000000 00000000 01000000"                             // pen
+        "64000000 c8000000 84030000 20030000"                    // corners, upper left first
+        "0100 0000"                                              // ShowOutRect, Stretch
+        "09 544d6574616669 6c65 03000000 454d46");               // "TMetafile", 3 bytes
+    EXPECT_EQ(saved(p), rec);
+    EXPECT_EQ(p->BoxX1, 100);  // the shape itself was put in order
+    EXPECT_EQ(p->GetHandlePos(0), TPoint(100 - 1, 200 - 1));
+
+    auto back = load(rec);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(saved(back.get()), rec);
+    auto* bp = static_cast<TQmrPicture*>(back.get());
+    EXPECT_FALSE(bp->Stretch);
+    EXPECT_EQ(bp->Picture->ClassName(), QStringLiteral("TMetafile"));
+
+    QByteArray flag2 = rec;
+    flag2[24 + 12 + 16] = 2;  // only a stored 1 is true
+    EXPECT_FALSE(static_cast<TQmrPicture*>(load(flag2).get())->ShowOutRect);
+
+    // Unknown graphic class: a damaged record.
+    QByteArray unknown = rec;
+    unknown.replace("TMetafile", "TPngImage");
+    EXPECT_FALSE(load(unknown));
+    QByteArray empty = rec.left(rec.size() - 17) + QByteArray(1, '\0');
+    auto none = load(empty);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(static_cast<TQmrPicture*>(none.get())->Picture);
+}
+
+TEST_F(PictureAndText, TextRecordIsByteExact) {
+    map->DefaultTextShow.SetHorzAlign(2);
+    auto* t = make<TQmrText>(7, {900, 800}, {100, 200});
+    EXPECT_EQ(t->MapType, mtText);
+    EXPECT_EQ(t->Capabilities, capPen | capBrush | capTextShow);
+    t->SetText(QStringLiteral("围墙\r\n"));
+    const QByteArray rec = hex(
+        "07000000 00000000 0000803f 0000803f 84030000 20030000"
+        "00000000 00000000 01000000"  // pen
+        "01000000 ffffff00"           // brush: clear, white
+        "04000000 cbcecce5 0c000000 00000000 00000000 00000000 00000000 0200 0000"  // 宋体 12
+        "64000000 c8000000 84030000 20030000"  // corners in order
+        "01000000"                             // ShowOutRect
+        "06000000 cea7c7bd0d0a");              // text
+    EXPECT_EQ(saved(t), rec);
+    auto back = load(rec);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(saved(back.get()), rec);
+    auto* bt = static_cast<TQmrText*>(back.get());
+    EXPECT_EQ(bt->Text, QStringLiteral("围墙\r\n"));
+    EXPECT_EQ(bt->TextShowSet.HorzAlign(), 2);
+}
+
+TEST_F(PictureAndText, TextBoxHitsInsideItsTextAndOnItsEdges) {
+    auto* t = make<TQmrText>(7, {1000, 1000}, {2000, 1600});
+    // Empty: a rectangle one "字" in size at the upper left, inside the 1-pixel frame.
+    const TRect r = t->CalcTextRect();
+    EXPECT_EQ(r.Left, 1001);
+    EXPECT_EQ(r.Top, 1001);
+    EXPECT_GT(r.Width(), 5);
+    EXPECT_TRUE(t->HitTest({1003, 1003}));
+    EXPECT_FALSE(t->HitTest({1500, 1300}));  // the box's inside beyond the text
+    EXPECT_TRUE(t->HitTest({1500, 1601}));   // its edge
+    t->TextShowSet.SetHorzAlign(2);          // right: spans the inner width
+    EXPECT_TRUE(t->HitTest({1500, 1003}));
+    t->SetShowOutRect(false);
+    EXPECT_TRUE(t->HitTest({1000, 1300}));  // edges hit without a frame
+}
