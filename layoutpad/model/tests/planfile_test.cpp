@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "boxshapes.h"
+#include "pictext.h"
 #include "planemapmodel.h"
 #include "rounding.h"
 #include "streamio.h"
@@ -113,6 +114,17 @@ void fillEveryKind(TPlaneMapModel& map) {
     c->SwingCw = -3050;
     c->SwingCcw = 4000;
     c->Pen.SetColor(clRed);
+    // The line, curve, polygon, text, picture, B-spline and wall, after the five above.
+    map.CreatePoints = {{30, 40}, {130, 90}};
+    for (int id : {1, 5, 6, 7, 8, 10, 101}) {
+        TQmrMapCom* m = map.AddToQmrMapComs(map.CreateMapCom(id));
+        ASSERT_NE(m, nullptr) << id;
+        if (id != 7 && id != 8) m->AddPoint({60, 160});
+        if (id == 10) m->AddPoint({200, 20});
+        m->RotateAngle = 10 * id;
+    }
+    map.CreatePoints.clear();
+    static_cast<TQmrText*>(map.MapComAt(8))->SetText(QStringLiteral("施工现场\r\n入口"));
 }
 
 }  // namespace
@@ -194,7 +206,8 @@ TEST(PlanFile, SaveLoadSaveGivesIdenticalBytesForEveryKind) {
     loaded.Modified = true;
     ASSERT_TRUE(loaded.LoadFromFile(dir.path("a.Plm")));
     EXPECT_FALSE(loaded.Modified);
-    EXPECT_EQ(loaded.MapComCount(), 5);
+    EXPECT_EQ(loaded.MapComCount(), 12);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(loaded.MapComAt(i)->MapID, map.MapComAt(i)->MapID);
     EXPECT_EQ(loaded.MapScale(), 250);
     EXPECT_EQ(loaded.Orientation(), 0);
     EXPECT_EQ(loaded.MapComAt(1)->FlexY, 0.3f);
@@ -243,7 +256,7 @@ TEST(PlanFile, DamagedFilesAreRefusedAndTheOpenPlanStaysAsItWas) {
         {"cut in the last record", good.left(good.size() - 1), damaged},
         {"absurd count", with(header - 4, le32({0x7fffffff})), damaged},
         {"negative count", with(header - 4, le32({-1})), damaged},
-        {"count past the records", with(header - 4, le32({6})), damaged},
+        {"count past the records", with(header - 4, le32({src.MapComCount() + 1})), damaged},
         {"unknown kind", with(header, le32({55})), damaged},
         {"kind 0", with(header, le32({0})), damaged},
         {"absurd font name length", with(78, le32({1 << 30})), damaged},
