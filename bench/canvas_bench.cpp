@@ -42,5 +42,9 @@ int main(int argc, char** argv) {
     run("Rectangle 1000x800 not-xor outline", 2000, [&](int) { cv->Rectangle(10, 10, 1010, 810); });
     cv->Pen().SetMode(pmCopy);
     run("TextOut 8 CJK characters", 5000, [&](int i) { cv->TextOut(i % 1500, i % 900, QStringLiteral("工程进度计划网络")); });
+    int sum = 0;
+    run("TextWidth 4 CJK characters", 20000, [&](int i) { sum += cv->TextWidth(QStringLiteral("工程进度") + QString::number(i % 10)); });
+    run("TextHeight", 20000, [&](int) { sum += cv->TextHeight(QStringLiteral("字")); });
+    std::printf("(%d)\n", sum % 7);
     return 0;
 }

@@ -123,6 +123,28 @@ void PaintNetworkScreen(TCanvas& canvas, const TQMRNetwork& net, const TRect& vi
     painter.DrawNodes(canvas, m.origin(), ownCanvas, &visible);
 }
 
+void DrawOneWork(TCanvas& canvas, const TQMRNetwork& net, int workIndex) {
+    const TTimeScale scale = TimeScaleOf(net);
+    const TNetMetrics m = MeasureNetwork(canvas, net);
+    const TNetDrawing drawing = DrawingOf(net);
+    if (workIndex < 0 || workIndex >= int(drawing.works.size())) return;
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(net.Color());
+    TNetworkPainter(drawing, scale).DrawWork(canvas, workIndex, m.origin(), true);
+}
+
+void DrawOneNode(TCanvas& canvas, const TQMRNetwork& net, int nodeIndex) {
+    const TTimeScale scale = TimeScaleOf(net);
+    const TNetMetrics m = MeasureNetwork(canvas, net);
+    const TNetDrawing drawing = DrawingOf(net);
+    if (nodeIndex < 0 || nodeIndex >= int(drawing.nodes.size())) return;
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(net.Color());
+    canvas.Pen().SetWidth(1);
+    canvas.Pen().SetStyle(psSolid);
+    TNetworkPainter(drawing, scale).DrawNode(canvas, nodeIndex, m.origin(), true);
+}
+
 void RenderNetwork(TBackingImage& backing, const TQMRNetwork& net, TRect dirty) {
     const QSize size = backing.Size();
     const TRect all{0, 0, size.width(), size.height()};

@@ -43,6 +43,11 @@ TNetMetrics MeasureNetwork(TCanvas& canvas, const TQMRNetworkAddDraw& net);
 void PaintNetworkScreen(TCanvas& canvas, const TQMRNetwork& net, const TRect& visible,
                         int controlWidth, bool ownCanvas = true);
 
+// One item redrawn by itself on the control's canvas (a selection change): the work without
+// gaps or bridges, as no other work counts as drawn, until the next full paint.
+void DrawOneWork(TCanvas& canvas, const TQMRNetwork& net, int workIndex);
+void DrawOneNode(TCanvas& canvas, const TQMRNetwork& net, int nodeIndex);
+
 // Re-renders the dirty rectangle (the whole image when empty) of the control's backing image;
 // the widget's paint event then only copies the image out.
 void RenderNetwork(TBackingImage& backing, const TQMRNetwork& net, TRect dirty = {});

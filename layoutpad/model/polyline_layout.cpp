@@ -3,33 +3,12 @@
 #include <cmath>
 #include <numbers>
 
+#include "geometry.h"
 #include "rounding.h"
 
 namespace layoutpad {
 
 namespace {
-// Counter-clockwise direction of A->B in radians as a Single, 0 <= a < 2 pi.
-float segmentAngle(TPoint a, TPoint b) {
-    if (a == b) return 0;
-    const int dx = b.X - a.X, dy = b.Y - a.Y;
-    const float pi = std::numbers::pi_v<float>;
-    float cw;
-    if (dx == 0) {
-        cw = dy > 0 ? pi / 2 : 3 * pi / 2;
-    } else {
-        const float s = static_cast<float>(dy / std::sqrt(double(dx) * dx + double(dy) * dy));
-        const float asn = static_cast<float>(std::asin(double(s)));
-        if (dx < 0)
-            cw = pi - asn;
-        else
-            cw = asn < 0 ? static_cast<float>(asn + 2.0 * std::numbers::pi) : asn;
-    }
-    float r = static_cast<float>(2.0 * std::numbers::pi - cw);
-    if (r >= static_cast<float>(2.0 * std::numbers::pi))
-        r = static_cast<float>(r - 2.0 * std::numbers::pi);
-    return r;
-}
-
 int iround(double v) { return static_cast<int>(Round(v)); }
 
 // The point d pixels from a along direction alpha (y grows downwards on the screen).
@@ -52,7 +31,7 @@ TLabelledLineLayout LayOutLabelledPolyline(std::span<const TPoint> q, int textWi
         const int64_t s = dx * dx + dy * dy;
         if (s == 0) continue;
         const int len = iround(std::sqrt(double(s)));
-        const float alpha = segmentAngle(a, b);
+        const float alpha = SegmentAngle(a, b);
         const double deg = double(Round(alpha / std::numbers::pi * 180));
         const double c = std::cos(double(alpha)), sn = std::sin(double(alpha));
         TPoint start = carry >= 0 ? a : along(a, c, sn, -carry);
@@ -94,7 +73,7 @@ std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int 
         const double dx = b.X - a.X, dy = b.Y - a.Y;
         const int len = iround(std::sqrt(dx * dx + dy * dy));
         if (len == 0) continue;
-        const float alpha = segmentAngle(a, b);
+        const float alpha = SegmentAngle(a, b);
         const double c = std::cos(double(alpha)), sn = std::sin(double(alpha));
         const TPoint t{a.X - iround(sn * w), a.Y - iround(c * w)};
         for (int k = 1;; ++k) {

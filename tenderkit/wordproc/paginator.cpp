@@ -3,6 +3,7 @@
 #include "textops.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -82,7 +83,11 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     base.setPointSizeF(kDefaultFontSize);
     const QFont markFont = block.charFormat().font().resolve(base);
     layout.setFont(QFont(markFont, &device_));  // sizes at the layout resolution
-    layout.setText(block.text());
+    // A picture takes the place of a no-break space widened to the picture's width (the
+    // object character itself can't be widened).
+    QString text = block.text();
+    text.replace(QChar::ObjectReplacementCharacter, QChar::Nbsp);
+    layout.setText(text);
     QList<QTextLayout::FormatRange> formats = block.textFormats();
     std::vector<std::pair<int, QSizeF>> images;
     for (auto& r : formats) {
@@ -91,8 +96,9 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
             const QTextImageFormat img = r.format.toImageFormat();
             const QSizeF size(img.width(), img.height());
             for (int i = 0; i < r.length; ++i) images.emplace_back(r.start + i, size);
-            r.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-            r.format.setFontLetterSpacing(size.width());
+            const QFont f(r.format.font(), &device_);
+            r.format.setFontWordSpacing(size.width() -
+                                        QFontMetricsF(f).horizontalAdvance(QChar(QChar::Nbsp)));
             r.format.setForeground(Qt::transparent);
         }
     }

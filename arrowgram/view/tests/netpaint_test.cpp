@@ -99,6 +99,28 @@ TEST(NetworkPainting, SevenWorkNetwork) {
     wide.save(NETDRAW_PNG_DIR "/netdraw_seven_works_painter.png");
 }
 
+TEST(NetworkPainting, KeyWorksAreDrawnFirstAndLaterWorksBridgeThem) {
+    // A normal work along lane 101 (listed first) and a key work straight down through it.
+    TNetDrawing net;
+    net.nodes = {{101, 0, 0, 1}, {101, 10, 10, 2}, {99, 5, 5, 3}, {103, 5, 5, 4}};
+    net.works = {work(0, 1, 10, ""), work(2, 3, 0.5f, "", 0, 0, true, true)};
+    TTimeScale scale;
+    QImage img = paperImage(120, 200);
+    {
+        TCanvas canvas(&img);
+        canvas.Brush().SetColor(clWhite);
+        TNetworkPainter(net, scale).DrawWorks(canvas, {0, 20}, false);
+    }
+    // The crossing is at (50, 100): the key line runs through it unbroken (only the bridge
+    // above passes over it).
+    EXPECT_EQ(countColour(img, 255, QRect(49, 99, 3, 12)), 36);
+    // The normal line stops 5 pixels either side and a half circle bridges the gap above.
+    EXPECT_EQ(countColour(img, 0xFF0000, QRect(20, 100, 20, 1)), 20);
+    EXPECT_EQ(countColour(img, 0xFF0000, QRect(46, 100, 3, 1)), 0);
+    EXPECT_EQ(countColour(img, 0xFF0000, QRect(60, 100, 15, 1)), 15);
+    EXPECT_GT(countColour(img, 0xFF0000, QRect(44, 93, 13, 6)), 4);
+}
+
 TEST(NetworkPainting, SelectionIsCyanOnlyOnTheControlsOwnCanvas) {
     TNetDrawing net = sevenWorks();
     net.works[1].selected = true;

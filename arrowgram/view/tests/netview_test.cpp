@@ -148,6 +148,22 @@ TEST(NetworkScreen, ChangingDaysPerCellMovesTheStretchZonesAtOnce) {
     EXPECT_EQ(after.StretchZones()[0].x1, 239);
 }
 
+TEST(NetworkScreen, ASelectedWorkRedrawnAloneTurnsCyanOnTheScreen) {
+    TQMRNetwork net;
+    sevenWorks(net);
+    TBackingImage backing(QSize(400, 300));
+    RenderNetwork(backing, net);
+    EXPECT_EQ(countColour(backing.Image(), kSelectedColor), 0);
+    net.Works().GetItem(1)->SetSelected(true);
+    net.Nodes().GetItem(2)->SetSelected(true);
+    {
+        std::unique_ptr<TCanvas> canvas = backing.OpenCanvas();
+        DrawOneWork(*canvas, net, 1);
+        DrawOneNode(*canvas, net, 2);
+    }
+    EXPECT_GT(countColour(backing.Image(), kSelectedColor), 80);
+}
+
 TEST(NetworkScreen, RepaintingADirtyPartLeavesTheRestAlone) {
     TQMRNetwork net;
     sevenWorks(net);

@@ -352,6 +352,22 @@ TEST_F(Canvas, NotXorFeedbackErasesItselfFromTheSurface) {
     EXPECT_EQ(map->BackingImage(), before);
 }
 
+TEST_F(Canvas, UnselectingRedrawsTheShapeAtOnceInItsPlainLook) {
+    auto* e = create(2, {100, 100}, {300, 220});
+    static_cast<TQmrEllipse*>(e)->Brush.SetColor(0xC0FFC0);
+    map->ShowGrabHandles(false);
+    map->InvalidateAll();
+    map->RenderPending();
+    const QImage selectedLook = map->BackingImage().copy();
+    map->RemoveMapCom(e, true);  // drawn at once: the selected look erased, the plain one drawn
+    const QImage immediate = map->BackingImage().copy();
+    EXPECT_NE(immediate, selectedLook);
+    map->InvalidateAll();
+    map->RenderPending();
+    EXPECT_EQ(immediate, map->BackingImage());
+    EXPECT_EQ(map->MapComCount(), 1);
+}
+
 TEST_F(Canvas, ZoomRepositionsHandlesAndTheCanvas) {
     auto* r = create(3, {100, 100}, {200, 200});
     const TPoint before = handle(r, 4)->GetPosition();

@@ -3,6 +3,9 @@
 #include "textops.h"
 #include "wordproc.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -156,4 +159,28 @@ TEST(Pages, PrintedPagesCarryHeaderAndNumbersAsSet) {
     EXPECT_TRUE(again.contains(QStringLiteral("雁禾文卷汇编系统")));
     EXPECT_TRUE(again.contains(QRegularExpression(QStringLiteral("^\\s*1\\s*$"),
                                                   QRegularExpression::MultilineOption)));
+}
+
+TEST(Pages, APictureMakesItsLineAsTallAsItself) {
+    QTemporaryDir dir;
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    // Two pictures 400 points tall don't fit one 698-point body.
+    const QByteArray pict = "{\\pict\\pngblip\\picwgoal4000\\pichgoal8000 " + png.toHex() + "}";
+    const QByteArray rtf = "{\\rtf1\\ansi " + pict + "\\par " + pict + "\\par}";
+    const QString name = dir.filePath(QStringLiteral("pic.rtf"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(rtf);
+    f.close();
+    Document doc;
+    doc.Range().InsertFile(name);
+    ASSERT_EQ(doc.Range().Text(), QStringLiteral("/\r/\r"));
+    EXPECT_EQ(doc.paginator().pageOfBlock(0), 0);
+    EXPECT_EQ(doc.paginator().pageOfBlock(1), 1);
+    EXPECT_EQ(doc.Range(2, 2).Information(wp::wdFirstCharacterLineNumber), 1);
 }

@@ -1,0 +1,94 @@
+// Paints the visible part of a 10,000-work flow-line network into a 1920 x 1080 backing image
+// and prints how long one paint takes.
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "app.h"
+#include "canvas.h"
+#include "netview.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Sections in rows, each a chain of the processes; a dummy moves each crew down to the next
+// section when it is free.
+void buildFlowLine(TQMRNetwork& net, int sections, int processes) {
+    net.Nodes().BeginUpdate();
+    net.Works().BeginUpdate();
+    auto id = [processes](int g, int j) { return 1 + g * (processes + 1) + j; };
+    for (int g = 0; g < sections; ++g)
+        for (int j = 0; j <= processes; ++j) {
+            if (g == 0 && j == 0) net.Nodes().GetItem(0)->SetNodeY(101);
+            else net.AddNode(101 + 2 * g, 0);
+        }
+    for (int g = 0; g < sections; ++g)
+        for (int j = 0; j < processes; ++j) {
+            TWorkItem* w = net.Works().Add();
+            w->SetPriorNode(id(g, j));
+            w->SetNextNode(id(g, j + 1));
+            w->SetContinueTime(2 + (j * 5 + g * 3) % 4);
+            w->SetCaption(QString("工序%1").arg(j + 1));
+            if (g > 0) {
+                TWorkItem* d = net.Works().Add();
+                d->SetPriorNode(id(g - 1, j + 1));
+                d->SetNextNode(id(g, j));
+            }
+        }
+    net.Works().EndUpdate();
+    net.Nodes().EndUpdate();
+    net.Recompute();
+    net.UpdateOffsetZones();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    platform::installFontSubstitutions();
+    TQMRNetwork net;
+    net.SetColor(clWhite);
+    const auto t0 = Clock::now();
+    buildFlowLine(net, 500, 10);
+    std::printf("network: %d works, %d nodes, scheduled in %.0f ms\n", net.Works().Count(),
+                net.Nodes().Count(), msSince(t0));
+
+    // The middle of the network: a node half way down the node order, near the top left.
+    const int mid = net.Nodes().Count() / 2;
+    const int midDay = int(net.EarlyTimes[size_t(mid)]) - 10;
+    const int midLane = net.Nodes().GetItem(mid)->NodeY() - 2;
+    TBackingImage backing(QSize(1920, 1080));
+    struct View {
+        const char* what;
+        int smallWidth, startJinDu, topLine;
+    } views[] = {
+        {"start, 10 px a day", 20, 0, 100},
+        {"middle, 10 px a day", 20, midDay, midLane},
+        {"middle, 5 px a day", 10, midDay, midLane},
+        {"middle, 20 px a day", 40, midDay, midLane},
+    };
+    for (const View& v : views) {
+        net.SetSmallWidth(v.smallWidth);
+        net.SetStartJinDu(v.startJinDu);
+        net.SetTopLineID(v.topLine);
+        RenderNetwork(backing, net);  // fonts and glyph caches warm up
+        std::vector<double> ms;
+        for (int i = 0; i < 10; ++i) {
+            const auto a = Clock::now();
+            RenderNetwork(backing, net);
+            ms.push_back(msSince(a));
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("paint 1920x1080, %-20s median %6.1f ms, worst %6.1f ms\n", v.what,
+                    ms[ms.size() / 2], ms.back());
+        backing.Image().save(QString("netdraw_bench_%1_%2.png").arg(v.smallWidth).arg(v.startJinDu));
+    }
+    return 0;
+}
