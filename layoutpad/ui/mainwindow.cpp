@@ -44,19 +44,13 @@ const char* const kFileFilter = "平面图文件(*.Plm)";
 
 QString tr8(const char* s) { return QString::fromUtf8(s); }
 
-// The plan file reader and writer are the canvas's; until it has them the file commands that
-// need them stay disabled.
-constexpr bool kPlanFilesAvailable = false;
-
-bool readPlanFile(TPlaneMap&, const QString&) {
-    throw platform::UserError(tr8("不能读取平面图文件。"));
+// Refusals are shown by the reader itself (false); files that cannot be opened or written
+// throw platform::UserError.
+bool readPlanFile(TPlaneMap& plan, const QString& name) { return plan.LoadFromFile(name); }
+bool writePlanFile(TPlaneMap& plan, const QString& name) {
+    plan.SaveToFile(name);
+    return true;
 }
-bool writePlanFile(TPlaneMap&, const QString&) {
-    throw platform::UserError(tr8("不能保存平面图文件。"));
-}
-
-// Canvas commands that other work provides; disabled until they are there.
-constexpr bool kEditCommandsAvailable = false;
 
 QIcon drawnIcon(const std::function<void(QPainter&)>& draw) {
     QPixmap pm(20, 20);
@@ -389,6 +383,24 @@ void TMainForm::createActions() {
             platform::MessageBox(tr8("找不到帮助文件“%1”。").arg(name),
                                  platform::MB_OK | platform::MB_ICONWARNING, this);
     });
+    auto onPlan = [this](QAction* a, void (TPlaneMap::*f)()) {
+        connect(a, &QAction::triggered, this, [this, f] {
+            if (!Plan) return;
+            try {
+                (Plan->*f)();
+            } catch (const platform::UserError& e) {
+                platform::MessageBox(e.message(), platform::MB_OK | platform::MB_ICONERROR, this);
+            }
+            UpdateActions();
+        });
+    };
+    onPlan(act_EditCopy, &TPlaneMap::CopySelected);
+    onPlan(act_EditCut, &TPlaneMap::CutSelected);
+    onPlan(act_EditPase, &TPlaneMap::PasteCopied);
+    onPlan(act_EditDelete, &TPlaneMap::DeleteSelected);
+    onPlan(act_EditDeleteAll, &TPlaneMap::DeleteAll);
+    onPlan(act_EditSelectAll, &TPlaneMap::SelectAll);
+    onPlan(act_EditNotSelect, &TPlaneMap::InvertSelection);
     connect(act_HelpAbout, &QAction::triggered, this,
             [this] { ShowAboutBox(layoutpadAboutInfo(), this); });
 }
@@ -848,9 +860,9 @@ void TMainForm::UpdateActions() {
     const bool selected = open && Plan->SelectedCount() > 0;
     const bool shapes = open && Plan->MapComCount() > 0;
     const int zoom = open ? Plan->Zoom() : 100;
-    act_FileSave->setEnabled(open && kPlanFilesAvailable);
-    act_FileSaveAs->setEnabled(open && kPlanFilesAvailable);
-    act_FileOpen->setEnabled(kPlanFilesAvailable);
+    act_FileSave->setEnabled(open);
+    act_FileSaveAs->setEnabled(open);
+    act_FileOpen->setEnabled(true);
     act_FileClose->setEnabled(open);
     act_ShowRePain->setEnabled(open);
     act_SetSetProperty->setEnabled(false);  // the plan settings dialog comes later
@@ -864,13 +876,13 @@ void TMainForm::UpdateActions() {
     act_FilePrint->setEnabled(false);
     act_FilePreview->setEnabled(false);
     act_FilePrintSet->setEnabled(false);
-    act_EditCopy->setEnabled(kEditCommandsAvailable && selected);
-    act_EditCut->setEnabled(kEditCommandsAvailable && selected);
-    act_EditDelete->setEnabled(kEditCommandsAvailable && selected);
-    act_EditNotSelect->setEnabled(kEditCommandsAvailable && selected);
-    act_EditPase->setEnabled(false);
-    act_EditDeleteAll->setEnabled(kEditCommandsAvailable && shapes);
-    act_EditSelectAll->setEnabled(kEditCommandsAvailable && shapes);
+    act_EditCopy->setEnabled(selected);
+    act_EditCut->setEnabled(selected);
+    act_EditDelete->setEnabled(selected);
+    act_EditNotSelect->setEnabled(selected);
+    act_EditPase->setEnabled(open && Plan->CanPaste());
+    act_EditDeleteAll->setEnabled(shapes);
+    act_EditSelectAll->setEnabled(shapes);
     act_ShowZoomIn->setEnabled(open && zoom < 1000);
     // At 15 % a further step gives 15 % again, so the command stops there.
     act_ShowZoomOut->setEnabled(open && zoom > 10 && ZoomOutStep(zoom) < zoom);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 #include "app.h"
 #include "mainwindow.h"
 #include "planemap.h"
+#include "recentfilesmenu.h"
 #include "rounding.h"
 #include "rulermarks.h"
 #include "staffguage.h"
@@ -268,6 +270,75 @@ TEST_F(MainWindowTest, MissingHelpFileGivesAMessage) {
     window->act_HelpHelp->trigger();
     ASSERT_EQ(prompts->asked.size(), 1u);
     EXPECT_TRUE(prompts->asked[0].text.contains(u("场地布置.CHM")));
+}
+
+TEST_F(MainWindowTest, SaveCloseReopenFromRecentFilesGivesTheSameBytes) {
+    draw(3, {100, 100}, {220, 180});
+    draw(2, {300, 120}, {380, 200});
+    nextFile = folder.filePath("site1.Plm");
+    window->act_FileSaveAs->trigger();
+    EXPECT_EQ(dialogs, QList<bool>{true});
+    EXPECT_EQ(window->windowTitle(), u("雁禾场地布置系统 V1.5 -- site1"));
+    EXPECT_FALSE(window->Plan->Modified);
+    draw(4, {100, 260}, {200, 330});
+    prompts->answers = {platform::IDYES};  // New asks; Yes saves to site1 without a dialog
+    window->act_FileNew->trigger();
+    EXPECT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(window->Plan->MapComCount(), 0);
+    QFile f1(folder.filePath("site1.Plm"));
+    ASSERT_TRUE(f1.open(QIODevice::ReadOnly));
+    const QByteArray first = f1.readAll();
+    f1.close();
+    nextFile = folder.filePath("site2.Plm");
+    window->act_FileSaveAs->trigger();
+    window->act_FileClose->trigger();
+    EXPECT_EQ(window->Plan, nullptr);
+
+    // site2 is current, so the menu lists site1; the ini keeps File0 = the current file.
+    ASSERT_EQ(window->qppm_OpenFile->Count(), 1);
+    TQOpenFileMenuItem* item = window->qppm_OpenFile->Items().last();
+    EXPECT_EQ(item->FileName(), folder.filePath("site1.Plm"));
+    item->trigger();
+    QApplication::processEvents();
+    ASSERT_NE(window->Plan, nullptr);
+    EXPECT_EQ(window->PlanFileName, folder.filePath("site1.Plm"));
+    EXPECT_EQ(window->Plan->MapComCount(), 3);
+    EXPECT_EQ(window->windowTitle(), u("雁禾场地布置系统 V1.5 -- site1"));
+    const QString resaved = folder.filePath("again.Plm");
+    window->Plan->SaveToFile(resaved);
+    QFile f2(resaved);
+    ASSERT_TRUE(f2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f2.readAll(), first);
+    window.reset();  // the menu writes its list at exit
+    QFile ini(folder.filePath("OpenPlaneMap.Ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll());
+    EXPECT_TRUE(text.contains("[OpenFile]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("File0=" + folder.filePath("site1.Plm"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("File1=" + folder.filePath("site2.Plm"))) << text.toStdString();
+}
+
+TEST_F(MainWindowTest, RefusedFileKeepsTheOpenPlanItsNameAndModified) {
+    draw(3, {100, 100}, {220, 180});
+    TPlaneMap* before = window->Plan;
+    const QString bad = folder.filePath("bad.Plm");
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a plan file at all");
+    f.close();
+    nextFile = bad;
+    prompts->answers = {platform::IDNO, platform::IDOK};
+    window->act_FileOpen->trigger();
+    EXPECT_EQ(window->Plan, before);
+    EXPECT_EQ(window->Plan->MapComCount(), 1);
+    EXPECT_TRUE(window->Plan->Modified);
+    EXPECT_TRUE(window->PlanFileName.isEmpty());
+    EXPECT_EQ(window->windowTitle(), u("雁禾场地布置系统 V1.5 -- 新平面图"));
+    ASSERT_EQ(prompts->asked.size(), 2u);  // the save question, then the reader's message
+    // A cancelled Save As keeps Modified.
+    nextFile.clear();
+    window->act_FileSaveAs->trigger();
+    EXPECT_TRUE(window->Plan->Modified);
 }
 
 // Not a check: a picture of the window with a plan of several shape kinds, to look at.
