@@ -888,6 +888,11 @@ void TMainForm::UpdateActions() {
     act_ShowZoomOut->setEnabled(open && zoom > 10 && ZoomOutStep(zoom) < zoom);
     act_ShowZoom->setEnabled(open && zoom != 100);
     PageControl1->setEnabled(open);
+    // Tools whose shape kind the canvas cannot make are not offered.
+    for (QAbstractButton* b : PaletteButtons->buttons()) {
+        const int tag = b->property("tag").toInt();
+        b->setEnabled(tag == 0 || (open && Plan->IsKnownKind(tag)));
+    }
 }
 
 }  // namespace layoutpad

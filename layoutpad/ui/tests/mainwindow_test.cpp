@@ -351,6 +351,8 @@ TEST_F(MainWindowTest, Screenshot) {
     draw(4, {300, 60}, {460, 160});
     draw(2, {80, 220}, {240, 340});
     draw(9, {300, 220}, {460, 340});
+    draw(100, {620, 200}, {620, 200});
+    draw(7, {80, 380}, {300, 420});
     send(QEvent::MouseMove, {200, 300}, Qt::NoButton, Qt::NoButton);
     QApplication::processEvents();
     window->grab().save(QStringLiteral(BUILD_DIR "/layoutpad_main.png"));
