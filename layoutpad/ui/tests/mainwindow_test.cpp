@@ -341,6 +341,25 @@ TEST_F(MainWindowTest, RefusedFileKeepsTheOpenPlanItsNameAndModified) {
     EXPECT_TRUE(window->Plan->Modified);
 }
 
+// A recent file whose open is cancelled at the save question leaves the plan and the menu as
+// they were: the plan's own file stays current, the clicked one stays listed.
+TEST_F(MainWindowTest, CancelledRecentFileOpenKeepsPlanAndMenu) {
+    nextFile = folder.filePath("a.Plm");
+    window->act_FileSaveAs->trigger();
+    nextFile = folder.filePath("b.Plm");
+    window->act_FileSaveAs->trigger();
+    ASSERT_EQ(window->qppm_OpenFile->Count(), 1);
+    draw(3, {100, 100}, {220, 180});
+    prompts->answers = {platform::IDCANCEL};
+    window->qppm_OpenFile->Items().first()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(window->PlanFileName, folder.filePath("b.Plm"));
+    EXPECT_TRUE(window->Plan->Modified);
+    EXPECT_EQ(window->qppm_OpenFile->CurFileName(), folder.filePath("b.Plm"));
+    ASSERT_EQ(window->qppm_OpenFile->Count(), 1);
+    EXPECT_EQ(window->qppm_OpenFile->Items().first()->FileName(), folder.filePath("a.Plm"));
+}
+
 // Not a check: a picture of the window with a plan of several shape kinds, to look at.
 TEST_F(MainWindowTest, Screenshot) {
     window->resize(1280, 800);
