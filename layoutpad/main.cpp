@@ -7,6 +7,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::initApplication(app, QString::fromUtf8(layoutpad::kApplicationTitle));
     layoutpad::TMainForm window;
-    window.show();
+    window.showMaximized();
     return app.exec();
 }
