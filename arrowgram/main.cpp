@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::initApplication(app, QString::fromUtf8(arrowgram::kApplicationTitle));
-    arrowgram::TFrmMain window;
-    window.show();
+    arrowgram::TFrmMain window;  // creates the hint popup too
+    window.showMaximized();
     return app.exec();
 }

@@ -3,6 +3,8 @@
 // selection and the creation buffer, with the operations that need no window. The widget
 // (view/planemap.h) derives from it and supplies the repaint, handle and drawing hooks.
 #include <QBuffer>
+#include <QImage>
+#include <QVariant>
 #include <QString>
 #include <functional>
 #include <map>
@@ -171,6 +173,32 @@ public:
     // Every shape, in list order, that touches R (normalised pixels).
     std::vector<TQmrMapCom*> MapComsInRect(const TRect& R) const;
 
+    // The plan file (planfile.cpp). Saving throws platform::UserError when the file cannot be
+    // written (the old file stays, Modified stays set). Loading reads the whole file into fresh
+    // objects first: a refused file (message shown, false returned) leaves the plan as it was.
+    void SaveToFile(const QString& FileName);
+    bool LoadFromFile(const QString& FileName);
+    void SaveToStream(QIODevice& s) const;
+    // The copy buffer: a count and that many shape records.
+    void CopySelected();
+    void CutSelected();
+    void PasteCopied();
+    bool CanPaste() const { return CopyBuffer != nullptr; }
+
+    // Edit commands (planedit.cpp). The deletes ask first and act only on Yes.
+    void DeleteAll();
+    void DeleteSelected();
+    void SelectAll();
+    void InvertSelection();
+    // Codes 0-2 pen style/width/colour, 3-4 brush style/colour, 5-12 font name, size, bold,
+    // italic, underline, HorzAlign, VertAlign, font colour.
+    void SetSelectedProperty(int Code, const QVariant& Value);
+    void EditProperties();
+    // The default-style dialog, opened by EditProperties with nothing selected.
+    std::function<void(TPen&, TBrush&, TTextShowSet&)> OnEditPlaneProperty;
+    // The printable area at zoom 100 on white; the display zoom is left as it was.
+    QImage CreateBitmap();
+
     // State.
     std::unique_ptr<QBuffer> CopyBuffer;
     TPoint DragStart, DragCurrent;
@@ -206,6 +234,11 @@ protected:
 
 private:
     void SelectionChanged(TQmrMapCom* item, bool added);
+    // An empty shape of a kind, for a record about to be read; nullptr for an unknown kind.
+    std::unique_ptr<TQmrMapCom> CreateEmptyMapCom(int mapID);
+    // Reads a count and that many records; false at anything damaged.
+    bool ReadShapeRecords(QIODevice& s, std::vector<std::unique_ptr<TQmrMapCom>>& out);
+    bool ConfirmDelete(const QString& question);
     bool printableOk(int w, int h, int orientation, int l, int t, int r, int b) const;
     std::map<int, TMapComFactory> kinds_;
     bool batchSelecting_ = false;

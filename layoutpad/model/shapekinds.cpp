@@ -3,6 +3,7 @@
 #include "pictext.h"
 #include "planemapmodel.h"
 #include "polyshapes.h"
+#include "tower_crane.h"
 
 namespace layoutpad {
 
@@ -12,6 +13,7 @@ void RegisterBuiltInKinds(TPlaneMapModel& map) {
     RegisterPolylineShapes(map);
     RegisterBSplines(map);
     RegisterPictureAndTextShapes(map);
+    RegisterTowerCrane(map);
 }
 
 }  // namespace layoutpad

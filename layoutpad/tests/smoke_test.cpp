@@ -16,7 +16,7 @@ TEST(ProgramStart, MainWindowOpensWithTheApplicationTitleAndCloses) {
     window.show();
     QApplication::processEvents();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("雁禾场地布置系统 V1.5"));
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("雁禾场地布置系统 V1.5 -- 新平面图"));
     EXPECT_TRUE(window.close());
 }
 }  // namespace

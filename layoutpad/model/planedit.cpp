@@ -1,0 +1,107 @@
+// The canvas's edit commands and the rendering of the printable area.
+#include "app.h"
+#include "planemapmodel.h"
+#include "rounding.h"
+
+namespace layoutpad {
+
+bool TPlaneMapModel::ConfirmDelete(const QString& question) {
+    return platform::MessageBox(question, platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+}
+
+void TPlaneMapModel::DeleteAll() {
+    const int n = MapComCount();
+    if (n == 0) return;
+    if (!ConfirmDelete(QStringLiteral("你真的要删除图形(%1个)吗，请确认?").arg(n))) return;
+    while (!MapComs.empty()) RemoveMapCom(MapComs.back().get(), false);
+    Modified = true;
+}
+
+void TPlaneMapModel::DeleteSelected() {
+    const int n = Selection.Count();
+    if (n == 0) return;
+    if (!ConfirmDelete(QStringLiteral("你真的要删除当前选种中的%1个图形吗，请确认?").arg(n))) return;
+    while (!Selection.Empty()) RemoveMapCom(Selection[Selection.Count() - 1], false);
+    Modified = true;
+}
+
+void TPlaneMapModel::SelectAll() {
+    std::vector<TQmrMapCom*> add;
+    for (const auto& m : MapComs)
+        if (!Selection.Contains(m.get())) add.push_back(m.get());
+    if (!add.empty()) SelectMapComs(add);
+}
+
+void TPlaneMapModel::InvertSelection() {
+    const int n = Selection.Count();
+    SelectAll();
+    for (int i = 0; i < n; ++i) RemoveMapCom(Selection[0], true);
+}
+
+void TPlaneMapModel::SetSelectedProperty(int Code, const QVariant& Value) {
+    Modified = true;
+    const uint8_t caps = Selection.CommonCapabilities();
+    const uint8_t need = Code <= 2 ? capPen : Code <= 4 ? capBrush : capTextShow;
+    if (Code < 0 || Code > 12 || (caps & need) == 0) return;
+    for (TQmrMapCom* m : Selection) {
+        TPen* pen = m->StylePen;
+        TBrush* brush = m->StyleBrush;
+        TFont* font = m->StyleTextShow ? &m->StyleTextShow->Font : nullptr;
+        auto setStyleBit = [font](TFontStyle bit, bool on) {
+            font->SetStyle(static_cast<TFontStyles>(on ? (font->Style() | bit) : (font->Style() & ~bit)));
+        };
+        switch (Code) {
+        case 0: pen->SetStyle(static_cast<TPenStyle>(Value.toInt())); break;
+        case 1: pen->SetWidth(Value.toInt()); break;
+        case 2: pen->SetColor(static_cast<TColor>(Value.toUInt())); break;
+        case 3: brush->SetStyle(static_cast<TBrushStyle>(Value.toInt())); break;
+        case 4: brush->SetColor(static_cast<TColor>(Value.toUInt())); break;
+        case 5: font->SetName(Value.toString()); break;
+        case 6: font->SetSize(Value.toInt()); break;
+        case 7: setStyleBit(fsBold, Value.toBool()); break;
+        case 8: setStyleBit(fsItalic, Value.toBool()); break;
+        case 9: setStyleBit(fsUnderline, Value.toBool()); break;
+        case 10: m->StyleTextShow->SetHorzAlign(static_cast<short>(Value.toInt())); break;
+        case 11: m->StyleTextShow->SetVertAlign(static_cast<short>(Value.toInt())); break;
+        case 12: font->SetColor(static_cast<TColor>(Value.toUInt())); break;
+        }
+        InvalidateMapCom(m);
+    }
+}
+
+void TPlaneMapModel::EditProperties() {
+    if (Selection.Count() == 1) {
+        Selection[0]->EditProperties();
+    } else if (Selection.Empty()) {
+        if (OnEditPlaneProperty) OnEditPlaneProperty(DefaultPen, DefaultBrush, DefaultTextShow);
+    }
+}
+
+QImage TPlaneMapModel::CreateBitmap() {
+    const double ppi = platform::screenPixelsPerInch();
+    auto px = [ppi](int mm) { return static_cast<int>(Round(mm * ppi / 25.4)); };
+    int W = px(mapWidth_), H = px(mapHeight_);
+    if (orientation_ == 1) std::swap(W, H);
+    QImage image(std::max(1, W - px(leftMargin_) - px(rightMargin_)),
+                 std::max(1, H - px(topMargin_) - px(bottomMargin_)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int savedZoom = zoom_;
+    zoom_ = 100;
+    for (auto& m : MapComs) m->ViewChanged();
+    struct Restore {
+        TPlaneMapModel* map;
+        int zoom;
+        ~Restore() {
+            map->zoom_ = zoom;
+            for (auto& m : map->MapComs) m->ViewChanged();
+        }
+    } restore{this, savedZoom};
+    TCanvas canvas(&image);
+    for (auto& m : MapComs) {
+        m->Draw(canvas, dmPlain);
+        canvas.ResetWorldTransform();
+    }
+    return image;
+}
+
+}  // namespace layoutpad

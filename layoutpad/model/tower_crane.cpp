@@ -1,0 +1,153 @@
+#include "tower_crane.h"
+
+#include <cmath>
+
+#include "geometry.h"
+#include "planemapmodel.h"
+#include "rounding.h"
+#include "streamio.h"
+
+namespace layoutpad {
+
+TQmrTaDiao::TQmrTaDiao(TPlaneMapModel* AMap, std::span<const TPoint> Points)
+    : TQmrMapCom(AMap, Points) {
+    Pen.Assign(AMap->DefaultPen);
+    SetPen(&Pen);
+    MapID = 100;
+    CalcGeometry();
+}
+
+TPoint TQmrTaDiao::RotateAboutBase(TPoint P, float theta) const {
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double dx = P.X - BasePoint.X, dy = P.Y - BasePoint.Y;
+    return {static_cast<int>(Round(BasePoint.X + dx * c - dy * s)),
+            static_cast<int>(Round(BasePoint.Y + dx * s + dy * c))};
+}
+
+void TQmrTaDiao::CalcGeometry() {
+    const int bx = BasePoint.X, by = BasePoint.Y;
+    const int R = JibLength, C = CounterweightOffset, W = BaseWidth, H = BaseDepth,
+              S = CounterweightSize;
+    auto& p = GeometryPoints;
+    p[0] = {bx - W / 2, by - H / 2};
+    p[1] = {bx + W / 2, by - H / 2};
+    p[2] = {bx + W / 2, by + H / 2};
+    p[3] = {bx - W / 2, by + H / 2};
+    p[4] = {bx - C - S / 2, by - S / 2};
+    p[5] = {bx - C + S / 2, by - S / 2};
+    p[6] = {bx - C + S / 2, by + S / 2};
+    p[7] = {bx - C - S / 2, by + S / 2};
+    p[8] = {bx - C + S / 2, by + S / 4};
+    p[9] = {bx - C + S / 2, by - S / 4};
+    p[10] = {bx + R, by};
+    const float theta = static_cast<float>(JibAngle * M_PI / 1800);
+    for (int k = 4; k <= 10; ++k) p[k] = RotateAboutBase(p[k], theta);
+    p[11] = {bx - R, by - R};
+    p[12] = {bx + R, by + R};
+    const double f1 = (JibAngle - SwingCcw) * M_PI / 1800, f2 = (JibAngle + SwingCw) * M_PI / 1800;
+    p[13] = {static_cast<int>(Round(bx + R * std::cos(f1))), static_cast<int>(Round(by + R * std::sin(f1)))};
+    p[14] = {static_cast<int>(Round(bx + R * std::cos(f2))), static_cast<int>(Round(by + R * std::sin(f2)))};
+}
+
+TRect TQmrTaDiao::GetBounds() const {
+    const TPoint a = MapToScreenPt(GeometryPoints[11], false), b = MapToScreenPt(GeometryPoints[12], false);
+    return {a.X, a.Y, b.X, b.Y};
+}
+
+bool TQmrTaDiao::HitTest(TPoint P) const {
+    auto chain = [this](std::initializer_list<int> idx) {
+        std::vector<TPoint> pts;
+        for (int k : idx) pts.push_back(GeometryPoints[static_cast<size_t>(k)]);
+        return pts;
+    };
+    int seg;
+    TPoint hit;
+    const auto c1 = chain({0, 1, 3, 0, 2, 3, 1, 2});
+    if (PtOnPolyline(P, c1, seg, hit)) return true;
+    const auto c2 = chain({4, 5, 6, 7, 4, 8, 10, 9});
+    return PtOnPolyline(P, c2, seg, hit);
+}
+
+bool TQmrTaDiao::IntersectsRect(const TRect& R) const {
+    const TRect b = GetBounds();
+    return std::max(R.Left, b.Left) < std::min(R.Right, b.Right) &&
+           std::max(R.Top, b.Top) < std::min(R.Bottom, b.Bottom);
+}
+
+void TQmrTaDiao::Draw(TCanvas& canvas, int mode) {
+    TQmrMapCom::Draw(canvas, mode);
+    canvas.Pen().Assign(Pen);
+    canvas.Pen().SetMode(pmCopy);
+    canvas.Brush().SetStyle(bsClear);
+    CalcGeometry();
+    std::array<TPoint, 15> q;
+    for (size_t k = 0; k < q.size(); ++k) q[k] = MapToScreenPt(GeometryPoints[k], false);
+    const TPoint base[] = {q[0], q[1], q[3], q[0], q[2], q[3], q[1], q[2]};
+    canvas.Polyline(base);
+    const TPoint weight[] = {q[4], q[5], q[6], q[7], q[4]};
+    canvas.Polyline(weight);
+    const TPoint jib[] = {q[8], q[10], q[9]};
+    canvas.Polyline(jib);
+    // From the clockwise end, counter-clockwise on the screen, to the counter-clockwise end.
+    canvas.Arc(q[11].X, q[11].Y, q[12].X, q[12].Y, q[14].X, q[14].Y, q[13].X, q[13].Y);
+}
+
+TPoint TQmrTaDiao::GetHandlePos(int I) const {
+    const int k = I == 0 ? 10 : I == 1 ? 13 : 14;
+    return MapToScreenPt(GeometryPoints[static_cast<size_t>(k)], true);
+}
+
+void TQmrTaDiao::MoveHandle(int I, TPoint P) {
+    const TPoint M = ScreenToMapPt(P, true);
+    const TPoint B = BasePoint;
+    if (I == 0) {
+        const double dx = M.X - B.X, dy = M.Y - B.Y;
+        JibLength = static_cast<int>(Round(std::sqrt(dx * dx + dy * dy)));
+        JibAngle = PointAngle(B, M, JibAngle);
+    } else if (I == 1) {
+        SwingCcw = JibAngle - PointAngle(B, M, JibAngle - SwingCcw);
+    } else if (I == 2) {
+        SwingCw = PointAngle(B, M, JibAngle + SwingCw) - JibAngle;
+    }
+    CalcGeometry();
+    DoMapHint(QStringLiteral("塔吊臂长度：%1m").arg(Round(JibLength / 10000.0)));
+}
+
+void TQmrTaDiao::OffsetBy(TPoint D) {
+    BasePoint = BasePoint + D;
+    CalcGeometry();
+}
+
+void TQmrTaDiao::SaveToStream(QIODevice& s) const {
+    TQmrMapCom::SaveToStream(s);
+    WritePen(s, Pen);
+    for (int v : {JibLength, CounterweightOffset, JibAngle, BaseWidth, BaseDepth, CounterweightSize,
+                  SwingCcw, SwingCw})
+        WriteInt32(s, v);
+}
+
+bool TQmrTaDiao::LoadFromStream(QIODevice& s) {
+    if (!TQmrMapCom::LoadFromStream(s) || !ReadPen(s, Pen)) return false;
+    int32_t v[8];
+    for (int32_t& x : v)
+        if (!ReadInt32(s, x)) return false;
+    JibLength = v[0];
+    CounterweightOffset = v[1];
+    JibAngle = v[2];
+    BaseWidth = v[3];
+    BaseDepth = v[4];
+    CounterweightSize = v[5];
+    SwingCcw = v[6];
+    SwingCw = v[7];
+    // Hit tests and handles need the geometry before the first paint.
+    CalcGeometry();
+    return true;
+}
+
+void RegisterTowerCrane(TPlaneMapModel& map) {
+    map.RegisterKind(100, [](TPlaneMapModel* m, std::span<const TPoint> p) {
+        return std::make_unique<TQmrTaDiao>(m, p);
+    });
+}
+
+}  // namespace layoutpad
