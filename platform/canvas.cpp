@@ -114,7 +114,7 @@ public:
         }
     }
     void set(int x, int y, uint8_t v) {
-        if (!box_.contains(x, y)) return;
+        if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
         if (!dense_) {
             sparse_.push_back({(int64_t(y) << 32) | uint32_t(x - box_.left()), v});
             return;
