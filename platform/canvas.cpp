@@ -13,6 +13,16 @@
 #include <numbers>
 #include <vector>
 
+struct TCanvas::TextFont {
+    QString name;
+    int height;
+    TFontStyles style;
+    TFontPitch pitch;
+    QFont font;
+    QFontMetricsF metrics;
+    TextCell cell;
+};
+
 // Geometry of one drawing call in logical coordinates: areas the brush fills (alternate rule)
 // and lines the pen draws.
 struct TCanvas::Figure {
@@ -79,18 +89,32 @@ bool hatchOn(TBrushStyle s, int x, int y) {
 // touches each pixel once whatever its parts overlap.
 enum : uint8_t { kNone, kBrush, kBrushBk, kPen, kPenBk };
 
+struct MaskPx {
+    int64_t key;
+    uint8_t v;
+};
+
+// Buffers of the last figure, kept for the next one (figures come by the thousand).
+struct MaskStorage {
+    std::vector<uint8_t> cells;
+    std::vector<std::pair<int, int>> rows;
+    std::vector<MaskPx> sparse;
+};
+
 class Mask {
 public:
     // Dense for figures with areas; a list of pixels for outlines alone, which would
     // otherwise pay for the whole box.
-    Mask(const QRect& box, bool dense) : box_(box), dense_(dense) {
+    Mask(const QRect& box, bool dense, MaskStorage& store)
+        : box_(box), dense_(dense), cells_(store.cells), rows_(store.rows), sparse_(store.sparse) {
+        sparse_.clear();
         if (dense_) {
             cells_.assign(size_t(box.width()) * size_t(box.height()), kNone);
             rows_.assign(size_t(box.height()), {box.right() + 1, box.left() - 1});
         }
     }
     void set(int x, int y, uint8_t v) {
-        if (!box_.contains(x, y)) return;
+        if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
         if (!dense_) {
             sparse_.push_back({(int64_t(y) << 32) | uint32_t(x - box_.left()), v});
             return;
@@ -102,8 +126,9 @@ public:
         std::fill(&cell(x0, y), &cell(x1, y) + 1, v);
         touch(y, x0, x1);
     }
-    // Runs of equal value in each row, as one-row rectangles per value.
-    void runs(std::vector<QRect> (&out)[5]) {
+    // Runs of equal value in each row: run(y, x0, x1, value) with x1 inclusive.
+    template <class Run>
+    void forEachRun(Run&& run) {
         if (!dense_) {
             std::stable_sort(sparse_.begin(), sparse_.end(),
                              [](const Px& a, const Px& b) { return a.key < b.key; });
@@ -126,30 +151,28 @@ public:
                     next = kk + 1;
                 }
                 if (v != kNone)
-                    out[v].emplace_back(int(uint32_t(start)) + box_.left(), int(start >> 32),
-                                        int(end - start + 1), 1);
+                    run(int(start >> 32), int(uint32_t(start)) + box_.left(),
+                        int(uint32_t(end)) + box_.left(), v);
                 i = next;
             }
             return;
         }
         for (int y = box_.top(); y <= box_.bottom(); ++y) {
             const auto [first, last] = rows_[size_t(y - box_.top())];
+            const uint8_t* row = &cells_[size_t(y - box_.top()) * size_t(box_.width())] - box_.left();
             int x = first;
             while (x <= last) {
-                const uint8_t v = cell(x, y);
+                const uint8_t v = row[x];
                 int e = x + 1;
-                while (e <= last && cell(e, y) == v) ++e;
-                if (v != kNone) out[v].emplace_back(x, y, e - x, 1);
+                while (e <= last && row[e] == v) ++e;
+                if (v != kNone) run(y, x, e - 1, v);
                 x = e;
             }
         }
     }
 
 private:
-    struct Px {
-        int64_t key;
-        uint8_t v;
-    };
+    using Px = MaskPx;
     uint8_t& cell(int x, int y) {
         return cells_[size_t(y - box_.top()) * size_t(box_.width()) + size_t(x - box_.left())];
     }
@@ -160,9 +183,9 @@ private:
     }
     QRect box_;
     bool dense_;
-    std::vector<uint8_t> cells_;
-    std::vector<std::pair<int, int>> rows_;
-    std::vector<Px> sparse_;
+    std::vector<uint8_t>& cells_;
+    std::vector<std::pair<int, int>>& rows_;
+    std::vector<MaskPx>& sparse_;
 };
 
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
@@ -416,6 +439,17 @@ void TCanvas::ClearClip() {
     painter_.setClipping(false);
 }
 
+QImage* TCanvas::directImage(TPenMode mode) const {
+    if (!ownClip_ || (mode != pmCopy && mode != pmNotXor)) return nullptr;
+    auto* img = dynamic_cast<QImage*>(device_);
+    if (!img) return nullptr;
+    const QImage::Format f = img->format();
+    if (f == QImage::Format_RGB32) return img;
+    // Not-xor on a premultiplied image would have to follow Qt's handling of alpha.
+    if (f == QImage::Format_ARGB32_Premultiplied && mode == pmCopy) return img;
+    return nullptr;
+}
+
 void TCanvas::setPainterMode(TPenMode mode) {
     painter_.setCompositionMode(raster_ ? compositionFor(mode)
                                         : QPainter::CompositionMode_SourceOver);
@@ -448,9 +482,17 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     std::vector<QPolygonF> fillDev, strokeDev;
     std::vector<std::vector<QPoint>> thin;
     QRectF extent;
-    if (withBrush && !fig.devFill.empty())
-        for (const Figure::Span& sp : fig.devFill) extent |= QRectF(sp.x0, sp.y, sp.x1 - sp.x0 + 1, 1);
-    else if (withBrush)
+    if (withBrush && !fig.devFill.empty()) {
+        int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+        for (const Figure::Span& sp : fig.devFill) {
+            if (sp.x1 < sp.x0) continue;
+            x0 = std::min(x0, sp.x0);
+            x1 = std::max(x1, sp.x1);
+            y0 = std::min(y0, sp.y);
+            y1 = std::max(y1, sp.y);
+        }
+        if (x0 <= x1) extent |= QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    } else if (withBrush)
         for (const QPolygonF& p : fig.fill) {
             fillDev.push_back(dev.map(p));
             extent |= fillDev.back().boundingRect();
@@ -471,7 +513,16 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     } else if (withPen) {
         for (const auto& l : fig.lines) {
             std::vector<QPoint> pts;
-            for (const QPoint& p : l.pixels) extent |= QRectF(p, QSizeF(1, 1));
+            if (!l.pixels.empty()) {
+                int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
+                for (const QPoint& p : l.pixels) {
+                    x0 = std::min(x0, p.x());
+                    x1 = std::max(x1, p.x());
+                    y0 = std::min(y0, p.y());
+                    y1 = std::max(y1, p.y());
+                }
+                extent |= QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+            }
             for (const QPointF& p : l.pts) {
                 const QPointF d = dev.map(p);
                 pts.emplace_back(roundHalfUp(d.x()), roundHalfUp(d.y()));
@@ -484,7 +535,8 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const QRect box = extent.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(deviceBounds());
     if (box.isEmpty()) return;
 
-    Mask mask(box, withBrush || !strokeDev.empty());
+    static thread_local MaskStorage store;
+    Mask mask(box, withBrush || !strokeDev.empty(), store);
     if (withBrush) {
         const TBrushStyle bs = ink.brushStyle;
         auto span = [&](int y, int x0, int x1) {
@@ -565,8 +617,28 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     }
     const QColor colors[] = {QColor(), rgb(brushColor), rgb(ink.bkColor), rgb(penColor),
                              rgb(ink.bkColor)};
+    if (QImage* img = directImage(mode)) {
+        // Straight into the pixels: what the painter's raster op would write, without a
+        // rectangle per row.
+        const uint32_t px[] = {0, colors[1].rgba(), colors[2].rgba(), colors[3].rgba(),
+                               colors[4].rgba()};
+        uchar* const bits = img->bits();
+        const qsizetype bpl = img->bytesPerLine();
+        if (mode == pmNotXor)
+            mask.forEachRun([&](int y, int x0, int x1, uint8_t v) {
+                auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
+                const uint32_t c = px[v];
+                for (int x = x0; x <= x1; ++x) row[x] = ~(c ^ row[x]) | 0xff000000u;
+            });
+        else
+            mask.forEachRun([&](int y, int x0, int x1, uint8_t v) {
+                auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
+                std::fill(row + x0, row + x1 + 1, px[v]);
+            });
+        return;
+    }
     std::vector<QRect> runs[5];
-    mask.runs(runs);
+    mask.forEachRun([&](int y, int x0, int x1, uint8_t v) { runs[v].emplace_back(x0, y, x1 - x0 + 1, 1); });
     painter_.resetTransform();
     painter_.setPen(Qt::NoPen);
     setPainterMode(mode);
@@ -706,7 +778,9 @@ struct Ring {
 
 constexpr int kRingLimit = 16384;
 
-Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry) {
+// Without `angles` the ring pixels stay in row order with angle 0 (a whole solid outline
+// needs no order).
+Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles = true) {
     Ring ring;
     ring.cx = (x0 + x1) / 2.0;
     ring.cy = (y0 + y1) / 2.0;
@@ -734,7 +808,8 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry) {
         int inner1 = std::min({b - 1, up.second, down.second});
         if (up.first > up.second || down.first > down.second) inner0 = b + 1, inner1 = b;
         auto add = [&](int x) {
-            const double ang = std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A);
+            const double ang =
+                angles ? std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A) : 0.0;
             ring.pixels.emplace_back(ang, QPoint(x, y));
         };
         if (inner0 > inner1) {
@@ -806,7 +881,14 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
         drawFigure(f);
         return;
     }
-    const Ring ring = makeRing(n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry);
+    // Every pixel lies in the box (moved by the shift): nothing to do when it is not seen.
+    if (!QRect(n.Left + shift->x(), n.Top + shift->y(), n.Width(), n.Height())
+             .adjusted(-1, -1, 1, 1)
+             .intersects(deviceBounds()))
+        return;
+    // A whole outline in a solid pen: its pixels need no drawing order.
+    const bool anyOrder = kind == 0 && stylePattern(pen_.Style()).empty();
+    const Ring ring = makeRing(n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, !anyOrder);
     double a0 = 0, sweep = 2 * pi;
     if (kind != 0) {
         a0 = std::atan2(-(p3.y() - ring.cy) / ring.B, (p3.x() - ring.cx) / ring.A);
@@ -814,7 +896,12 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
         sweep = std::abs(a1 - a0) <= 1e-12 ? 2 * pi : relAngle(a1, a0);
     }
     Figure::Line line;
-    line.pixels = ringPath(ring, a0, sweep, *shift);
+    if (anyOrder) {
+        line.pixels.reserve(ring.pixels.size());
+        for (const auto& e : ring.pixels) line.pixels.push_back(e.second + *shift);
+    } else {
+        line.pixels = ringPath(ring, a0, sweep, *shift);
+    }
     line.closed = kind != 1;
     const bool whole = sweep >= 2 * pi - 1e-12;
     const QPoint centre(int(std::floor(ring.cx + 0.5)) + shift->x(),
@@ -922,9 +1009,10 @@ void TCanvas::FrameRect(const TRect& rc) {
 // ---- Text ----------------------------------------------------------------------------------
 
 void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
-    const QFont qf = toQFont(font_);
-    const QFontMetricsF fm(qf, device_);
-    const TextCell cell = textCell(qf, device_);
+    const TextFont& tf = textFont();
+    const QFont& qf = tf.font;
+    const QFontMetricsF& fm = tf.metrics;
+    const TextCell cell = tf.cell;
     painter_.setTransform(DeviceTransform());
     painter_.translate(x, y);
     if (font_.Escapement() != 0) painter_.rotate(-font_.Escapement() / 10.0);
@@ -958,10 +1046,22 @@ void TCanvas::TextRect(const TRect& rc, int x, int y, const QString& text) {
 }
 
 int TCanvas::TextWidth(const QString& text) {
-    return int(std::ceil(QFontMetricsF(toQFont(font_), device_).horizontalAdvance(text) - 1e-6));
+    return int(std::ceil(textFont().metrics.horizontalAdvance(text) - 1e-6));
 }
 
-int TCanvas::TextHeight(const QString&) { return textCell(toQFont(font_), device_).height; }
+int TCanvas::TextHeight(const QString&) { return textFont().cell.height; }
+
+// The Qt font, metrics and cell of the current font, rebuilt only when a property they
+// depend on changed (text comes in many calls with one font).
+const TCanvas::TextFont& TCanvas::textFont() {
+    if (!textFont_ || textFont_->name != font_.Name() || textFont_->height != font_.Height() ||
+        textFont_->style != font_.Style() || textFont_->pitch != font_.Pitch()) {
+        const QFont qf = toQFont(font_);
+        textFont_.reset(new TextFont{font_.Name(), font_.Height(), font_.Style(), font_.Pitch(),
+                                     qf, QFontMetricsF(qf, device_), textCell(qf, device_)});
+    }
+    return *textFont_;
+}
 
 namespace {
 bool isCjk(QChar c) { return c.unicode() >= 0x2E80; }
@@ -974,8 +1074,8 @@ struct Layout {
 }  // namespace
 
 int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
-    const QFont qf = toQFont(font_);
-    const QFontMetricsF fm(qf, device_);
+    const TextFont& tf = textFont();
+    const QFontMetricsF& fm = tf.metrics;
     auto width = [&](const QString& s) { return fm.horizontalAdvance(s); };
     const int lineH = TextHeight(source);
 
@@ -1105,7 +1205,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
             if (u >= a && u < b) {
                 const double ux = x + width(t.mid(a, u - a));
                 const double uw = width(QString(t[u]));
-                const double uy = y + textCell(qf, device_).ascent + std::max(1.0, fm.underlinePos());
+                const double uy = y + tf.cell.ascent + std::max(1.0, fm.underlinePos());
                 painter_.fillRect(QRectF(ux, std::floor(uy), uw, std::max(1.0, std::round(fm.lineWidth()))),
                                   rgb(font_.Color()));
             }

@@ -156,7 +156,10 @@ public:
     QPaintDevice* Device() const { return device_; }
     // For callers that must draw what GDI cannot. Its transform, pen, brush and composition
     // mode are whatever the last canvas call left; set what you need.
-    QPainter& Painter() { return painter_; }
+    QPainter& Painter() {
+        ownClip_ = false;  // its clip may now differ from the canvas's: no direct pixel writes
+        return painter_;
+    }
     // Logical -> device mapping (world transform, then window origin).
     QTransform DeviceTransform() const;
 
@@ -170,15 +173,20 @@ private:
     void rasterFigure(const Figure& fig, const Ink& ink);
     void vectorFigure(const Figure& fig, const Ink& ink);
     void textAt(double x, double y, const QString& text, bool opaqueCell);
+    struct TextFont;
+    const TextFont& textFont();
     std::optional<QPoint> pixelShift() const;
     // kind 0 ellipse / rounded rectangle (corner half extents rx, ry), 1 arc, 2 pie, 3 chord.
     void ringFigure(int l, int t, int r, int b, double rx, double ry, int kind, QPoint p3,
                     QPoint p4);
     QRect deviceBounds() const;
     void setPainterMode(TPenMode mode);
+    // The image to write a figure's pixels to directly in this mode, if the device allows.
+    QImage* directImage(TPenMode mode) const;
     QPaintDevice* device_;
     QPainter painter_;
     bool raster_ = false;
+    bool ownClip_ = true;  // the painter's clip is the canvas's clip_ (or none)
     TPen pen_;
     TBrush brush_;
     TFont font_;
@@ -188,6 +196,7 @@ private:
     TXForm xform_;
     TPoint windowOrg_;
     std::optional<QRect> clip_;  // device pixels; none = whole device
+    std::unique_ptr<TextFont> textFont_;  // cache of the font's Qt form
 };
 
 // The persistent window surface of a drawing control: an image the size of the viewport that

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPicture>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <cmath>
 #include <numbers>
@@ -426,6 +427,52 @@ TEST(CanvasModes, RasterOperationsOnPenAndBrush) {
         EXPECT_EQ(at(img, 2, 0), c.expected) << int(c.mode);
         EXPECT_EQ(at(img, 3, 4), c.expected) << "brush " << int(c.mode);
         EXPECT_EQ(at(img, 9, 9), c.dest) << int(c.mode);
+    }
+}
+
+// Copy and not-xor on 32-bit images write the pixels directly; a pixmap goes through the
+// painter's raster operations. Both must leave the same pixels, clip and alpha included.
+TEST(CanvasModes, DirectPixelWritesMatchThePainter) {
+    auto scene = [](TCanvas& c, TPenMode mode) {
+        c.Pen().SetMode(mode);
+        c.Pen().SetColor(clRed);
+        c.Brush().SetColor(0x336699);
+        c.Rectangle(4, 4, 40, 30);
+        c.Ellipse(20, 10, 70, 55);
+        c.Pen().SetStyle(psDash);
+        c.Brush().SetStyle(bsDiagCross);
+        c.RoundRect(-10, 30, 50, 80, 14, 10);
+        c.SetBkMode(bkOpaque);
+        c.SetBkColor(clYellow);
+        c.Pie(30, 30, 79, 79, 90, 40, 0, 0);
+        c.Pen().SetStyle(psSolid);
+        c.Pen().SetWidth(3);
+        const TPoint p[] = {{5, 70}, {60, 5}, {75, 75}};
+        c.Polyline(p);
+        c.Pen().SetWidth(1);
+        c.SetClipRect(TRect(10, 12, 58, 61));
+        c.Brush().SetStyle(bsSolid);
+        c.Brush().SetColor(clLime);
+        c.Polygon(p);
+        c.Arc(0, 0, 79, 79, 80, 0, 0, 80);
+        c.FillRect(TRect(50, 0, 70, 20));
+    };
+    for (const TPenMode mode : {pmCopy, pmNotXor, pmBlack}) {
+        for (const QImage::Format format :
+             {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            QImage direct = noiseImage(80, 80).convertToFormat(format);
+            QPixmap viaPainter = QPixmap::fromImage(direct);
+            {
+                TCanvas cv(&direct);
+                scene(cv, mode);
+            }
+            {
+                TCanvas cv(&viaPainter);
+                scene(cv, mode);
+            }
+            const QImage expected = viaPainter.toImage().convertToFormat(format);
+            EXPECT_EQ(direct, expected) << int(mode) << " format " << int(format);
+        }
     }
 }
 
