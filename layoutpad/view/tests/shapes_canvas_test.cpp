@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "canvas_fixture.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QMouseEvent>
@@ -18,53 +20,10 @@ using namespace layoutpad;
 
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "layoutpad_shapes_view_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+using layoutpad::testfixture::testApp;
 
-// At 254 pixels per inch, 1 : 10 and 40 % a pixel is 25 map units and the 100-unit snap is
-// 4 pixels, so points on multiples of 4 land on the grid exactly.
-class ShapesOnCanvas : public ::testing::Test {
+class ShapesOnCanvas : public layoutpad::testfixture::PlanCanvasTest {
 protected:
-    void SetUp() override {
-        app();
-        platform::setScreenPixelsPerInch(254);
-        prompts = new platform::ScriptedPrompts;
-        oldPrompts = platform::setPromptService(std::unique_ptr<platform::PromptService>(prompts));
-        map = std::make_unique<TPlaneMap>();
-        map->SetMapScale(10);
-        map->SetZoom(40);
-        map->Modified = false;
-        map->OnAddMapAfter = [this] { ++creationsEnded; };
-        map->onMapHint = [this](TQmrMapCom*, const QString& s) { hints << s; };
-    }
-    void TearDown() override {
-        map.reset();
-        platform::setPromptService(std::move(oldPrompts));
-        platform::setScreenPixelsPerInch(96);
-    }
-    void send(QEvent::Type type, TPoint p, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const QPointF local(p.X, p.Y);
-        QMouseEvent e(type, local, map->mapToGlobal(local), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(map.get(), &e);
-    }
-    void press(TPoint p) { send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
-    void drag(TPoint p) { send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
-    void hover(TPoint p) { send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
-    void release(TPoint p) { send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
-    void click(TPoint p) {
-        press(p);
-        release(p);
-    }
-    void doubleClick(TPoint p) {
-        click(p);
-        send(QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
-        release(p);
-    }
     // Clicks each point, moving the pointer there first, and double-clicks the last.
     TQmrChainShape* clickChain(int id, std::vector<TPoint> pts) {
         map->ClearSelection();  // so that no handle lies under a press
@@ -81,15 +40,6 @@ protected:
     static std::vector<TPoint> points(const TQmrChainShape* s) {
         return {s->UsedPoints().begin(), s->UsedPoints().end()};
     }
-    TGrabHandle* handle(TQmrMapCom* m, int index) {
-        return static_cast<TGrabHandles*>(m->GrabHandles.get())->Handles[size_t(index + 2)].get();
-    }
-
-    std::unique_ptr<TPlaneMap> map;
-    platform::ScriptedPrompts* prompts = nullptr;
-    std::unique_ptr<platform::PromptService> oldPrompts;
-    int creationsEnded = 0;
-    QStringList hints;
 };
 
 }  // namespace
@@ -222,7 +172,7 @@ TEST_F(ShapesOnCanvas, TextAndPictureAreDraggedAndTheTextEditOpensNothingYet) {
 }
 
 TEST(ShapesPicture, EveryKindOnOnePlan) {
-    app();
+    testApp();
     platform::setScreenPixelsPerInch(96);
     TPlaneMap map;
     map.SetMapScale(20);
