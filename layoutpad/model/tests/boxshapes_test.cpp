@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shape_fixture.h"
+
 #include <QBuffer>
 
 #include "boxshapes.h"
@@ -10,18 +12,8 @@ using namespace layoutpad;
 
 namespace {
 
-// At 254 pixels per inch and 1 : 1 a pixel is one map unit, so geometry reads directly.
-class BoxShapes : public ::testing::Test {
+class BoxShapes : public layoutpad::testfixture::UnitScalePlanTest {
 protected:
-    void SetUp() override {
-        platform::setScreenPixelsPerInch(254);
-        map = std::make_unique<TPlaneMapModel>();
-        map->SetMapScale(1);
-    }
-    void TearDown() override {
-        map.reset();
-        platform::setScreenPixelsPerInch(96);
-    }
     template <typename T>
     T* make(int id, TPoint a, TPoint b) {
         map->CreatePoints = {a, a};
@@ -30,7 +22,6 @@ protected:
         map->CreatePoints.clear();
         return m;
     }
-    std::unique_ptr<TPlaneMapModel> map;
 };
 
 TEST_F(BoxShapes, SizeHintsShowMillimetresToTheNearestHundredHalvesToEven) {

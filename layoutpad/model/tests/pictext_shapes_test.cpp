@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shape_fixture.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,40 +17,14 @@ using namespace layoutpad;
 
 namespace {
 
-// At 254 pixels per inch and 1 : 1 a pixel is one map unit, so geometry reads directly.
-class PictureAndText : public ::testing::Test {
+class PictureAndText : public layoutpad::testfixture::UnitScalePlanTest {
 protected:
-    void SetUp() override {
-        platform::setScreenPixelsPerInch(254);
-        map = std::make_unique<TPlaneMapModel>();
-        map->SetMapScale(1);
-    }
-    void TearDown() override {
-        map.reset();
-        platform::setScreenPixelsPerInch(96);
-    }
     template <typename T>
     T* make(int id, TPoint a, TPoint b) {
         map->CreatePoints = {a, a};
         auto* m = static_cast<T*>(map->AddToQmrMapComs(map->CreateMapCom(id)));
         map->CreatePoints.clear();
         m->TrackPoint(1, b);
-        return m;
-    }
-    static QByteArray saved(const TQmrMapCom* m) {
-        QByteArray b;
-        QBuffer buf(&b);
-        buf.open(QIODevice::WriteOnly);
-        m->SaveToStream(buf);
-        return b;
-    }
-    std::unique_ptr<TQmrMapCom> load(QByteArray rec) {
-        QBuffer buf(&rec);
-        buf.open(QIODevice::ReadOnly);
-        int32_t id = 0;
-        buf.read(reinterpret_cast<char*>(&id), 4);
-        auto m = map->CreateMapCom(id);
-        if (!m || !m->LoadFromStream(buf)) return nullptr;
         return m;
     }
     static QByteArray bmpBytes(int w, int h) {
@@ -60,7 +36,6 @@ protected:
         img.save(&buf, "BMP");
         return bytes;
     }
-    std::unique_ptr<TPlaneMapModel> map;
 };
 
 QByteArray hex(const char* h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }

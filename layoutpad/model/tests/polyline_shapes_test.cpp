@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "shape_fixture.h"
+
 #include <QBuffer>
 #include <QStringList>
 
@@ -12,18 +14,11 @@ using namespace layoutpad;
 
 namespace {
 
-// At 254 pixels per inch and 1 : 1 a pixel is one map unit, so geometry reads directly.
-class ChainShapes : public ::testing::Test {
+class ChainShapes : public layoutpad::testfixture::UnitScalePlanTest {
 protected:
     void SetUp() override {
-        platform::setScreenPixelsPerInch(254);
-        map = std::make_unique<TPlaneMapModel>();
-        map->SetMapScale(1);
+        UnitScalePlanTest::SetUp();
         map->Modified = false;
-    }
-    void TearDown() override {
-        map.reset();
-        platform::setScreenPixelsPerInch(96);
     }
     // A shape of the given points, as if clicked and finished.
     template <typename T>
@@ -40,24 +35,6 @@ protected:
     static std::vector<TPoint> points(const TQmrChainShape* s) {
         return {s->UsedPoints().begin(), s->UsedPoints().end()};
     }
-    static QByteArray saved(const TQmrMapCom* m) {
-        QByteArray b;
-        QBuffer buf(&b);
-        buf.open(QIODevice::WriteOnly);
-        m->SaveToStream(buf);
-        return b;
-    }
-    // Reads a record (MapID first) into a new shape of its kind; nullptr when refused.
-    std::unique_ptr<TQmrMapCom> load(QByteArray rec) {
-        QBuffer buf(&rec);
-        buf.open(QIODevice::ReadOnly);
-        int32_t id = 0;
-        buf.read(reinterpret_cast<char*>(&id), 4);
-        auto m = map->CreateMapCom(id);
-        if (!m || !m->LoadFromStream(buf)) return nullptr;
-        return m;
-    }
-    std::unique_ptr<TPlaneMapModel> map;
 };
 
 QByteArray hex(const char* h) { return QByteArray::fromHex(QByteArray(h).replace(' ', "")); }
