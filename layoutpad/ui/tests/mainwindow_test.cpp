@@ -118,13 +118,18 @@ TEST_F(MainWindowTest, DrawingWithThePaletteMarksThePlanAndReturnsToSelect) {
 }
 
 // The save question on every command that discards the plan, with each answer.
-TEST_F(MainWindowTest, SaveQuestionOnNewCloseAndExit) {
+TEST_F(MainWindowTest, SaveQuestionOnNewOpenCloseAndExit) {
     struct Case {
         const char* what;
         int answer;
         bool discarded;
     };
+    // Open asks after its file dialog, so a valid plan file stands ready to be chosen.
+    const QString other = folder.filePath("other.Plm");
+    TPlaneMap().SaveToFile(other);
     const Case cases[] = {{"new", platform::IDNO, true},    {"new", platform::IDCANCEL, false},
+                          {"open", platform::IDYES, false},  // its Save As is cancelled
+                          {"open", platform::IDNO, true},   {"open", platform::IDCANCEL, false},
                           {"close", platform::IDNO, true},  {"close", platform::IDCANCEL, false},
                           {"exit", platform::IDNO, true},   {"exit", platform::IDCANCEL, false},
                           {"new", platform::IDYES, false}};
@@ -140,6 +145,14 @@ TEST_F(MainWindowTest, SaveQuestionOnNewCloseAndExit) {
         nextFile.clear();  // a Yes leads to Save As, whose dialog is cancelled here
         const QString what = c.what;
         if (what == "new") window->act_FileNew->trigger();
+        if (what == "open") {
+            window->ChooseFile = [&, first = true](QWidget*, bool) mutable {
+                const QString name = first ? other : QString();
+                first = false;
+                return name;
+            };
+            window->act_FileOpen->trigger();
+        }
         if (what == "close") window->act_FileClose->trigger();
         if (what == "exit") window->close();
         ASSERT_EQ(prompts->asked.size(), 1u);
@@ -147,6 +160,10 @@ TEST_F(MainWindowTest, SaveQuestionOnNewCloseAndExit) {
         EXPECT_EQ(prompts->asked[0].flags & 0xF, platform::MB_YESNOCANCEL);
         if (c.discarded) {
             if (what == "new") { EXPECT_EQ(window->Plan->MapComCount(), 0); }
+            if (what == "open") {
+                EXPECT_EQ(window->Plan->MapComCount(), 0);
+                EXPECT_EQ(window->PlanFileName, other);
+            }
             if (what == "close") { EXPECT_EQ(window->Plan, nullptr); }
             if (what == "exit") { EXPECT_FALSE(window->isVisible()); }
         } else {
