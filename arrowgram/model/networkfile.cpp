@@ -180,7 +180,6 @@ namespace {
 constexpr double kMaxDays = 1e6;
 // Lanes, identities and scales far beyond any drawing; products of them stay within 32 bits.
 constexpr int kMaxLane = 1000000;
-constexpr int kMaxNewID = 1 << 30;
 constexpr int kMaxScale = 10000;
 
 [[noreturn]] void refuse(const QString& why) {
@@ -199,7 +198,7 @@ void check(const nwm::TQMRNetwork& s) {
     }
     for (int i = 0; i < s.Nodes.Count(); ++i) {
         const nwm::TNodeItem* n = s.Nodes.Items(i);
-        if (n->NewID < 1 || n->NewID > kMaxNewID || !ids.insert(n->NewID).second)
+        if (n->NewID < 1 || n->NewID > kMaxNodeNewID || !ids.insert(n->NewID).second)
             refuse(QStringLiteral("节点标识 %1 无效或重复。").arg(n->NewID));
         if (!sane(n->Offset) || !within(n->NodeY, kMaxLane))
             refuse(QStringLiteral("节点 %1 的偏移或行号超出范围。").arg(n->NewID));

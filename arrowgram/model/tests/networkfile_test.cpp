@@ -234,3 +234,26 @@ TEST(NetworkFile, files_are_written_whole_or_not_at_all) {
     EXPECT_THROW(SaveNetworkFile(*net, dir.filePath("missing/folder/a.nwm")), platform::UserError);
     EXPECT_THROW(LoadNetworkFile(dir.filePath("none.nwm")), platform::UserError);
 }
+
+// What the model accepts as a node identity the reader reads back; beyond that the setter and
+// a new node are refused before anything changes.
+TEST(NetworkFile, node_identities_end_where_the_reader_ends) {
+    auto net = smallNetwork();
+    TNodeItem* second = net->Nodes().FindNode(2);
+    net->Works()[0]->SetNextNode(kMaxNodeNewID);
+    second->SetNewID(kMaxNodeNewID);
+    auto back = LoadNetworkFromBytes(SaveNetworkToBytes(*net));
+    ASSERT_EQ(back->Nodes().Count(), 2);
+    EXPECT_NE(back->Nodes().FindNode(kMaxNodeNewID), nullptr);
+    for (int bad : {kMaxNodeNewID + 1, 0, -1}) {
+        EXPECT_THROW(second->SetNewID(bad), platform::UserError) << bad;
+        EXPECT_EQ(second->NewID(), kMaxNodeNewID);
+    }
+    EXPECT_FALSE(net->Nodes().CanAddNode());
+    EXPECT_THROW(net->AddNode(101, 0), platform::UserError);
+    EXPECT_EQ(net->Nodes().Count(), 2);
+    // Freeing the top identity frees the room again.
+    second->SetNewID(7);
+    EXPECT_TRUE(net->Nodes().CanAddNode());
+    EXPECT_EQ(net->AddNode(101, 0)->NewID(), 8);
+}
