@@ -160,6 +160,18 @@ public:
         p.add("DutyPlot", &TQMRNetwork::DutyPlot);
         p.add("DutyAuditing", &TQMRNetwork::DutyAuditing);
         p.add("DutyCollate", &TQMRNetwork::DutyCollate);
+        // Published but never stored: a stream naming one of these is refused as read-only,
+        // and an event may hold nil.
+        const auto none = [](const TQMRNetwork&) { return 0; };
+        p.method("OnNetChanged");
+        p.method("OnMouseMove");
+        p.readOnly("EndDate", [](const TQMRNetwork&) { return 0.0; });
+        for (const char* name : {"SmallMove", "RulerHeight", "LeftLankWidth", "BitMapWidth",
+                                 "BitMapHeight", "BitMapHeight1", "hBitMapWidth", "hBitMapWidth1",
+                                 "hBitMapHeight"})
+            p.readOnly(name, none);
+        p.method("OnWorkChanged");
+        p.method("OnDrawStateChanged");
     }
 };
 

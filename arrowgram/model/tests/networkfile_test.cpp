@@ -257,3 +257,25 @@ TEST(NetworkFile, node_identities_end_where_the_reader_ends) {
     EXPECT_TRUE(net->Nodes().CanAddNode());
     EXPECT_EQ(net->AddNode(101, 0)->NewID(), 8);
 }
+
+// The root's read-only and event properties are known to its stored class: a value for a
+// read-only one is refused as such, an event may hold nil, nothing else.
+TEST(NetworkFile, read_only_and_event_properties_of_the_root) {
+    auto root = [](const QByteArray& props) {
+        return QByteArray("TPF0") + shortStr("TQMRNetwork") + kEnd + props + kEnd + kEnd;
+    };
+    const QByteArray nil("\x0D", 1);
+    struct Case { const char* what; QByteArray bytes; const char* message; };
+    const Case cases[] = {
+        {"EndDate", root(name("EndDate") + ext("0000 0000 0000 00E0 0E40")), "Property is read-only"},
+        {"SmallMove", root(name("SmallMove") + i8(4)), "Property is read-only"},
+        {"hBitMapHeight", root(name("hBitMapHeight") + i8(4)), "Property is read-only"},
+        {"event nil", root(name("OnNetChanged") + nil + name("OnDrawStateChanged") + nil), "loaded"},
+        {"event handler", root(name("OnMouseMove") + ident("NetMouseMove")), "Invalid property value"},
+        {"unknown", root(name("EndDatum") + i8(4)), "Property does not exist"},
+    };
+    for (const Case& c : cases) {
+        const std::string m = messageOf(c.bytes);
+        EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+    }
+}
