@@ -199,8 +199,8 @@ public:
 
 class StyleBarsTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { app(); }
     void SetUp() override {
-        app();
         bars = new TStyleBars(&host);
         bars->CurrentPlan = [this] { return &plan; };
         for (QToolBar* b : {bars->ToolBar8, bars->ToolBar5, bars->tlb_Pen}) host.addToolBar(b);
