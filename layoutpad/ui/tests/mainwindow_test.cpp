@@ -399,6 +399,30 @@ TEST_F(MainWindowTest, CancelledRecentFileOpenKeepsPlanAndMenu) {
     EXPECT_EQ(window->qppm_OpenFile->Items().first()->FileName(), folder.filePath("a.Plm"));
 }
 
+// The B-spline tool, ended by a double click, leaves exactly what a full repaint draws once
+// the curve is deselected: no piece of the red creation curve stays behind.
+TEST_F(MainWindowTest, BSplineToolLeavesNothingOfItsCreationCurve) {
+    window->PaletteButton(-1, 10)->click();
+    auto click = [this](QPoint p) {
+        send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    };
+    click({400, 400});
+    click({500, 500});
+    click({600, 400});
+    send(QEvent::MouseButtonDblClick, {600, 400}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {600, 400}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(window->Plan->MapComCount(), 1);
+    click({300, 150});
+    ASSERT_EQ(window->Plan->SelectedCount(), 0);
+    window->Plan->RenderPending();
+    const QImage incremental = window->Plan->BackingImage().copy();
+    window->Plan->InvalidateAll();
+    window->Plan->RenderPending();
+    EXPECT_EQ(incremental, window->Plan->BackingImage());
+}
+
 // Not a check: a picture of the window with a plan of several shape kinds, to look at.
 TEST_F(MainWindowTest, Screenshot) {
     window->resize(1280, 800);
