@@ -207,10 +207,14 @@ std::unique_ptr<TQMRBiaoShu> ReadBiaoShuFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw platform::UserError(QStringLiteral("不能打开文件“%1”。\n%2").arg(fileName, file.errorString()));
+    // Parsing straight from the file's pages spares a second copy of every section.
+    if (uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
+        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());
+        return ReadBiaoShuBytes(view, fileName);
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw platform::UserError(QStringLiteral("不能读取文件“%1”。\n%2").arg(fileName, file.errorString()));
-    file.close();
     return ReadBiaoShuBytes(bytes, fileName);
 }
 
