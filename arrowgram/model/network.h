@@ -454,6 +454,8 @@ private:
     };
     const Adjacency& adjacency() const;
     void buildKeyFlags() const;
+    void arrangeNodes();
+    static void makeTopological(std::vector<int>& order, const std::vector<std::pair<int, int>>& links);
 
     bool loading_ = false;
     std::unique_ptr<TWorks> works_;
