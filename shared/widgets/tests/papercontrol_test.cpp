@@ -11,7 +11,7 @@ namespace {
 
 class PaperControl : public ::testing::Test {
 protected:
-    void SetUp() override { testApp(); }
+    QApplication& app = testApp();  // before any printer is made
 };
 
 TEST_F(PaperControl, SettersClampAndFireTheirEventsOnlyOnChange) {

@@ -19,10 +19,8 @@ namespace {
 // A4 portrait at 600 dpi with no unprintable edge: a page is 794 x 1123 screen pixels.
 class PrintPreview : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testApp();
-        printer.printer->FixedMetrics = printerMetrics(210, 297, 600, 600);
-    }
+    void SetUp() override { printer.printer->FixedMetrics = printerMetrics(210, 297, 600, 600); }
+    QApplication& app = testApp();  // before any printer is made
     ScopedPrinter printer;
 };
 
@@ -137,7 +135,6 @@ TEST_F(PrintPreview, MarginsThatLeaveNoPrintableAreaGiveOneEmptyPageAndNoPrint) 
 class PrintToPdf : public PrintPreview {
 protected:
     void SetUp() override {
-        testApp();
         ASSERT_TRUE(dir.isValid());
         QPrinter& d = printer.printer->Device();
         d.setOutputFormat(QPrinter::PdfFormat);
