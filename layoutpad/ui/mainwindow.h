@@ -20,7 +20,9 @@ class TQStaffGuage;
 
 namespace layoutpad {
 
+class TMethodsPanle;
 class TPlaneMap;
+class TStyleBars;
 
 extern const char* const kApplicationTitle;
 
@@ -94,7 +96,8 @@ public:
     QScrollArea* ScrollBox1;
     TQStaffGuage* QStaffGuage1;
     TQStaffGuage* QStaffGuage2;
-    QWidget* MethodsPanel;
+    TMethodsPanle* MethodsPanel;
+    TStyleBars* StyleBars;  // the font, brush and pen bars
     QLabel* StatusPanels[5];
 
     // The palette button of a tool on a page (page -1: the active page).
@@ -115,6 +118,8 @@ private:
     void createPalette();
     void createClientArea();
     void attachPlan(TPlaneMap* plan);
+    // Ends the panel's and bars' use of the open plan before it is freed.
+    void detachPlan();
     void setZoom(int z);
     void toolClicked(QToolButton* b);
     void planMouseMove(int x, int y);
