@@ -18,7 +18,9 @@ class TQStaffGuage;
 
 namespace layoutpad {
 
+class TMethodsPanle;
 class TPlaneMap;
+class TStyleBars;
 
 extern const char* const kApplicationTitle;
 
@@ -86,7 +88,8 @@ public:
     QScrollArea* ScrollBox1;
     TQStaffGuage* QStaffGuage1;
     TQStaffGuage* QStaffGuage2;
-    QWidget* MethodsPanel;
+    TMethodsPanle* MethodsPanel;
+    TStyleBars* StyleBars;  // the font, brush and pen bars
     QLabel* StatusPanels[5];
 
     // The palette button of a tool on a page (page -1: the active page).
@@ -105,6 +108,8 @@ private:
     void createPalette();
     void createClientArea();
     void attachPlan(TPlaneMap* plan);
+    // Ends the panel's and bars' use of the open plan before it is freed.
+    void detachPlan();
     void setZoom(int z);
     void toolClicked(QToolButton* b);
     void planMouseMove(int x, int y);
