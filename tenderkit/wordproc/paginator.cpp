@@ -161,11 +161,13 @@ void Paginator::update() {
     if (valid_ == 0) lineOffset_[0] = 0;
     EndState s = valid_ > 0 ? ends_[size_t(valid_ - 1)] : EndState{0, 0.0, 0};
     QTextBlock b = doc_->findBlockByNumber(valid_);
-    bool breakBefore = valid_ > 0 && isSectionBreak(b.previous().blockFormat());
+    bool breakBefore = valid_ > 0 && isPageSectionBreak(b.previous().blockFormat());
     for (; b.isValid(); b = b.next()) {
         const int i = b.blockNumber();
-        if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
         const QTextBlockFormat bf = b.blockFormat();
+        if ((bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && s.line > 0)
+            breakBefore = true;
+        if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
         if (s.y > 0) s.y += bf.topMargin();
         lineOffset_[size_t(i)] = int(lines_.size());
         for (const LineBox& box : metrics(b)) {
@@ -177,7 +179,7 @@ void Paginator::update() {
         s.y += bf.bottomMargin();
         ends_[size_t(i)] = s;
         lineOffset_[size_t(i) + 1] = int(lines_.size());
-        breakBefore = isSectionBreak(bf);
+        breakBefore = isPageSectionBreak(bf);
     }
     valid_ = n;
 }
@@ -204,7 +206,7 @@ Paginator::Location Paginator::locate(int position) {
     while (k + 1 < boxes.size() && rel >= boxes[k + 1].start) ++k;
     const Placed& p = lines_[size_t(lineOffset_[size_t(b.blockNumber())]) + k];
     const int lineStart = boxes.empty() ? 0 : boxes[k].start;
-    return Location{p.page, p.line, rel - lineStart + 1};
+    return Location{p.page, p.line, rel - lineStart + 1, p.y};
 }
 
 void Paginator::paintPage(QPainter* painter, int page) {
