@@ -774,9 +774,12 @@ void Document::SaveAs(const QString& fileName) {
 
 void Document::Open(const QString& fileName) {
     const FileContent content = readContent(readFileBytes(fileName), fileName);
+    // Nothing of a replaced document is undone: no undo record of the load is kept.
+    text_->setUndoRedoEnabled(false);
     removeRange(text_.get(), 0, text_->characterCount());
     resetBlock(text_.get(), 0);
     insertFragment(text_.get(), 0, content.body);
+    text_->setUndoRedoEnabled(true);
     if (content.page) setPageSetup(*content.page);
     header_->setPlainText(content.header);
     pageNumbers_ = content.pageNumbers;

@@ -4,8 +4,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextLayout>
@@ -37,6 +39,22 @@ protected:
 };
 
 constexpr double kDefaultTab = 21.0;  // two characters of the body font
+
+// Qt measures a word that doesn't fit to its end on every line it breaks, so a word of a
+// million characters costs a million per line. Paragraphs holding a word longer than any
+// line can be break anywhere instead: their lines are the same, found in linear time.
+constexpr qsizetype kHugeWord = 4096;
+
+bool hasHugeWord(const QString& text) {
+    if (text.size() <= kHugeWord) return false;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    qsizetype last = 0;
+    for (qsizetype at = lines.toNextBoundary(); at >= 0; at = lines.toNextBoundary()) {
+        if (at - last > kHugeWord) return true;
+        last = at;
+    }
+    return false;
+}
 
 Qt::Alignment toQt(Qt::Alignment a) {
     if (a & Qt::AlignHCenter) return Qt::AlignHCenter;
@@ -88,23 +106,37 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     QString text = block.text();
     text.replace(QChar::ObjectReplacementCharacter, QChar::Nbsp);
     layout.setText(text);
-    QList<QTextLayout::FormatRange> formats = block.textFormats();
+    // A paragraph of many runs has few distinct formats: each is resolved once.
+    QList<QTextLayout::FormatRange> formats;
+    QHash<int, QTextCharFormat> resolved;
     std::vector<std::pair<int, QSizeF>> images;
-    for (auto& r : formats) {
-        r.format.setFont(r.format.font().resolve(base));
-        if (r.format.isImageFormat()) {
-            const QTextImageFormat img = r.format.toImageFormat();
-            const QSizeF size(img.width(), img.height());
-            for (int i = 0; i < r.length; ++i) images.emplace_back(r.start + i, size);
-            const QFont f(r.format.font(), &device_);
-            r.format.setFontWordSpacing(size.width() -
-                                        QFontMetricsF(f).horizontalAdvance(QChar(QChar::Nbsp)));
-            r.format.setForeground(Qt::transparent);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        auto found = resolved.find(frag.charFormatIndex());
+        if (found == resolved.end()) {
+            QTextCharFormat f = frag.charFormat();
+            f.setFont(f.font().resolve(base));
+            if (f.isImageFormat()) {
+                const QTextImageFormat img = f.toImageFormat();
+                const QFont font(f.font(), &device_);
+                f.setFontWordSpacing(img.width() -
+                                     QFontMetricsF(font).horizontalAdvance(QChar(QChar::Nbsp)));
+                f.setForeground(Qt::transparent);
+            }
+            found = resolved.insert(frag.charFormatIndex(), f);
         }
+        const int start = frag.position() - block.position();
+        if (found->isImageFormat()) {
+            const QTextImageFormat img = found->toImageFormat();
+            for (int i = 0; i < frag.length(); ++i)
+                images.emplace_back(start + i, QSizeF(img.width(), img.height()));
+        }
+        formats.append(QTextLayout::FormatRange{start, frag.length(), *found});
     }
     layout.setFormats(formats);
     QTextOption option(toQt(bf.alignment()));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(hasHugeWord(text) ? QTextOption::WrapAnywhere
+                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(kDefaultTab);
     QList<QTextOption::Tab> tabs;
     for (const QTextOption::Tab& t : bf.tabPositions()) tabs << t;

@@ -9,6 +9,7 @@
 #include <QTextImageFormat>
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <cmath>
 #include <map>
 
@@ -38,6 +39,7 @@ struct CharState {
     int eaFont = -1;
     int eaHalfPoints = 0;
     int eaBold = -1, eaItalic = -1;
+    bool operator==(const CharState&) const = default;
 };
 
 struct ParaState {
@@ -98,6 +100,7 @@ private:
     void endRow(bool nested);
     void setBreakKind(bool continuous);
     QTextCharFormat charFormat(const CharState& ch, bool eastAsian = false) const;
+    QTextCharFormat makeFormat(const CharState& ch, bool eastAsian) const;
     QTextBlockFormat blockFormat(const ParaState& p, bool toc) const;
     int charsetOf(int font) const;
     QString decode(const QByteArray& bytes, int charset) const;
@@ -128,6 +131,13 @@ private:
     QString styleName_;
     std::vector<QString> fieldInst_;
     PictState pict_;
+    // Formats of the character states seen lately: a file of many small groups has few.
+    struct CachedFormat {
+        CharState ch;
+        bool eastAsian;
+        QTextCharFormat format;
+    };
+    mutable std::vector<CachedFormat> formats_;
 
     FileContent out_;
     Para para_;
@@ -137,6 +147,7 @@ private:
     size_t textDepth_ = 0;
     bool textToc_ = false;
     bool pageBreakPending_ = false;  // \page: the next paragraph starts a page
+    bool parJustEnded_ = false;      // the last control word was a body \par
     bool afterNestedRow_ = false;    // a nested row just ended the paragraph
     int breakPara_ = -1;             // the paragraph that ended the previous section
     int section_ = 0;
@@ -168,6 +179,8 @@ int Reader::charsetOf(int font) const {
 }
 
 QString Reader::decode(const QByteArray& bytes, int charset) const {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     if (charset == 1) {  // the default: the document's code page
         switch (ansiCodepage_) {
         case 936: charset = 134; break;
@@ -207,6 +220,14 @@ void Reader::flushBytes() {
 }
 
 QTextCharFormat Reader::charFormat(const CharState& ch, bool eastAsian) const {
+    for (auto it = formats_.rbegin(); it != formats_.rend(); ++it)
+        if (it->eastAsian == eastAsian && it->ch == ch) return it->format;
+    if (formats_.size() >= 32) formats_.erase(formats_.begin());
+    formats_.push_back(CachedFormat{ch, eastAsian, makeFormat(ch, eastAsian)});
+    return formats_.back().format;
+}
+
+QTextCharFormat Reader::makeFormat(const CharState& ch, bool eastAsian) const {
     QTextCharFormat f;
     int font = ch.font;
     int halfPoints = ch.halfPoints;
@@ -284,15 +305,16 @@ QString cleanText(const QString& in) {
 }
 
 // Chinese, Japanese and Korean characters and their full-width punctuation take the
-// East-Asian properties; so does any non-ASCII character of a run marked \dbch.
+// East-Asian properties; so does every character of a run marked \dbch (LibreOffice puts
+// the spaces and digits among Chinese text in it).
 bool isEastAsian(char16_t u, bool doubleByteRun) {
+    if (doubleByteRun) return true;
     if (u >= 0x1100 && u <= 0x11FF) return true;
     if (u >= 0x2E80 && u <= 0xD7FF) return true;
     if (u >= 0xD800 && u <= 0xDFFF) return true;  // supplementary ideographs
     if (u >= 0xF900 && u <= 0xFAFF) return true;
     if (u >= 0xFE30 && u <= 0xFE4F) return true;
-    if (u >= 0xFF00 && u <= 0xFFEF) return true;
-    return doubleByteRun && u >= 0x80 && u != 0x2028;
+    return u >= 0xFF00 && u <= 0xFFEF;
 }
 
 void Reader::flushText() {
@@ -336,6 +358,7 @@ void Reader::flushText() {
         if (cur_.field >= 0) fieldInst_[size_t(cur_.field)] += t;
         break;
     case Dest::FontTable:
+        formats_.clear();
         for (QChar c : t) {
             if (c == QLatin1Char(';')) {
                 fonts_[fontId_].name = fonts_[fontId_].name.trimmed();
@@ -351,6 +374,7 @@ void Reader::flushText() {
         }
         break;
     case Dest::ColorTable:
+        formats_.clear();
         for (QChar c : t) {
             if (c != QLatin1Char(';')) continue;
             colors_.push_back(colorSet_ ? pendingColor_ : QColor());
@@ -499,6 +523,7 @@ void Reader::literal(uchar c) {
         return;
     }
     bytes_.append(char(c));
+    if (cur_.dest == Dest::Body) parJustEnded_ = false;
 }
 
 void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
@@ -567,6 +592,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         int v = param;
         if (v < 0) v += 65536;
         if (v >= 0 && v <= 0xFFFF && v != 0 && cur_.dest != Dest::Footer) text_ += QChar(char16_t(v));
+        if (cur_.dest == Dest::Body) parJustEnded_ = false;
         ucSkip_ = std::clamp(cur_.uc, 0, 16);
         return;
     }
@@ -606,6 +632,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     auto put = [&](QChar c) {
         flushBytes();
         if (ucSkip_ == 0) text_ += c;
+        parJustEnded_ = false;
     };
     if (w == "tab") { put(QLatin1Char('\t')); return; }
     if (w == "line") { put(QChar::LineSeparator); return; }
@@ -619,10 +646,19 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     if (w == "emspace" || w == "enspace") { put(QLatin1Char(' ')); return; }
 
     flushText();
-    if (w == "par") { endParagraph(false); return; }
+    const bool afterPar = std::exchange(parJustEnded_, false);
+    if (w == "par") {
+        endParagraph(false);
+        parJustEnded_ = cur_.dest == Dest::Body;
+        return;
+    }
     if (w == "sect") {
         if (cur_.dest != Dest::Body) return;
-        endParagraph(true);
+        // "\par\sect" (LibreOffice) ends the section with the paragraph just ended.
+        if (afterPar && para_.runs.empty() && !out_.body.paras.empty())
+            out_.body.paras.back().sectionBreak = true;
+        else
+            endParagraph(true);
         breakPara_ = int(out_.body.paras.size()) - 1;
         ++section_;
         return;

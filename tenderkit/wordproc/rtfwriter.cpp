@@ -127,7 +127,10 @@ int Writer::colorIndex(const QColor& c) {
 }
 
 void Writer::charProps(QByteArray& out, const QTextCharFormat& f) {
-    appendInt(out, "\\f", fontIndex(f));
+    // The font also as the East-Asian one, or Chinese text shows in the reader's default.
+    const int font = fontIndex(f);
+    appendInt(out, "\\dbch\\af", font);
+    appendInt(out, "\\loch\\f", font);
     const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : kDefaultFontSize;
     appendInt(out, "\\fs", std::lround(size * 2));
     if (f.fontWeight() >= QFont::Bold) out += "\\b";
@@ -290,9 +293,6 @@ QByteArray Writer::run() {
         if (entry && !inToc) {
             body += "{\\field{\\*\\fldinst { TOC \\\\o \"1-3\" \\\\h \\\\z \\\\u }}{\\fldrslt ";
             inToc = true;
-        } else if (!entry && inToc) {
-            body += "}}\n";
-            inToc = false;
         }
         paraProps(body, bf);
         charProps(body, b.charFormat());
@@ -310,6 +310,12 @@ QByteArray Writer::run() {
             body += ' ';
             appendText(body, frag.text());
             body += '}';
+        }
+        // The field ends before the last entry's mark, as other word processors write it:
+        // a section break right after the contents then stays outside them.
+        if (inToc && !(b.next().isValid() && b.next().blockFormat().hasProperty(kTocLevel))) {
+            body += "}}";
+            inToc = false;
         }
         if (b.next().isValid() && isSectionBreak(bf)) {
             body += "\\sect";
