@@ -108,10 +108,13 @@ int main(int argc, char** argv) {
                 QElapsedTimer t;
                 t.start();
                 (up ? form.act_ZoomIN : form.act_ZoomOut)->trigger();
+                const double a = ms(t);
                 QApplication::processEvents();
+                const double b = ms(t);
                 preview->viewport()->repaint();
                 const double m = ms(t);
-                if (getenv("BENCH_VERBOSE")) std::printf("  zoom %d: %.2f ms\n", preview->Zoom(), m);
+                if (getenv("BENCH_VERBOSE"))
+                    std::printf("  zoom %d: %.2f ms (%.2f, %.2f)\n", preview->Zoom(), m, a, b);
                 worst = std::max(worst, m);
                 total += m;
                 ++steps;
