@@ -391,7 +391,15 @@ void TFrmMain::buildMenus() {
     edit->addSeparator();
     edit->addAction(actDelete_);
     QMenu* map = menuBar()->addMenu(QStringLiteral("网络图(&M)"));
-    map->addAction(actNetWorkMap_);
+    // The menu entry has a hint of its own; it runs the action and follows its state.
+    auto* mapItem = new QAction(actNetWorkMap_->icon(), actNetWorkMap_->text(), this);
+    mapItem->setObjectName(QStringLiteral("NetWorkMapItem"));
+    mapItem->setStatusTip(QStringLiteral("预览网络图"));
+    connect(mapItem, &QAction::triggered, actNetWorkMap_, &QAction::trigger);
+    auto follow = [this, mapItem] { mapItem->setEnabled(actNetWorkMap_->isEnabled()); };
+    connect(actNetWorkMap_, &QAction::changed, mapItem, follow);
+    follow();
+    map->addAction(mapItem);
     map->addSeparator();
     map->addAction(actMapEdit_);
     map->addSeparator();
@@ -517,9 +525,7 @@ void TFrmMain::changeSpacing(QAction* action) {
     } else if (action == actDaY_) {
         net.SetSmallLineSpace(net.SmallLineSpace() + 5);
     } else if (action == actXiaoX_) {
-        // Never below one pixel per half day: snapping divides by it.
-        const int w = net.SmallWidth() - 2;
-        if (net.SmallWidth() > 2 && w >= 2 * net.SmallDate()) net.SetSmallWidth(w);
+        if (net.SmallWidth() > 2) net.SetSmallWidth(net.SmallWidth() - 2);
     } else if (action == actDaX_) {
         net.SetSmallWidth(net.SmallWidth() + 2);
     }

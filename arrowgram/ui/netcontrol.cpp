@@ -422,8 +422,9 @@ void TNetworkControl::mouseMoveEvent(QMouseEvent* e) {
             if (rubberPoints_.size() >= 2) {
                 rubberPoints_.back() = {x, y};
                 const int g = YToLane(y) - startNode_->NodeY();
-                if (newWorkOffset_ == 0 || (g < 0) != (newWorkOffset_ < 0) ||
-                    std::abs(g) > std::abs(newWorkOffset_))
+                // Back on the start lane (g 0) has no sign: the detour reached stays.
+                const bool opposite = (g < 0 && newWorkOffset_ > 0) || (g > 0 && newWorkOffset_ < 0);
+                if (newWorkOffset_ == 0 || opposite || std::abs(g) > std::abs(newWorkOffset_))
                     newWorkOffset_ = g;
             } else {
                 bendStyle_ = std::abs(pos.y() - downPoint_.y()) < std::abs(pos.x() - downPoint_.x())

@@ -401,6 +401,7 @@ void TMainForm::createActions() {
     onPlan(act_EditDeleteAll, &TPlaneMap::DeleteAll);
     onPlan(act_EditSelectAll, &TPlaneMap::SelectAll);
     onPlan(act_EditNotSelect, &TPlaneMap::InvertSelection);
+    onPlan(act_EditProperty, &TPlaneMap::EditProperties);
     connect(act_HelpAbout, &QAction::triggered, this,
             [this] { ShowAboutBox(layoutpadAboutInfo(), this); });
 }
@@ -557,15 +558,15 @@ void TMainForm::createBars() {
 
     connect(cmb_PlanmapSize, &QComboBox::activated, this, [this](int index) {
         if (!Plan || index < 0) return;
-        if (Plan->SetPlanmapSize(index)) Plan->Modified = true;
+        // The setter marks the plan modified only when the value changes.
+        Plan->SetPlanmapSize(index);
         UpdateStatus();
         CenterPlan();
     });
     connect(cmb_MapScale, &QComboBox::activated, this, [this](int index) {
         if (!Plan || index < 0) return;
-        if (index < cmb_MapScale->count() - 1 &&
-            Plan->SetMapScale(cmb_MapScale->itemText(index).toInt()))
-            Plan->Modified = true;
+        if (index < cmb_MapScale->count() - 1)
+            Plan->SetMapScale(cmb_MapScale->itemText(index).toInt());
         UpdateStatus();
         CenterPlan();
     });
@@ -573,7 +574,7 @@ void TMainForm::createBars() {
         if (!Plan) return;
         orientationImage_ = orientationImage_ == 11 ? 12 : 11;
         ToolButton31->setIcon(orientationIcon(orientationImage_));
-        if (Plan->SetOrientation(orientationImage_ - 11)) Plan->Modified = true;
+        Plan->SetOrientation(orientationImage_ - 11);
         CenterPlan();
     });
 
@@ -866,7 +867,8 @@ void TMainForm::UpdateActions() {
     act_FileClose->setEnabled(open);
     act_ShowRePain->setEnabled(open);
     act_SetSetProperty->setEnabled(false);  // the plan settings dialog comes later
-    act_EditProperty->setEnabled(open);
+    // Off until the shapes' property dialogs can open from it.
+    act_EditProperty->setEnabled(false);
     cmb_PlanmapSize->setEnabled(open);
     ToolButton31->setEnabled(open);
     cmb_MapScale->setEnabled(open);

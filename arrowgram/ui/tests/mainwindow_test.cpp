@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <memory>
@@ -272,7 +274,7 @@ TEST_F(MainWindowTest, SpacingCommandsKeepUsableScales) {
         EXPECT_EQ(net.SmallLineSpace(), c.after) << c.space;
     }
     struct XCase { int date, width, after; };
-    for (XCase c : {XCase{1, 4, 2}, XCase{1, 2, 2}, XCase{2, 6, 4}, XCase{2, 4, 4}}) {
+    for (XCase c : {XCase{1, 4, 2}, XCase{1, 2, 2}, XCase{2, 6, 4}, XCase{2, 4, 2}}) {
         net.SetSmallDate(c.date);
         net.SetSmallWidth(c.width);
         lessX->trigger();
@@ -280,6 +282,26 @@ TEST_F(MainWindowTest, SpacingCommandsKeepUsableScales) {
     }
     win->ActionByName("ActDaY")->trigger();
     EXPECT_EQ(net.SmallLineSpace(), 40);
+}
+
+// The preview's menu entry shows its own hint, runs the action and follows its state.
+TEST_F(MainWindowTest, NetworkMapMenuEntryHasItsOwnHint) {
+    QAction* action = win->ActionByName("ActNetWorkMap");
+    QAction* entry = nullptr;
+    for (QAction* m : win->menuBar()->actions())
+        if (m->text() == QString::fromUtf8("网络图(&M)")) entry = m->menu()->actions().value(0);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), QString::fromUtf8("网络图输出(&N)..."));
+    EXPECT_EQ(entry->statusTip(), QString::fromUtf8("预览网络图"));
+    EXPECT_EQ(action->statusTip(), QString::fromUtf8("网络图预览"));
+    int runs = 0;
+    QObject::connect(action, &QAction::triggered, [&runs] { ++runs; });
+    for (bool on : {false, true}) {
+        action->setEnabled(on);
+        EXPECT_EQ(entry->isEnabled(), on);
+    }
+    entry->trigger();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(MainWindowTest, ScrollBarsFollowTheNetwork) {

@@ -122,6 +122,24 @@ TEST_F(ControlTest, NewWorksTakeTheirShapeFromTheGesture) {
     EXPECT_FALSE(hint.isVisible());
 }
 
+// A work whose end lies back on the start lane keeps the detour reached on the way, above
+// the start lane as well as below it.
+TEST_F(ControlTest, ADetourEitherWayOutlivesTheReturnToTheStartLane) {
+    net().SetTopLineID(95);
+    struct Case { int dy; int offset; };
+    int from = 1;
+    for (Case c : {Case{80, 2}, Case{-80, -2}}) {
+        draw(from, {at(from, 30), at(from, 30, c.dy), at(from, 30, c.dy / 2), at(from, 60, 0)});
+        TWorkItem* w = nullptr;
+        for (int i = 0; i < net().Works().Count(); ++i)
+            if (net().Works()[i]->PriorNode() == from) w = net().Works()[i];
+        ASSERT_TRUE(w) << c.dy;
+        EXPECT_EQ(w->Offset(), c.offset) << c.dy;
+        from = w->NextNode();
+        EXPECT_EQ(node(from)->NodeY(), 101) << c.dy;
+    }
+}
+
 TEST_F(ControlTest, AnEndInsideAStretchZoneBecomesTheNodeOffset) {
     chain();
     node(2)->SetOffset(3.0);
