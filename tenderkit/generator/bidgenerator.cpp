@@ -39,7 +39,7 @@ QString ChapterNumeral(int n) {
 }
 
 BidGenerator::BidGenerator(const BidSource& source, QString tempFolder, QString title)
-    : source_(source), settings_(source.Settings()), folder_(std::move(tempFolder)),
+    : source_(source), settings_(source.Model().BiaoShuInfo()), folder_(std::move(tempFolder)),
       title_(std::move(title)) {}
 
 void BidGenerator::Generate(wp::Document& doc) {
@@ -88,7 +88,7 @@ bool BidGenerator::BuildBody(wp::Document& doc, wp::Range& contents) {
                 MarkUnreadable(doc, pos, reason);
                 inserted = false;
             }
-            if (inserted && settings_.SetDocFont) ApplyFont(last.Range().Font(), settings_.DocumentFont);
+            if (inserted && settings_.SetDocFont()) ApplyFont(last.Range().Font(), settings_.DocumentFont());
             if (coverPending) {
                 PrepareDocumentEnd(true, doc);
                 contents.SetEnd(doc.Range().End());
@@ -122,18 +122,18 @@ QString BidGenerator::UnreadableMessage() const {
 }
 
 void BidGenerator::ApplyPageSetup(wp::Document& doc) {
-    const PageSetupSettings& ps = settings_.PageSetup;
+    const TQmrPageSetup& ps = settings_.PageSetup();
     wp::PageSetup page = doc.PageSetup();
-    page.SetPaperSize(ps.PaperSize);
-    page.SetTopMargin(ps.TopMargin);
-    page.SetBottomMargin(ps.BottomMargin);
-    page.SetLeftMargin(ps.LeftMargin);
-    page.SetRightMargin(ps.RightMargin);
+    page.SetPaperSize(ps.PaperSize());
+    page.SetTopMargin(ps.TopMargin());
+    page.SetBottomMargin(ps.BottomMargin());
+    page.SetLeftMargin(ps.LeftMargin());
+    page.SetRightMargin(ps.RightMargin());
     if (page.PaperSize() == wp::wdPaperCustom) {
-        page.SetPageWidth(ps.PageWidth);
-        page.SetPageHeight(ps.PageHeight);
+        page.SetPageWidth(ps.PageWidth());
+        page.SetPageHeight(ps.PageHeight());
     }
-    page.SetOrientation(ps.Orientation);
+    page.SetOrientation(ps.Orientation());
 }
 
 bool BidGenerator::EndsWithBlankParagraphs(wp::Document& doc) {
@@ -162,8 +162,8 @@ void BidGenerator::PrepareDocumentEnd(bool addBreak, wp::Document& doc) {
 
 wp::Paragraph BidGenerator::InsertChapterHeading(wp::Document& doc, const QString& text) {
     wp::Paragraph last = doc.Paragraphs().Last();
-    ApplyFont(last.Range().Font(), settings_.ChapterFont);
-    last.Format().SetAlignment(settings_.ChapterAlignment);
+    ApplyFont(last.Range().Font(), settings_.ChapterFont());
+    last.Format().SetAlignment(settings_.ChapterAlignment());
     last.Range().InsertAfter(text);
     wp::Paragraph heading = doc.Paragraphs().Last();
     SetOutlineStyle(&heading, 0);
@@ -176,31 +176,39 @@ void BidGenerator::SetOutlineStyle(wp::Paragraph* paragraph, int level) {
     paragraph->SetStyle(level >= 0 && level <= 8 ? wp::wdStyleHeading1 - level : wp::wdStyleNormal);
 }
 
-void BidGenerator::ApplyFont(wp::Font font, const WordFontSettings& f) {
+void BidGenerator::ApplyFont(wp::Font font, const TQmrWordFont& f) {
     // Shadow and Outline are not sent: the word processor's own defaults stand.
-    font.SetName(f.Name);
-    font.SetSize(f.Size);
-    font.SetBold(f.Bold);
-    font.SetItalic(f.Italic);
-    font.SetStrikeThrough(f.StrikeThrough);
-    font.SetDoubleStrikeThrough(f.DoubleStrikeThrough);
-    if (f.ColorIndex != 0) font.SetColorIndex(f.ColorIndex);
-    font.SetUnderline(f.Underline);
-    font.SetEmboss(f.Emboss);
-    font.SetEngrave(f.Engrave);
+    font.SetName(f.Name());
+    font.SetSize(f.Size());
+    font.SetBold(f.Bold());
+    font.SetItalic(f.Italic());
+    font.SetStrikeThrough(f.StrikeThrough());
+    font.SetDoubleStrikeThrough(f.DoubleStrikeThrough());
+    if (f.ColorIndex() != 0) font.SetColorIndex(f.ColorIndex());
+    font.SetUnderline(f.Underline());
+    font.SetEmboss(f.Emboss());
+    font.SetEngrave(f.Engrave());
 }
 
 bool BidGenerator::WriteSectionToTemp(int node, const QString& fileName) {
-    return source_.WriteSection(node, fileName);
+    const int id = source_.SectionID(node);
+    if (id < 0) return false;
+    const TDocFileItem* item = source_.Model().DocFiles().FindItemID(id);
+    if (!item || item->IsEmpty()) return false;
+    item->SaveDataToFile(fileName);
+    return true;
 }
 
 QString BidGenerator::NewTempFileName() { return tenderkit::NewTempFileName(folder_); }
 
 void BidGenerator::ReplaceVariables(wp::Document& doc) {
-    if (!settings_.AutoReplace) return;
-    for (const GeneratorSettings::Variable& v : settings_.Variables)
-        doc.Range().Find().Execute(v.ParameterName, false, true, false, false, false, true,
-                                   v.ParameterValue, wp::wdReplaceAll);
+    if (!settings_.AutoReplace()) return;
+    const TSysVars& vars = settings_.BiaoShuInfos();
+    for (int i = 0; i < vars.Count(); ++i) {
+        const TSysVarItem* v = vars.Items(i);
+        doc.Range().Find().Execute(v->ParameterName(), false, true, false, false, false, true,
+                                   v->ParameterValue(), wp::wdReplaceAll);
+    }
 }
 
 void BidGenerator::InsertTableOfContents(wp::Document& doc, const wp::Range& position) {

@@ -3,6 +3,7 @@
 // chapters numbered in Chinese numerals, every section in tree order, variables replaced,
 // header and page numbers. Drives the document only through its automation members, in the
 // order the bid-document format relies on; no error is caught except an unreadable section.
+#include "qmrtreedoc.h"
 #include "wordproc.h"
 
 #include <QString>
@@ -11,46 +12,8 @@
 
 namespace tenderkit {
 
-// The font values the settings hand to the word processor.
-struct WordFontSettings {
-    int Bold = 0;
-    int Italic = 0;
-    int StrikeThrough = 0;
-    int DoubleStrikeThrough = 0;
-    int ColorIndex = 1;
-    int Underline = 0;
-    float Size = 8.0f;
-    QString Name = QStringLiteral("宋体");
-    int Shadow = 0;
-    int Outline = 0;
-    int Emboss = 0;
-    int Engrave = 0;
-};
-
-struct PageSetupSettings {
-    float TopMargin = 72, BottomMargin = 72, LeftMargin = 90, RightMargin = 90;
-    float PageWidth = 595, PageHeight = 842;
-    int Orientation = 0;
-    int PaperSize = 7;
-};
-
-struct GeneratorSettings {
-    struct Variable {
-        QString ParameterName;
-        QString ParameterValue;
-    };
-    std::vector<Variable> Variables;
-    WordFontSettings ChapterFont;
-    WordFontSettings DocumentFont;
-    PageSetupSettings PageSetup;
-    int ChapterAlignment = 1;
-    bool AutoCreateChapter = true;
-    bool SetDocFont = false;
-    bool AutoReplace = true;
-};
-
 // What the generator reads of the open document: its nodes in absolute (pre-order) position,
-// each with its level, text and section, and the document's settings.
+// each with its level, text and link to a section of the model, and the model itself.
 class BidSource {
 public:
     virtual ~BidSource() = default;
@@ -59,9 +22,9 @@ public:
     virtual int NodeCount() const = 0;
     virtual int Level(int node) const = 0;
     virtual QString Text(int node) const = 0;
-    // Writes the node's section bytes to the file; false when it has none.
-    virtual bool WriteSection(int node, const QString& fileName) const = 0;
-    virtual const GeneratorSettings& Settings() const = 0;
+    // The ID of the node's section in the model, or -1 when the node carries none.
+    virtual int SectionID(int node) const = 0;
+    virtual const TQMRBiaoShu& Model() const = 0;
 };
 
 // "第 %s 章" with the number in Chinese numerals.
@@ -89,7 +52,7 @@ public:
     static bool EndsWithBlankParagraphs(wp::Document& doc);
     wp::Paragraph InsertChapterHeading(wp::Document& doc, const QString& text);
     static void SetOutlineStyle(wp::Paragraph* paragraph, int level);
-    static void ApplyFont(wp::Font font, const WordFontSettings& settings);
+    static void ApplyFont(wp::Font font, const TQmrWordFont& settings);
     bool WriteSectionToTemp(int node, const QString& fileName);
     QString NewTempFileName();
     void ReplaceVariables(wp::Document& doc);
@@ -106,7 +69,7 @@ private:
     void MarkUnreadable(wp::Document& doc, int node, const QString& reason);
 
     const BidSource& source_;
-    const GeneratorSettings& settings_;
+    const TBiaoShuInfo& settings_;
     QString folder_;
     QString title_;
     bool hasCover_ = false;

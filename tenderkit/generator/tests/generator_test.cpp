@@ -52,7 +52,7 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
         const char* name;
         bool titleRoot;
         std::vector<Node> nodes;
-        std::function<void(GeneratorSettings&)> settings;
+        std::function<void(TBiaoShuInfo&)> settings;
         const char* text;  // the whole generated text, or nullptr
         std::function<void(wp::Document&, const BidGenerator&)> check;
     };
@@ -109,15 +109,17 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
          noCover},
         {"variables replaced in order, as whole words in any case", false,
          {{0, "概况", "本{项目}由{单位}承建，Name 与 NAME，Names 不换。"}},
-         [](GeneratorSettings& s) {
-             s.Variables = {{"{项目}", "{单位}办公楼"}, {"{单位}", "雁禾公司"}, {"name", "名"}};
+         [](TBiaoShuInfo& s) {
+             s.AddVariable("{项目}", "", "{单位}办公楼");
+             s.AddVariable("{单位}", "", "雁禾公司");
+             s.AddVariable("name", "", "名");
          },
          "目  录⏎第 一 章 概况→2⏎↡第 一 章 概况⏎本雁禾公司办公楼由雁禾公司承建，名 与 名，Names 不换。⏎",
          nullptr},
         {"AutoReplace off keeps the names", false, {{0, "概况", "本{项目}工程"}},
-         [](GeneratorSettings& s) {
-             s.Variables = {{"{项目}", "办公楼"}};
-             s.AutoReplace = false;
+         [](TBiaoShuInfo& s) {
+             s.AddVariable("{项目}", "", "办公楼");
+             s.SetAutoReplace(false);
          },
          "目  录⏎第 一 章 概况→2⏎↡第 一 章 概况⏎本{项目}工程⏎", nullptr},
         {"SetDocFont off: sections keep their own font", false,
@@ -129,11 +131,11 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
          }},
         {"SetDocFont on: sections take the document font", false,
          {{0, "概况", rtfSection("正文", "楷体", 12)}},
-         [](GeneratorSettings& s) {
-             s.SetDocFont = true;
-             s.DocumentFont.Name = QStringLiteral("仿宋");
-             s.DocumentFont.Size = 14;
-             s.DocumentFont.Italic = 1;
+         [](TBiaoShuInfo& s) {
+             s.SetSetDocFont(true);
+             s.DocumentFont().SetName(QStringLiteral("仿宋"));
+             s.DocumentFont().SetSize(14);
+             s.DocumentFont().SetItalic(1);
          },
          nullptr,
          [](wp::Document& doc, const BidGenerator&) {
@@ -143,12 +145,12 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
              EXPECT_NE(doc.Range(at, at + 2).Font().Italic(), 0);
          }},
         {"custom paper size 41 sends width and height", false, {{0, "概况", "甲"}},
-         [](GeneratorSettings& s) {
-             s.PageSetup.PaperSize = 41;
-             s.PageSetup.PageWidth = 500;
-             s.PageSetup.PageHeight = 700;
-             s.PageSetup.Orientation = 1;
-             s.PageSetup.LeftMargin = 50;
+         [](TBiaoShuInfo& s) {
+             s.PageSetup().SetPaperSize(41);
+             s.PageSetup().SetPageWidth(500);
+             s.PageSetup().SetPageHeight(700);
+             s.PageSetup().SetOrientation(1);
+             s.PageSetup().SetLeftMargin(50);
          },
          nullptr,
          [](wp::Document& doc, const BidGenerator&) {
@@ -158,9 +160,9 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
              EXPECT_DOUBLE_EQ(doc.PageSetup().LeftMargin(), 50);
          }},
         {"A4 ignores width and height", false, {{0, "概况", "甲"}},
-         [](GeneratorSettings& s) {
-             s.PageSetup.PageWidth = 500;
-             s.PageSetup.PageHeight = 700;
+         [](TBiaoShuInfo& s) {
+             s.PageSetup().SetPageWidth(500);
+             s.PageSetup().SetPageHeight(700);
          },
          nullptr,
          [](wp::Document& doc, const BidGenerator&) {
@@ -172,14 +174,12 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
-        MemorySource src;
-        src.titleRoot = c.titleRoot;
-        src.nodes = c.nodes;
-        src.settings.ChapterFont.Name = QStringLiteral("黑体");
-        src.settings.ChapterFont.Size = 16;
-        src.settings.ChapterFont.Bold = 1;
-        src.settings.ChapterAlignment = wp::wdAlignParagraphRight;
-        if (c.settings) c.settings(src.settings);
+        MemorySource src(c.nodes, c.titleRoot);
+        src.settings().ChapterFont().SetName(QStringLiteral("黑体"));
+        src.settings().ChapterFont().SetSize(16);
+        src.settings().ChapterFont().SetBold(1);
+        src.settings().SetChapterAlignment(wp::wdAlignParagraphRight);
+        if (c.settings) c.settings(src.settings());
         BidGenerator g(src, dir.path(), QStringLiteral("标书标题"));
         std::vector<int> progress;
         g.Progress = [&](int at) { progress.push_back(at); };
@@ -202,11 +202,10 @@ TEST(Generator, UnreadableSectionsAreMarkedAndListedWhileTheRunGoesOn) {
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", "/nonexistent");
     platform::setProgramFolder(dir.path());  // no converter there
-    MemorySource src;
-    src.nodes = {{0, "概况", "甲"},
-                 {1, "旧节", kCompound},
-                 {1, "坏节", "{\\rtf1 " + QByteArray(600, '{')},
-                 {0, "方案", "乙"}};
+    MemorySource src({{0, "概况", "甲"},
+                      {1, "旧节", kCompound},
+                      {1, "坏节", "{\\rtf1 " + QByteArray(600, '{')},
+                      {0, "方案", "乙"}});
     BidGenerator g(src, dir.path(), QStringLiteral("标书标题"));
     wp::Document doc;
     g.Generate(doc);
@@ -234,10 +233,9 @@ TEST(Generator, UnreadableSectionsAreMarkedAndListedWhileTheRunGoesOn) {
 
 TEST(Generator, AnEngineErrorEndsTheRunAndLeavesNoTemporaryFile) {
     QTemporaryDir dir;
-    MemorySource src;
-    src.nodes = {{0, "概况", "甲"}, {0, "方案", "乙"}};
-    src.settings.SetDocFont = true;
-    src.settings.DocumentFont.Size = 0;  // the engine refuses this size
+    MemorySource src({{0, "概况", "甲"}, {0, "方案", "乙"}});
+    src.settings().SetSetDocFont(true);
+    src.settings().DocumentFont().SetSize(2000);  // the engine refuses this size
     BidGenerator g(src, dir.path(), QStringLiteral("标书标题"));
     wp::Document doc;
     EXPECT_THROW(g.Generate(doc), wp::WordError);
