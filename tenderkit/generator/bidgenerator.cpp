@@ -77,6 +77,9 @@ bool BidGenerator::BuildBody(wp::Document& doc, wp::Range& contents) {
             }
         }
         if (WriteSectionToTemp(pos, temp.name())) {
+            // A file whose last paragraph has no mark of its own leaves that text in the last
+            // paragraph; the next section must not replace it.
+            if (doc.Paragraphs().Last().Range().Text() != kCR) doc.Paragraphs().Last().Range().InsertAfter(kCR);
             wp::Paragraph last = doc.Paragraphs().Last();
             bool inserted = true;
             try {
@@ -113,10 +116,10 @@ void BidGenerator::MarkUnreadable(wp::Document& doc, int node, const QString& re
     font.SetBold(1);
 }
 
-QString BidGenerator::UnreadableMessage() const {
-    if (unreadable_.empty()) return QString();
+QString UnreadableSectionsMessage(const std::vector<UnreadableSection>& sections) {
+    if (sections.empty()) return QString();
     QString text = QStringLiteral("以下各节的内容无法读取，已在生成的标书中用红字标出：");
-    for (const UnreadableSection& s : unreadable_)
+    for (const UnreadableSection& s : sections)
         text += QStringLiteral("\n“%1”：%2").arg(s.title, s.reason);
     return text;
 }

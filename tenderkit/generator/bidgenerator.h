@@ -35,6 +35,9 @@ struct UnreadableSection {
     QString reason;
 };
 
+// The one message after a run that lists every unreadable section.
+QString UnreadableSectionsMessage(const std::vector<UnreadableSection>& sections);
+
 class BidGenerator {
 public:
     // Temporary files go to `tempFolder`; `title` becomes the page header.
@@ -62,8 +65,6 @@ public:
     bool HasCover() const { return hasCover_; }
     // Sections that could not be read, in document order; each has a marked paragraph.
     const std::vector<UnreadableSection>& Unreadable() const { return unreadable_; }
-    // One message listing them, or empty.
-    QString UnreadableMessage() const;
 
 private:
     void MarkUnreadable(wp::Document& doc, int node, const QString& reason);

@@ -89,8 +89,8 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
              EXPECT_EQ(doc.Paragraphs().Item(1).Style(), wp::wdStyleNormal);
              EXPECT_EQ(doc.Paragraphs().Item(1).Format().Alignment(), wp::wdAlignParagraphCenter);
          }},
-        {"a title root stands for no section", true,
-         {{0, "标书", "不用"}, {1, "概况", "甲\r\n"}, {2, "子节", "丙"}, {1, "方案", "乙"}}, nullptr,
+        {"a title root stands for no section; a section never replaces the one before", true,
+         {{0, "标书", "不用"}, {1, "概况", "甲"}, {2, "子节", "丙"}, {1, "方案", "乙"}}, nullptr,
          "目  录⏎第 一 章 概况→2⏎第 二 章 方案→3⏎↡第 一 章 概况⏎甲⏎丙⏎↡第 二 章 方案⏎乙⏎", noCover},
         {"a first section named 封面 is the cover", false,
          {{0, "封面", cover}, {0, "概况", "甲"}, {0, "方案", "乙"}}, nullptr,
@@ -226,7 +226,7 @@ TEST(Generator, UnreadableSectionsAreMarkedAndListedWhileTheRunGoesOn) {
     const int at = int(text.indexOf(first));
     EXPECT_EQ(doc.Range(at, at + 1).Font().ColorIndex(), 6);
     EXPECT_TRUE(text.endsWith(QStringLiteral("第 二 章 方案\r乙\r")));
-    const QString message = g.UnreadableMessage();
+    const QString message = UnreadableSectionsMessage(g.Unreadable());
     EXPECT_TRUE(message.contains(QStringLiteral("“旧节”")) && message.contains(QStringLiteral("“坏节”")));
     EXPECT_TRUE(tempFiles(dir).isEmpty());
 }
