@@ -1,10 +1,13 @@
-// Times one full schedule recomputation of flow-line-shaped networks.
+// Times one full schedule recomputation of flow-line-shaped networks, beside a plain forward
+// and backward pass over a topological order of the same network.
 //
 // A flow line: p processes over k sections. Node (i, j) ends process i on section j - 1; the
 // work of process i on section j runs from (i, j) to (i, j + 1), and a dummy from (i, j) to
 // (i + 1, j) lets process i + 1 enter a section only after process i left it.
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "network.h"
@@ -62,25 +65,92 @@ double msOf(const std::function<void()>& f) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+// The baseline: the same schedule the plainest way. Nodes by identity, works into one flat
+// adjacency, a topological order by Kahn's method, then one forward pass for the early times
+// and one backward pass for the late times.
+float plainForwardBackward(const TQMRNetwork& net) {
+    const int n = net.Nodes().Count(), m = net.Works().Count();
+    int maxId = 0;
+    for (int i = 0; i < n; ++i) maxId = std::max(maxId, net.Nodes()[i]->NewID());
+    std::vector<int> indexOf(static_cast<size_t>(maxId) + 1, -1);
+    for (int i = 0; i < n; ++i) indexOf[static_cast<size_t>(net.Nodes()[i]->NewID())] = i;
+    std::vector<int> from(static_cast<size_t>(m)), to(static_cast<size_t>(m));
+    std::vector<double> length(static_cast<size_t>(m));
+    std::vector<int> outStart(static_cast<size_t>(n) + 1, 0), indegree(static_cast<size_t>(n), 0);
+    for (int k = 0; k < m; ++k) {
+        const TWorkItem* w = net.Works()[k];
+        const size_t uk = static_cast<size_t>(k);
+        from[uk] = indexOf[static_cast<size_t>(w->PriorNode())];
+        to[uk] = indexOf[static_cast<size_t>(w->NextNode())];
+        length[uk] = double(w->ContinueTime()) - w->ParallelTime() + double(w->Diapause());
+        ++outStart[static_cast<size_t>(from[uk]) + 1];
+        ++indegree[static_cast<size_t>(to[uk])];
+    }
+    for (int i = 0; i < n; ++i) outStart[static_cast<size_t>(i) + 1] += outStart[static_cast<size_t>(i)];
+    std::vector<int> out(static_cast<size_t>(m));
+    {
+        std::vector<int> fill(outStart.begin(), outStart.end() - 1);
+        for (int k = 0; k < m; ++k) out[static_cast<size_t>(fill[static_cast<size_t>(from[static_cast<size_t>(k)])]++)] = k;
+    }
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (indegree[static_cast<size_t>(i)] == 0) order.push_back(i);
+    for (size_t h = 0; h < order.size(); ++h)
+        for (int e = outStart[static_cast<size_t>(order[h])]; e < outStart[static_cast<size_t>(order[h]) + 1]; ++e)
+            if (--indegree[static_cast<size_t>(to[static_cast<size_t>(out[static_cast<size_t>(e)])])] == 0)
+                order.push_back(to[static_cast<size_t>(out[static_cast<size_t>(e)])]);
+    std::vector<float> early(static_cast<size_t>(n), 0.0f);
+    for (int x : order)
+        for (int e = outStart[static_cast<size_t>(x)]; e < outStart[static_cast<size_t>(x) + 1]; ++e) {
+            const size_t k = static_cast<size_t>(out[static_cast<size_t>(e)]);
+            const float v = static_cast<float>(double(early[static_cast<size_t>(x)]) + length[k]);
+            float& target = early[static_cast<size_t>(to[k])];
+            if (v > target) target = v;
+        }
+    const float total = early[static_cast<size_t>(order.back())];
+    std::vector<float> late(static_cast<size_t>(n), total);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        for (int e = outStart[static_cast<size_t>(*it)]; e < outStart[static_cast<size_t>(*it) + 1]; ++e) {
+            const size_t k = static_cast<size_t>(out[static_cast<size_t>(e)]);
+            const float v = static_cast<float>(double(late[static_cast<size_t>(to[k])]) - length[k]);
+            float& target = late[static_cast<size_t>(*it)];
+            if (v < target) target = v;
+        }
+    return total + late[0];
+}
+
 }  // namespace
 
 int main() {
-    std::printf("%10s %10s %14s %14s %12s\n", "works", "nodes", "first (ms)", "after edit (ms)", "key works");
+    std::printf("%8s %8s %11s %13s %11s %7s %11s %9s\n", "works", "nodes", "first (ms)", "baseline (ms)",
+                "ratio", "growth", "edit (ms)", "key works");
+    double previousFirst = 0;
     for (int target : {1000, 10000, 100000}) {
         const int processes = 10;
         const int sections = target / (2 * processes);
-        Built b = buildFlowLine(processes, sections);
+        // Best of several fresh networks: the machine is shared, the minimum is the figure.
+        double first = 1e30, plain = 1e30;
+        volatile float sink = 0;
+        Built b;
+        for (int r = 0; r < 7; ++r) {
+            b = buildFlowLine(processes, sections);
+            plain = std::min(plain, msOf([&] { sink = sink + plainForwardBackward(*b.net); }));
+            first = std::min(first, msOf([&] { b.net->Recompute(); }));
+        }
         TQMRNetwork& net = *b.net;
-        const double first = msOf([&] { net.Recompute(); });
         // A typical edit: one duration changes; the network is in order from the last pass.
         net.SetLoading(true);
         net.Works()[0]->SetContinueTime(net.Works()[0]->ContinueTime() + 1);
         net.SetLoading(false);
         double best = 1e30;
-        for (int r = 0; r < 3; ++r) best = std::min(best, msOf([&] { net.Recompute(); }));
+        for (int r = 0; r < 5; ++r) best = std::min(best, msOf([&] { net.Recompute(); }));
         int key = 0;
         for (int i = 0; i < net.Works().Count(); ++i) key += net.IsKeyWork(net.Works()[i]);
-        std::printf("%10d %10d %14.2f %14.2f %12d\n", b.works, net.Nodes().Count(), first, best, key);
+        const double growth = previousFirst > 0 ? first / previousFirst : 0;
+        std::printf("%8d %8d %11.2f %13.2f %11.2f %7.1f %11.2f %9d\n", b.works, net.Nodes().Count(), first, plain,
+                    first / plain, growth, best, key);
+        previousFirst = first;
     }
     return 0;
 }

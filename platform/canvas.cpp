@@ -811,7 +811,7 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
         int inner0 = std::max({a + 1, up.first, down.first});
         int inner1 = std::min({b - 1, up.second, down.second});
         if (up.first > up.second || down.first > down.second) inner0 = b + 1, inner1 = b;
-        auto add = [&](int x) {
+        auto add = [&, y = y](int x) {
             const double ang =
                 angles ? std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A) : 0.0;
             ring.pixels.emplace_back(ang, QPoint(x, y));

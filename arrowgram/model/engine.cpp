@@ -6,7 +6,9 @@
 // stacks (a flow line of 100 000 works is as deep as it is long).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <queue>
 #include <unordered_set>
 
 #include "network.h"
@@ -14,6 +16,20 @@
 
 namespace {
 double d(float v) { return static_cast<double>(v); }
+
+// Times are singles: a lag such as 0.3 leaves a critical chain a few single steps off zero.
+// A difference within a thousandth of a day, or within one single step of the times compared
+// where that is more, is no float at all.
+bool noFloat(double diff, float a, float b) {
+    const float big = std::max(std::fabs(a), std::fabs(b));
+    const double step = d(std::nextafter(big, std::numeric_limits<float>::infinity())) - d(big);
+    return std::fabs(diff) <= std::max(0.001, step);
+}
+
+float floatBetween(float later, float earlier) {
+    const double diff = d(later) - d(earlier);
+    return noFloat(diff, later, earlier) ? 0.0f : ToSingle(diff);
+}
 }  // namespace
 
 // ---- Adjacency ------------------------------------------------------------------------------
@@ -163,12 +179,13 @@ float TQMRNetworkAddNodeWork::GetLastStartTime(const TWorkItem* w) const {
 
 // Standard floats, measured from the early finish where the wavy line starts.
 float TQMRNetworkAddNodeWork::GetTotalTime(const TWorkItem* w) const {
-    return ToSingle(d(GetLastFinishTime(w)) - d(GetEarlyFinishTime(w)));
+    const float lf = GetLastFinishTime(w), ef = GetEarlyFinishTime(w);
+    return floatBetween(lf, ef);
 }
 
 float TQMRNetworkAddNodeWork::GetFreeTime(const TWorkItem* w) const {
     const float et = GetNodeEarlyTime(nodes_->FindNode(w->nextNode_));
-    return ToSingle(d(et) - d(GetEarlyFinishTime(w)));
+    return floatBetween(et, GetEarlyFinishTime(w));
 }
 
 // A key work lies on a chain of zero-float works from a node without in-works to a node
@@ -184,7 +201,7 @@ void TQMRNetworkAddNodeWork::buildKeyFlags() const {
         if (!s || !e) continue;
         // GetTotalTime, with the nodes at hand
         const float ef = ToSingle(d(GetNodeEarlyTime(s)) + d(a.dur[k]) - d(a.par[k]) + d(a.lag[k]));
-        zero[static_cast<size_t>(i)] = ToSingle(d(GetNodeLastTime(e)) - d(ef)) == 0;
+        zero[static_cast<size_t>(i)] = floatBetween(GetNodeLastTime(e), ef) == 0;
     }
     const size_t slotCount = static_cast<size_t>(a.slotCount);
     // reach[s]: 0 unknown, 1 in progress, 2 false, 3 true
@@ -399,36 +416,59 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
 //
 // The tie rule is no strict order in every case (three nodes of one time, one a predecessor
 // of another and the third's offset between theirs): once the times are in order, tie passes
-// stop after twice the longest block of equal times, and the order after the last pass stands.
+// stop after twice the longest block of equal times. Passes that have not settled by then are
+// dropped, so that a cycle of moves never decides the order: the order from before them
+// stands, stably sorted by time. When no work shortens time (D - P + S below 0) the order is
+// then made topological, stably, so that every node stands after its predecessors. The early
+// times hang on the first node: when the order changes it, they are computed again.
 void TQMRNetworkAddNodeWork::SortNodes() {
     touchValues();
     const int n = nodes_->Count();
     if (EarlyTimes.size() != static_cast<size_t>(n)) EarlyTimes.resize(static_cast<size_t>(n), 0);
-    if (n < 2) {
-        RenumberNodes();
-        return;
+    if (n >= 2) {
+        const TNodeItem* first = nodes_->GetItem(0);
+        arrangeNodes();
+        // A new first node has no in-works once the order is topological, so one round of
+        // early times from it is final; the bound only guards networks that shorten time.
+        for (int round = 0; round < 3 && nodes_->GetItem(0) != first; ++round) {
+            first = nodes_->GetItem(0);
+            ComputeEarlyTimes();
+            arrangeNodes();
+        }
     }
+    RenumberNodes();
+}
+
+void TQMRNetworkAddNodeWork::arrangeNodes() {
+    const int n = nodes_->Count();
     auto et = [this](int i) { return EarlyTimes[static_cast<size_t>(i)]; };
     std::vector<int> order(static_cast<size_t>(n));  // original indexes in their current order
     std::iota(order.begin(), order.end(), 0);
 
-    bool forward = true;
+    bool forward = true, shortens = false;
     const int m = works_->Count();
     std::vector<std::pair<int, int>> links;  // (end node, start node)
     links.reserve(static_cast<size_t>(m));
     const Adjacency& adj = adjacency();
     for (int i = 0; i < m; ++i) {
-        const TNodeItem* prior = adj.priorOf[static_cast<size_t>(i)];
-        const TNodeItem* next = adj.nextOf[static_cast<size_t>(i)];
+        const size_t k = static_cast<size_t>(i);
+        const TNodeItem* prior = adj.priorOf[k];
+        const TNodeItem* next = adj.nextOf[k];
         if (!prior || !next) continue;
         const int s = prior->index_, e = next->index_;
         if (et(s) > et(e)) forward = false;
+        if (d(adj.dur[k]) - d(adj.par[k]) + d(adj.lag[k]) < 0) shortens = true;
         links.emplace_back(e, s);
     }
+    // Every link, for the topological step (the tie searches below may keep only some).
+    bool topological = true;
+    for (const auto& l : links) topological = topological && l.second < l.first;
+    std::vector<std::pair<int, int>> allLinks;
+    if (!shortens && !topological) allLinks = links;
+
     // When every work runs forward in the present order, no work runs back in time and all
     // offsets are equal, no tie can move a node: the passes give the stable sort by time.
-    bool ordered = forward;
-    for (size_t k = 0; ordered && k < links.size(); ++k) ordered = links[k].second < links[k].first;
+    bool ordered = topological && forward;
     for (int i = 1; ordered && i < n; ++i) ordered = nodes_->GetItem(i)->offset_ == nodes_->GetItem(0)->offset_;
     if (ordered) {
         std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return et(x) < et(y); });
@@ -474,7 +514,6 @@ void TQMRNetworkAddNodeWork::SortNodes() {
     auto movesBefore = [&](int r, int q) {
         return ancestor(q, r) || (offset(q) > offset(r) && !ancestor(r, q));
     };
-    auto at = [&order](int i) { return order[static_cast<size_t>(i)]; };
 
     int longestBlock = 1;
     {
@@ -485,38 +524,47 @@ void TQMRNetworkAddNodeWork::SortNodes() {
             longestBlock = std::max(longestBlock, run);
         }
     }
-    int tiePasses = 0;
-    while (!ordered) {
-        bool swapped = false, tied = false;
-        for (int i = 0; i + 1 < n; ++i) {
-            const int q = at(i);
-            if (et(at(i + 1)) < et(q)) {
-                std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(i) + 1]);
-                swapped = true;
-                continue;
+    // True when the passes settle (a pass moves nothing) within the bound.
+    auto runPasses = [&](std::vector<int>& ord) {
+        auto at = [&ord](int i) { return ord[static_cast<size_t>(i)]; };
+        int tiePasses = 0;
+        for (;;) {
+            bool swapped = false, tied = false;
+            for (int i = 0; i + 1 < n; ++i) {
+                const int q = at(i);
+                if (et(at(i + 1)) < et(q)) {
+                    std::swap(ord[static_cast<size_t>(i)], ord[static_cast<size_t>(i) + 1]);
+                    swapped = true;
+                    continue;
+                }
+                if (et(at(i + 1)) != et(q)) continue;
+                int end = i + 1;  // the block of q's time that follows q
+                bool plain = forward && !hasPreds(q);
+                while (end < n && et(at(end)) == et(q)) {
+                    plain = plain && !hasPreds(at(end)) && offset(at(end)) == offset(q);
+                    ++end;
+                }
+                if (plain) {  // no chain inside and one offset: no node of the block moves
+                    i = end - 2;
+                    continue;
+                }
+                int place = i;  // q's current position
+                for (int j = i + 1; j < end; ++j) {
+                    if (!movesBefore(at(j), q)) continue;
+                    std::rotate(ord.begin() + place, ord.begin() + j, ord.begin() + j + 1);
+                    ++place;
+                    tied = true;
+                }
             }
-            if (et(at(i + 1)) != et(q)) continue;
-            int end = i + 1;  // the block of q's time that follows q
-            bool plain = forward && !hasPreds(q);
-            while (end < n && et(at(end)) == et(q)) {
-                plain = plain && !hasPreds(at(end)) && offset(at(end)) == offset(q);
-                ++end;
-            }
-            if (plain) {  // no chain inside and one offset: no node of the block moves
-                i = end - 2;
-                continue;
-            }
-            int place = i;  // q's current position
-            for (int j = i + 1; j < end; ++j) {
-                if (!movesBefore(at(j), q)) continue;
-                std::rotate(order.begin() + place, order.begin() + j, order.begin() + j + 1);
-                ++place;
-                tied = true;
-            }
+            if (!swapped && !tied) return true;
+            if (!swapped && ++tiePasses > 2 * longestBlock) return false;
         }
-        if (!swapped && !tied) break;
-        if (!swapped && ++tiePasses > 2 * longestBlock) break;
+    };
+    if (!ordered && !runPasses(order)) {
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return et(x) < et(y); });
     }
+    if (!allLinks.empty()) makeTopological(order, allLinks);
 
     bool changed = false;
     for (int i = 0; i < n && !changed; ++i) changed = order[static_cast<size_t>(i)] != i;
@@ -532,7 +580,51 @@ void TQMRNetworkAddNodeWork::SortNodes() {
         nodes_->reindex(0);
         EarlyTimes = std::move(times);
     }
-    RenumberNodes();
+}
+
+// Reorders `order` (node indexes) so that every node follows the start nodes of its in-works;
+// among the nodes whose predecessors are all placed, the one standing first goes next, so an
+// order that already holds is left as it is. Nodes on a loop (refused elsewhere) keep their
+// relative order at the end.
+void TQMRNetworkAddNodeWork::makeTopological(std::vector<int>& order,
+                                             const std::vector<std::pair<int, int>>& links) {
+    const size_t n = order.size();
+    std::vector<int> pos(n);
+    for (size_t i = 0; i < n; ++i) pos[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    bool holds = true;
+    for (const auto& l : links) holds = holds && pos[static_cast<size_t>(l.second)] < pos[static_cast<size_t>(l.first)];
+    if (holds) return;
+    // Successors by position.
+    std::vector<int> succStart(n + 1, 0), indegree(n, 0);
+    for (const auto& l : links) {
+        ++succStart[static_cast<size_t>(pos[static_cast<size_t>(l.second)]) + 1];
+        ++indegree[static_cast<size_t>(pos[static_cast<size_t>(l.first)])];
+    }
+    std::partial_sum(succStart.begin(), succStart.end(), succStart.begin());
+    std::vector<int> succ(links.size());
+    {
+        std::vector<int> fill(succStart.begin(), succStart.end() - 1);
+        for (const auto& l : links)
+            succ[static_cast<size_t>(fill[static_cast<size_t>(pos[static_cast<size_t>(l.second)])]++)] =
+                pos[static_cast<size_t>(l.first)];
+    }
+    std::priority_queue<int, std::vector<int>, std::greater<int>> ready;
+    for (size_t p = 0; p < n; ++p)
+        if (indegree[p] == 0) ready.push(static_cast<int>(p));
+    std::vector<int> result;
+    result.reserve(n);
+    std::vector<uint8_t> placed(n, 0);
+    while (!ready.empty()) {
+        const int p = ready.top();
+        ready.pop();
+        result.push_back(order[static_cast<size_t>(p)]);
+        placed[static_cast<size_t>(p)] = 1;
+        for (int k = succStart[static_cast<size_t>(p)]; k < succStart[static_cast<size_t>(p) + 1]; ++k)
+            if (--indegree[static_cast<size_t>(succ[static_cast<size_t>(k)])] == 0) ready.push(succ[static_cast<size_t>(k)]);
+    }
+    for (size_t p = 0; p < n; ++p)
+        if (!placed[p]) result.push_back(order[p]);
+    order = std::move(result);
 }
 
 // Typed numbers may leave gaps but never fall; automatic numbers close gaps.
@@ -545,31 +637,56 @@ void TQMRNetworkAddNodeWork::RenumberNodes() {
     }
 }
 
+// Late times follow the works backwards through the network itself, so they never read a
+// position not yet computed (a work that shortens time can end before its start node) or a
+// value left from an earlier computation.
 void TQMRNetworkAddNodeWork::ComputeLateTimes() {
     touchValues();
     const int n = nodes_->Count();
-    // Entries are kept: a work that runs back to an earlier node reads the last computation's.
-    LateTimes.resize(static_cast<size_t>(n), 0.0f);
+    LateTimes.assign(static_cast<size_t>(n), 0.0f);
     if (n == 0) return;
     const Adjacency& a = adjacency();
+    const int m = works_->Count();
+    std::vector<int> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<std::pair<int, int>> links;  // (end node, start node)
+    bool holds = true;
+    for (int k = 0; k < m; ++k) {
+        const TNodeItem* prior = a.priorOf[static_cast<size_t>(k)];
+        const TNodeItem* next = a.nextOf[static_cast<size_t>(k)];
+        if (prior && next && prior->index_ >= next->index_) holds = false;
+    }
+    if (!holds) {
+        links.reserve(static_cast<size_t>(m));
+        for (int k = 0; k < m; ++k) {
+            const TNodeItem* prior = a.priorOf[static_cast<size_t>(k)];
+            const TNodeItem* next = a.nextOf[static_cast<size_t>(k)];
+            if (prior && next) links.emplace_back(next->index_, prior->index_);
+        }
+        makeTopological(order, links);
+    }
     const float duration = GetProjectDuration();
-    LateTimes[static_cast<size_t>(n) - 1] = duration;
-    for (int i = n - 2; i >= 0; --i) {
-        float m = duration;
-        const int slot = a.slot(nodes_->GetItem(i)->newId_);
+    for (int p = n - 1; p >= 0; --p) {
+        const int i = order[static_cast<size_t>(p)];
+        float lt = duration;
+        const int slot = i == n - 1 ? -1 : a.slot(nodes_->GetItem(i)->newId_);
         if (slot >= 0) {
             for (int k = a.outStart[static_cast<size_t>(slot)]; k < a.outStart[static_cast<size_t>(slot) + 1]; ++k) {
                 const int wi = a.outList[static_cast<size_t>(k)];
                 const TNodeItem* next = a.nextOf[static_cast<size_t>(wi)];
                 if (!next) continue;
                 const size_t uw = static_cast<size_t>(wi);
-                const int e = next->index_;
-                const float v = ToSingle(d(LateTimes[static_cast<size_t>(e)]) - d(a.dur[uw]) +
+                const float v = ToSingle(d(LateTimes[static_cast<size_t>(next->index_)]) - d(a.dur[uw]) +
                                          d(a.par[uw]) - d(a.lag[uw]));
-                if (v < m) m = v;
+                if (v < lt) lt = v;
             }
         }
-        LateTimes[static_cast<size_t>(i)] = m;
+        LateTimes[static_cast<size_t>(i)] = lt;
+    }
+    // A node whose late time misses its early time by rounding alone has no float.
+    for (int i = 0; i < n && i < static_cast<int>(EarlyTimes.size()); ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (noFloat(d(LateTimes[k]) - d(EarlyTimes[k]), LateTimes[k], EarlyTimes[k])) LateTimes[k] = EarlyTimes[k];
     }
 }
 

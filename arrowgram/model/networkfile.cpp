@@ -160,6 +160,18 @@ public:
         p.add("DutyPlot", &TQMRNetwork::DutyPlot);
         p.add("DutyAuditing", &TQMRNetwork::DutyAuditing);
         p.add("DutyCollate", &TQMRNetwork::DutyCollate);
+        // Published but never stored: a stream naming one of these is refused as read-only,
+        // and an event may hold nil.
+        const auto none = [](const TQMRNetwork&) { return 0; };
+        p.method("OnNetChanged");
+        p.method("OnMouseMove");
+        p.readOnly("EndDate", [](const TQMRNetwork&) { return 0.0; });
+        for (const char* name : {"SmallMove", "RulerHeight", "LeftLankWidth", "BitMapWidth",
+                                 "BitMapHeight", "BitMapHeight1", "hBitMapWidth", "hBitMapWidth1",
+                                 "hBitMapHeight"})
+            p.readOnly(name, none);
+        p.method("OnWorkChanged");
+        p.method("OnDrawStateChanged");
     }
 };
 
@@ -180,7 +192,6 @@ namespace {
 constexpr double kMaxDays = 1e6;
 // Lanes, identities and scales far beyond any drawing; products of them stay within 32 bits.
 constexpr int kMaxLane = 1000000;
-constexpr int kMaxNewID = 1 << 30;
 constexpr int kMaxScale = 10000;
 
 [[noreturn]] void refuse(const QString& why) {
@@ -199,7 +210,7 @@ void check(const nwm::TQMRNetwork& s) {
     }
     for (int i = 0; i < s.Nodes.Count(); ++i) {
         const nwm::TNodeItem* n = s.Nodes.Items(i);
-        if (n->NewID < 1 || n->NewID > kMaxNewID || !ids.insert(n->NewID).second)
+        if (n->NewID < 1 || n->NewID > kMaxNodeNewID || !ids.insert(n->NewID).second)
             refuse(QStringLiteral("节点标识 %1 无效或重复。").arg(n->NewID));
         if (!sane(n->Offset) || !within(n->NodeY, kMaxLane))
             refuse(QStringLiteral("节点 %1 的偏移或行号超出范围。").arg(n->NewID));

@@ -40,6 +40,26 @@ const QString kSaveQuestion = QStringLiteral("网络图已经改变，要保存�
 const QString kFilter = QStringLiteral("网络图文件(*.nwm)");
 const QString kHelpFile = QStringLiteral("工序排程.CHM");
 
+// Runs a file operation; a refusal tells the user in Chinese what failed on which file, with
+// the reader's or writer's own text as the detail.
+bool runFileOperation(const QString& failed, const std::function<void()>& operation,
+                      QWidget* parent) {
+    QString detail;
+    try {
+        operation();
+        return true;
+    } catch (const platform::Abort&) {
+        return false;
+    } catch (const platform::UserError& e) {
+        detail = e.message();
+    } catch (const std::exception& e) {
+        detail = QString::fromLocal8Bit(e.what());
+    }
+    platform::MessageBox(failed + QStringLiteral("\n\n") + detail,
+                         platform::MB_OK | platform::MB_ICONERROR, parent);
+    return false;
+}
+
 // Tool-bar pictures drawn in code: a few strokes each, in the colours of the drawing.
 enum IconKind { icWork, icEdit, icView, icSplit, icGlide, icDelete, icLessY, icMoreY, icLessX,
                 icMoreX, icCopy, icPaste, icPreview, icMapEdit, icHelp, icExit };
@@ -391,7 +411,15 @@ void TFrmMain::buildMenus() {
     edit->addSeparator();
     edit->addAction(actDelete_);
     QMenu* map = menuBar()->addMenu(QStringLiteral("网络图(&M)"));
-    map->addAction(actNetWorkMap_);
+    // The menu entry has a hint of its own; it runs the action and follows its state.
+    auto* mapItem = new QAction(actNetWorkMap_->icon(), actNetWorkMap_->text(), this);
+    mapItem->setObjectName(QStringLiteral("NetWorkMapItem"));
+    mapItem->setStatusTip(QStringLiteral("预览网络图"));
+    connect(mapItem, &QAction::triggered, actNetWorkMap_, &QAction::trigger);
+    auto follow = [this, mapItem] { mapItem->setEnabled(actNetWorkMap_->isEnabled()); };
+    connect(actNetWorkMap_, &QAction::changed, mapItem, follow);
+    follow();
+    map->addAction(mapItem);
     map->addSeparator();
     map->addAction(actMapEdit_);
     map->addSeparator();
@@ -517,9 +545,7 @@ void TFrmMain::changeSpacing(QAction* action) {
     } else if (action == actDaY_) {
         net.SetSmallLineSpace(net.SmallLineSpace() + 5);
     } else if (action == actXiaoX_) {
-        // Never below one pixel per half day: snapping divides by it.
-        const int w = net.SmallWidth() - 2;
-        if (net.SmallWidth() > 2 && w >= 2 * net.SmallDate()) net.SetSmallWidth(w);
+        if (net.SmallWidth() > 2) net.SetSmallWidth(net.SmallWidth() - 2);
     } else if (action == actDaX_) {
         net.SetSmallWidth(net.SmallWidth() + 2);
     }
@@ -542,7 +568,9 @@ bool TFrmMain::askSaveChanges() {
 
 std::unique_ptr<TQMRNetwork> TFrmMain::readNetwork(const QString& fileName) {
     std::unique_ptr<TQMRNetwork> net;
-    platform::runGuarded([&] { net = LoadNetworkFile(fileName); }, this);
+    runFileOperation(
+        QStringLiteral("不能打开网络图文件“%1”。").arg(QDir::toNativeSeparators(fileName)),
+        [&] { net = LoadNetworkFile(fileName); }, this);
     return net;
 }
 
@@ -601,7 +629,9 @@ void TFrmMain::Open() {
 }
 
 bool TFrmMain::writeTo(const QString& fileName) {
-    return platform::runGuarded([&] { SaveNetworkFile(network_->Network(), fileName); }, this);
+    return runFileOperation(
+        QStringLiteral("不能保存网络图文件“%1”。").arg(QDir::toNativeSeparators(fileName)),
+        [&] { SaveNetworkFile(network_->Network(), fileName); }, this);
 }
 
 bool TFrmMain::Save() {

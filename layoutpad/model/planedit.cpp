@@ -47,6 +47,7 @@ void TPlaneMapModel::SetSelectedProperty(int Code, const QVariant& Value) {
         TPen* pen = m->StylePen;
         TBrush* brush = m->StyleBrush;
         TFont* font = m->StyleTextShow ? &m->StyleTextShow->Font : nullptr;
+        InvalidateMapCom(m);
         auto setStyleBit = [font](TFontStyle bit, bool on) {
             font->SetStyle(static_cast<TFontStyles>(on ? (font->Style() | bit) : (font->Style() & ~bit)));
         };
@@ -67,6 +68,10 @@ void TPlaneMapModel::SetSelectedProperty(int Code, const QVariant& Value) {
         }
         InvalidateMapCom(m);
     }
+}
+
+void TPlaneMapModel::InvalidateSelection() {
+    for (TQmrMapCom* m : Selection) InvalidateMapCom(m);
 }
 
 void TPlaneMapModel::EditProperties() {

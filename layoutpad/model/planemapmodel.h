@@ -192,7 +192,11 @@ public:
     void InvertSelection();
     // Codes 0-2 pen style/width/colour, 3-4 brush style/colour, 5-12 font name, size, bold,
     // italic, underline, HorzAlign, VertAlign, font colour.
-    void SetSelectedProperty(int Code, const QVariant& Value);
+    // Each shape is repainted over its old and its new extent.
+    virtual void SetSelectedProperty(int Code, const QVariant& Value);
+    // Marks the selected shapes' present extent for repainting (before a style change that
+    // may shrink them).
+    void InvalidateSelection();
     void EditProperties();
     // The default-style dialog, opened by EditProperties with nothing selected.
     std::function<void(TPen&, TBrush&, TTextShowSet&)> OnEditPlaneProperty;

@@ -26,10 +26,13 @@
 #include "aboutbox.h"
 #include "app.h"
 #include "canvas.h"
+#include "methodspanel.h"
 #include "planemap.h"
+#include "printer.h"
 #include "recentfilesmenu.h"
 #include "rounding.h"
 #include "staffguage.h"
+#include "stylebars.h"
 
 namespace layoutpad {
 
@@ -222,6 +225,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     };
 
     createActions();
+    connectPrinting();
     createClientArea();
     createBars();
 
@@ -236,6 +240,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     }
 
     OpenPlan(QString());
+    StyleBars->FillFontNames();
+    StyleBars->ShowStartValues();
 
     // The enabling rules follow whatever changed while the application was busy.
     auto* idle = new QTimer(this);
@@ -246,6 +252,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
+    detachPlan();
     delete Plan;
     Plan = nullptr;
 }
@@ -401,6 +408,7 @@ void TMainForm::createActions() {
     onPlan(act_EditDeleteAll, &TPlaneMap::DeleteAll);
     onPlan(act_EditSelectAll, &TPlaneMap::SelectAll);
     onPlan(act_EditNotSelect, &TPlaneMap::InvertSelection);
+    onPlan(act_EditProperty, &TPlaneMap::EditProperties);
     connect(act_HelpAbout, &QAction::triggered, this,
             [this] { ShowAboutBox(layoutpadAboutInfo(), this); });
 }
@@ -411,8 +419,11 @@ void TMainForm::createClientArea() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     // The methods panel: the point commands of the one selected shape go here.
-    MethodsPanel = new QWidget(central);
-    MethodsPanel->setFixedWidth(28);
+    MethodsPanel = new TMethodsPanle(central);
+    MethodsPanel->CurrentPlan = [this] { return Plan; };
+    MethodsPanel->OnSelectTool = [this] {
+        if (QToolButton* b = PaletteButton(-1, 0)) b->click();
+    };
     row->addWidget(MethodsPanel);
 
     auto* box = new TScrollBox(central);
@@ -557,15 +568,15 @@ void TMainForm::createBars() {
 
     connect(cmb_PlanmapSize, &QComboBox::activated, this, [this](int index) {
         if (!Plan || index < 0) return;
-        if (Plan->SetPlanmapSize(index)) Plan->Modified = true;
+        // The setter marks the plan modified only when the value changes.
+        Plan->SetPlanmapSize(index);
         UpdateStatus();
         CenterPlan();
     });
     connect(cmb_MapScale, &QComboBox::activated, this, [this](int index) {
         if (!Plan || index < 0) return;
-        if (index < cmb_MapScale->count() - 1 &&
-            Plan->SetMapScale(cmb_MapScale->itemText(index).toInt()))
-            Plan->Modified = true;
+        if (index < cmb_MapScale->count() - 1)
+            Plan->SetMapScale(cmb_MapScale->itemText(index).toInt());
         UpdateStatus();
         CenterPlan();
     });
@@ -573,32 +584,20 @@ void TMainForm::createBars() {
         if (!Plan) return;
         orientationImage_ = orientationImage_ == 11 ? 12 : 11;
         ToolButton31->setIcon(orientationIcon(orientationImage_));
-        if (Plan->SetOrientation(orientationImage_ - 11)) Plan->Modified = true;
+        Plan->SetOrientation(orientationImage_ - 11);
         CenterPlan();
     });
-
-    // The style bars of the selection; they act once the style controls are built.
-    auto* fontBar = bar(tr8("字体"));
-    auto* fontName = new QComboBox(fontBar);
-    fontName->addItem(QStringLiteral("宋体"));
-    fontName->setMinimumContentsLength(8);
-    fontBar->addWidget(fontName);
-    auto* fontSize = new QComboBox(fontBar);
-    fontSize->addItem(QStringLiteral("9"));
-    fontBar->addWidget(fontSize);
-    auto* brushBar = bar(tr8("填充"));
-    auto* brushStyle = new QComboBox(brushBar);
-    brushStyle->addItem(tr8("无"));
-    brushBar->addWidget(brushStyle);
-    auto* penBar = bar(tr8("线条"));
-    auto* penStyle = new QComboBox(penBar);
-    penStyle->addItem(tr8("实线"));
-    penBar->addWidget(penStyle);
-    for (QToolBar* b : {fontBar, brushBar, penBar}) b->setEnabled(false);
 
     createPalette();
     auto* paletteBar = bar(tr8("图形"));
     paletteBar->addWidget(PageControl1);
+
+    // The style bars of the selection, font, brush and pen from left to right.
+    addToolBarBreak(Qt::TopToolBarArea);
+    StyleBars = new TStyleBars(this);
+    StyleBars->CurrentPlan = [this] { return Plan; };
+    for (QToolBar* b : {StyleBars->ToolBar8, StyleBars->ToolBar5, StyleBars->tlb_Pen})
+        addToolBar(Qt::TopToolBarArea, b);
 }
 
 void TMainForm::createPalette() {
@@ -653,7 +652,10 @@ QToolButton* TMainForm::PaletteButton(int page, int tag) const {
 
 void TMainForm::toolClicked(QToolButton* b) {
     if (!Plan) return;
-    Plan->SetDrawMapID(b->property("tag").toInt());
+    const int tag = b->property("tag").toInt();
+    // The canvas drops the command for a creation tool; the panel's button follows.
+    if (tag != 0) MethodsPanel->SetMethod(-1);
+    Plan->SetDrawMapID(tag);
     b->setChecked(true);
 }
 
@@ -668,7 +670,13 @@ void TMainForm::attachPlan(TPlaneMap* plan) {
     Plan = plan;
     plan->setParent(content_);
     plan->onMouseMove = [this](Qt::KeyboardModifiers, int x, int y) { planMouseMove(x, y); };
-    plan->onSelectChanged = [this](const TSelectMapComs&) { UpdateActions(); };
+    plan->onSelectChanged = [this](const TSelectMapComs& sel) {
+        MethodsPanel->SetShape(sel.Count() == 1 ? sel[0] : nullptr);
+        UpdateActions();
+    };
+    plan->onCurPenChanged = [this](TPen* p) { StyleBars->PlanPenChanged(p); };
+    plan->onCurBrushChanged = [this](TBrush* b) { StyleBars->PlanBrushChanged(b); };
+    plan->onCurTextShowChanged = [this](TTextShowSet* t) { StyleBars->PlanTextShowChanged(t); };
     plan->OnAddMapAfter = [this] {
         SelectToolOfActivePage();
         UpdateActions();
@@ -676,6 +684,15 @@ void TMainForm::attachPlan(TPlaneMap* plan) {
     plan->onMapHint = [this](TQmrMapCom*, const QString& hint) { StatusPanels[4]->setText(hint); };
     plan->installEventFilter(this);
     plan->show();
+    MethodsPanel->SetShape(nullptr);
+    StyleBars->ShowPen(plan->DefaultPen);
+    StyleBars->ShowBrush(plan->DefaultBrush);
+    StyleBars->ShowTextShow(plan->DefaultTextShow);
+}
+
+void TMainForm::detachPlan() {
+    // The panel may list a shape of this plan; it must not outlive it.
+    MethodsPanel->SetShape(nullptr);
 }
 
 void TMainForm::planMouseMove(int x, int y) {
@@ -708,6 +725,7 @@ bool TMainForm::OpenPlan(const QString& name) {
             return false;
         }
     }
+    detachPlan();
     delete Plan;
     Plan = nullptr;
     attachPlan(fresh.release());
@@ -764,6 +782,7 @@ bool TMainForm::SaveAs() {
 bool TMainForm::ClosePlan() {
     if (!QuerySave()) return false;
     if (!Plan) return true;
+    detachPlan();
     delete Plan;
     Plan = nullptr;
     setWindowTitle(tr8(kApplicationTitle));
@@ -839,6 +858,34 @@ void TMainForm::CenterPlan() {
     repaintRulers();
 }
 
+// Preview, print and printer setup: the plan rendered at 100 % goes to the preview window,
+// which cuts it into pages of the current printer.
+void TMainForm::connectPrinting() {
+    connect(act_FilePrint, &QAction::triggered, this, [this] {
+        if (!Plan || !act_FilePrint->isEnabled()) return;
+        platform::runGuarded(
+            [this] {
+                if (!platform::printer().ExecPrintDialog(this)) return;
+                PrintMap(Plan->CreateBitmap(), planMargins());
+            },
+            this);
+    });
+    connect(act_FilePreview, &QAction::triggered, this, [this] {
+        if (!Plan || !act_FilePreview->isEnabled()) return;
+        platform::runGuarded([this] { ShowPreview(Plan->CreateBitmap(), planMargins(), PlanTitle); },
+                             this);
+    });
+    connect(act_FilePrintSet, &QAction::triggered, this, [this] {
+        if (!act_FilePrintSet->isEnabled()) return;
+        platform::runGuarded([this] { platform::printer().ExecSetupDialog(this); }, this);
+    });
+}
+
+TMapMargins TMainForm::planMargins() const {
+    return {Plan->LeftMargin() * 10, Plan->TopMargin() * 10, Plan->RightMargin() * 10,
+            Plan->BottomMargin() * 10};
+}
+
 void TMainForm::repaintRulers() {
     if (Plan) Plan->UpdateRulerUnit();
     QStaffGuage1->update();
@@ -866,16 +913,18 @@ void TMainForm::UpdateActions() {
     act_FileClose->setEnabled(open);
     act_ShowRePain->setEnabled(open);
     act_SetSetProperty->setEnabled(false);  // the plan settings dialog comes later
-    act_EditProperty->setEnabled(open);
+    // Off until the shapes' property dialogs can open from it.
+    act_EditProperty->setEnabled(false);
     cmb_PlanmapSize->setEnabled(open);
     ToolButton31->setEnabled(open);
     cmb_MapScale->setEnabled(open);
+    StyleBars->SetEnabled(open);
     act_LibraryAdd->setEnabled(false);
     act_LibraryEdit->setEnabled(false);
-    // Printing and its dialogs come with the preview.
-    act_FilePrint->setEnabled(false);
-    act_FilePreview->setEnabled(false);
-    act_FilePrintSet->setEnabled(false);
+    const bool printer = platform::printer().Installed();
+    act_FilePrint->setEnabled(open && printer);
+    act_FilePreview->setEnabled(open && printer);
+    act_FilePrintSet->setEnabled(printer);
     act_EditCopy->setEnabled(selected);
     act_EditCut->setEnabled(selected);
     act_EditDelete->setEnabled(selected);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "mappreview.h"
+
 class QAction;
 class QButtonGroup;
 class QComboBox;
@@ -18,7 +20,9 @@ class TQStaffGuage;
 
 namespace layoutpad {
 
+class TMethodsPanle;
 class TPlaneMap;
+class TStyleBars;
 
 extern const char* const kApplicationTitle;
 
@@ -32,6 +36,12 @@ public:
     // Tests replace it.
     using FileDialog = std::function<QString(QWidget* parent, bool save)>;
     FileDialog ChooseFile;
+
+    // Shows the plan's print preview (modal); tests replace it.
+    std::function<void(const QImage& bitmap, const TMapMargins& margins, const QString& title)>
+        ShowPreview = [this](const QImage& b, const TMapMargins& m, const QString& t) {
+            ShowMapPreview(b, m, t, this);
+        };
 
     TPlaneMap* Plan = nullptr;  // nil after Close
     QString PlanFileName;
@@ -86,7 +96,8 @@ public:
     QScrollArea* ScrollBox1;
     TQStaffGuage* QStaffGuage1;
     TQStaffGuage* QStaffGuage2;
-    QWidget* MethodsPanel;
+    TMethodsPanle* MethodsPanel;
+    TStyleBars* StyleBars;  // the font, brush and pen bars
     QLabel* StatusPanels[5];
 
     // The palette button of a tool on a page (page -1: the active page).
@@ -101,10 +112,14 @@ protected:
 
 private:
     void createActions();
+    void connectPrinting();
+    TMapMargins planMargins() const;
     void createBars();
     void createPalette();
     void createClientArea();
     void attachPlan(TPlaneMap* plan);
+    // Ends the panel's and bars' use of the open plan before it is freed.
+    void detachPlan();
     void setZoom(int z);
     void toolClicked(QToolButton* b);
     void planMouseMove(int x, int y);

@@ -142,7 +142,7 @@ private:
                 const QString v = p.getString(obj);
                 if (v.isEmpty()) return;
                 writeName(p.name);
-                return w_.WriteString(v);
+                return p.wide ? w_.WriteWideString(v) : w_.WriteString(v);
             }
             case PropKind::Int64: {
                 const int64_t v = p.getOrd(obj);

@@ -104,6 +104,13 @@ void TWriter::WriteStringBytes(QByteArrayView bytes) {
     WriteRaw(bytes.data(), bytes.size());
 }
 
+void TWriter::WriteWideString(const QString& text) {
+    WriteValue(vaWString);
+    appendLE(*this, int32_t(text.size()));
+    room(text.size() * 2);
+    for (const QChar c : text) appendLE(*this, uint16_t(c.unicode()));
+}
+
 void TWriter::WriteIdent(QByteArrayView ident) {
     if (ident.compare("False", Qt::CaseInsensitive) == 0) WriteValue(vaFalse);
     else if (ident.compare("True", Qt::CaseInsensitive) == 0) WriteValue(vaTrue);

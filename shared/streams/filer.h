@@ -40,6 +40,7 @@ public:
     void WriteFloat(double value);     // tag 5, 80-bit
     void WriteString(const QString& text);        // GBK bytes, tag 6 or 12
     void WriteStringBytes(QByteArrayView bytes);
+    void WriteWideString(const QString& text);    // tag 18, UTF-16LE
     void WriteIdent(QByteArrayView ident);        // False/True/Null/nil become their tags
     void WriteListBegin() { WriteValue(vaList); }
     void WriteListEnd() { WriteValue(vaNull); }

@@ -262,6 +262,27 @@ TCollectionItem* TCollection::FindItemID(int id) const {
     return nullptr;
 }
 
+void TCollection::Reorder(const std::vector<TCollectionItem*>& order) {
+    const auto refuse = [](size_t i) { throw EStreamError(QStringLiteral("List index out of bounds (%1)").arg(i)); };
+    if (order.size() != items_.size()) refuse(order.size());
+    QHash<const TCollectionItem*, size_t> at;
+    at.reserve(qsizetype(items_.size()));
+    for (size_t i = 0; i < items_.size(); ++i) at.insert(items_[i].get(), i);
+    std::vector<size_t> from(order.size());
+    std::vector<bool> taken(items_.size(), false);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto found = at.constFind(order[i]);
+        if (found == at.constEnd() || taken[*found]) refuse(i);
+        taken[*found] = true;
+        from[i] = *found;
+    }
+    std::vector<std::unique_ptr<TCollectionItem>> sorted;
+    sorted.reserve(items_.size());
+    for (size_t i : from) sorted.push_back(std::move(items_[i]));
+    items_ = std::move(sorted);
+    Changed();
+}
+
 void TCollection::EndUpdate() {
     if (updateCount_ > 0 && --updateCount_ == 0) Changed();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <random>
 
 #include "network.h"
@@ -423,21 +425,28 @@ TEST(ScheduleEngine, remembered_searches_give_the_plain_definitions_results) {
         ASSERT_EQ(net.EarlyTimes, et) << round;
 
         net.SortNodes();
-        std::vector<float> lt = net.LateTimes;
-        lt.resize(static_cast<size_t>(n), 0.0f);
+        // Late times by the recursion over the works; the last node ends the project. A late
+        // time within rounding of the early time is the early time.
         const float total = net.EarlyTimes.back();
-        for (int i = n - 1; i >= 0; --i) {
+        std::vector<float> lt(static_cast<size_t>(n), 0.0f);
+        std::vector<char> known(static_cast<size_t>(n), 0);
+        std::function<float(int)> late = [&](int x) {
+            float& memo = lt[static_cast<size_t>(x)];
+            if (known[static_cast<size_t>(x)]) return memo;
+            known[static_cast<size_t>(x)] = 1;
             float mn = total;
-            if (i < n - 1)
+            if (x < n - 1)
                 for (TWorkItem* w : works()) {
-                    if (w->PriorNode() != net.Nodes()[i]->NewID()) continue;
-                    const float v = static_cast<float>(double(lt[static_cast<size_t>(index(w->NextNode()))]) -
-                                                       w->ContinueTime() + double(w->ParallelTime()) -
-                                                       double(w->Diapause()));
+                    if (w->PriorNode() != net.Nodes()[x]->NewID()) continue;
+                    const float v = static_cast<float>(double(late(index(w->NextNode()))) - w->ContinueTime() +
+                                                       double(w->ParallelTime()) - double(w->Diapause()));
                     if (v < mn) mn = v;
                 }
-            lt[static_cast<size_t>(i)] = mn;
-        }
+            return memo = mn;
+        };
+        for (int i = 0; i < n; ++i) late(i);
+        for (int i = 0; i < n; ++i)
+            if (std::fabs(double(lt[size_t(i)]) - net.EarlyTimes[size_t(i)]) <= 0.001) lt[size_t(i)] = net.EarlyTimes[size_t(i)];
         net.ComputeLateTimes();
         ASSERT_EQ(net.LateTimes, lt) << round;
 
@@ -476,4 +485,219 @@ TEST(ScheduleEngine, remembered_searches_give_the_plain_definitions_results) {
     }
     EXPECT_GT(keys, 100);
     EXPECT_GT(others, 100);
+}
+
+namespace {
+
+// Nodes 1..count placed in the collection in the order given (before any work exists), then
+// the works added in one bracket: one recomputation from that order.
+std::unique_ptr<TQMRNetwork> buildInOrder(const std::vector<int>& order, const std::vector<W>& works,
+                                          const std::vector<std::pair<int, double>>& offsets = {}) {
+    auto net = std::make_unique<TQMRNetwork>();
+    for (size_t i = 1; i < order.size(); ++i) net->AddNode(101, 0);
+    for (size_t i = 0; i < order.size(); ++i) net->Nodes().Move(net->Nodes().FindNode(order[i])->Index(), int(i));
+    for (const auto& [id, offset] : offsets) net->Nodes().FindNode(id)->SetOffset(offset);
+    net->Works().BeginUpdate();
+    for (const W& w : works) {
+        TWorkItem* item = net->Works().Add();
+        item->SetPriorNode(w.from);
+        item->SetNextNode(w.to);
+        item->SetContinueTime(w.d);
+        item->SetParallelTime(w.p);
+        item->SetDiapause(w.s);
+    }
+    net->Works().EndUpdate();
+    return net;
+}
+
+// Everything a recomputation decides, to compare two of them.
+struct Outcome {
+    std::vector<int> ids, numbers;
+    std::vector<float> early, late, total, free;
+    std::vector<bool> key;
+    bool operator==(const Outcome&) const = default;
+    friend void PrintTo(const Outcome& o, std::ostream* os) {
+        *os << "order " << testing::PrintToString(o.ids) << " late " << testing::PrintToString(o.late)
+            << " total floats " << testing::PrintToString(o.total) << " key " << testing::PrintToString(o.key);
+    }
+};
+
+Outcome outcome(const TQMRNetwork& net) {
+    Outcome o;
+    o.ids = ids(net);
+    for (int i = 0; i < net.Nodes().Count(); ++i) o.numbers.push_back(net.Nodes()[i]->Number());
+    o.early = net.EarlyTimes;
+    o.late = net.LateTimes;
+    for (int i = 0; i < net.Works().Count(); ++i) {
+        const TWorkItem* w = net.Works()[i];
+        o.total.push_back(net.GetTotalTime(w));
+        o.free.push_back(net.GetFreeTime(w));
+        o.key.push_back(net.IsKeyWork(w));
+    }
+    return o;
+}
+
+int keyWorks(const TQMRNetwork& net) {
+    int k = 0;
+    for (int i = 0; i < net.Works().Count(); ++i) k += net.IsKeyWork(net.Works()[i]);
+    return k;
+}
+
+}  // namespace
+
+// Nodes X = 2 (offset 2), Y = 3 and Z = 4 (offset 1) share day 5, X leads to Y by a dummy: the
+// tie rule asks for a cycle of moves. The order the nodes stood in holds, made topological,
+// whatever order an earlier computation left; and nothing moves on a later recomputation.
+TEST(ScheduleEngine, a_tie_cycle_keeps_the_order_before_it_and_settles) {
+    const std::vector<W> works = {{1, 2, 5}, {2, 3, 0}, {1, 4, 5}};
+    const std::vector<std::pair<int, double>> offsets = {{2, 2}, {4, 1}};
+    struct Case {
+        std::vector<int> before, after;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, {1, 2, 3, 4}},
+        {{1, 4, 2, 3}, {1, 4, 2, 3}},  // as the undecided passes used to leave it
+        {{1, 3, 4, 2}, {1, 4, 2, 3}},  // Y before its predecessor X: the chain puts X first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.before));
+        auto net = buildInOrder(c.before, works, offsets);
+        EXPECT_EQ(ids(*net), c.after);
+        const Outcome first = outcome(*net);
+        EXPECT_EQ(first.numbers, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(first.total, (std::vector<float>{0, 0, 0}));
+        EXPECT_EQ(keyWorks(*net), 3);
+        net->Recompute();
+        EXPECT_EQ(outcome(*net), first);
+
+        // One edit: Y and Z both lead to a new end node.
+        TNodeItem* end = net->AddNode(101, 0);
+        net->Works().BeginUpdate();
+        for (int from : {3, 4}) {
+            TWorkItem* w = net->Works().Add();
+            w->SetPriorNode(from);
+            w->SetNextNode(end->NewID());
+            w->SetContinueTime(1);
+        }
+        net->Works().EndUpdate();
+        std::vector<int> expected = c.after;
+        expected.push_back(5);
+        EXPECT_EQ(ids(*net), expected);
+        EXPECT_EQ(net->GetProjectDuration(), 6.0f);
+        for (int i = 0; i < net->Works().Count(); ++i) EXPECT_EQ(net->GetTotalTime(net->Works()[i]), 0.0f) << i;
+        EXPECT_EQ(keyWorks(*net), 5);
+        const Outcome edited = outcome(*net);
+        net->Recompute();
+        EXPECT_EQ(outcome(*net), edited);
+    }
+}
+
+// A work that shortens time (D - P + S below 0) ends at node 3, which stands before its start
+// node 2. Late times come from the network, not from what an earlier computation left.
+TEST(ScheduleEngine, late_times_do_not_depend_on_the_edit_history) {
+    const std::vector<W> works = {{1, 2, 5}, {2, 3, 1, 4}, {2, 5, 3}, {3, 4, 1}};
+    auto direct = build(5, works);
+    EXPECT_EQ(ids(*direct), (std::vector<int>{1, 3, 4, 2, 5}));
+    // The same network reached through an edit that is taken back.
+    auto edited = build(5, works);
+    TWorkItem* shortening = workNamed(*edited, 2, 3);
+    shortening->SetParallelTime(0);
+    shortening->SetParallelTime(4);
+    workNamed(*edited, 2, 5)->SetContinueTime(9);
+    workNamed(*edited, 2, 5)->SetContinueTime(3);
+    for (auto* net : {direct.get(), edited.get()}) {
+        auto lt = [&](int id) { return net->GetNodeLastTime(net->Nodes().FindNode(id)); };
+        EXPECT_EQ(lt(1), 0.0f);
+        EXPECT_EQ(lt(2), 5.0f);
+        EXPECT_EQ(lt(3), 7.0f);
+        EXPECT_EQ(lt(4), 8.0f);
+        EXPECT_EQ(lt(5), 8.0f);
+        EXPECT_EQ(net->GetTotalTime(workNamed(*net, 2, 3)), 5.0f);
+        EXPECT_EQ(net->GetTotalTime(workNamed(*net, 1, 2)), 0.0f);
+    }
+    EXPECT_EQ(outcome(*direct), outcome(*edited));
+}
+
+// An overlap of 0.3 day leaves the chain's floats a few single steps off zero: they are zero,
+// and the works and nodes stay key. The early finish is rounded once from the double sum.
+TEST(ScheduleEngine, fractional_overlaps_keep_a_chain_critical) {
+    const std::vector<std::vector<W>> chains = {
+        {{1, 2, 5, 0.3}},
+        {{1, 2, 5, 0.3}, {2, 3, 4, 0.3}},
+    };
+    for (const auto& chain : chains) {
+        auto net = build(int(chain.size()) + 1, chain);
+        for (int i = 0; i < net->Works().Count(); ++i) {
+            const TWorkItem* w = net->Works()[i];
+            EXPECT_EQ(net->GetTotalTime(w), 0.0f) << i;
+            EXPECT_EQ(net->GetFreeTime(w), 0.0f) << i;
+            EXPECT_TRUE(net->IsKeyWork(w)) << i;
+            const double es = net->GetNodeEarlyTime(net->Nodes().FindNode(w->PriorNode()));
+            EXPECT_EQ(net->GetEarlyFinishTime(w),
+                      static_cast<float>(es + w->ContinueTime() - double(w->ParallelTime()) + double(w->Diapause())));
+        }
+        EXPECT_EQ(net->LateTimes, net->EarlyTimes);  // every node key
+    }
+}
+
+// Node 3 stands first but has in-works: the chain 1, 2, 3 takes the order and the early times
+// are counted from node 1 in the same recomputation.
+TEST(ScheduleEngine, a_first_node_with_in_works_gives_way_in_one_recomputation) {
+    auto net = buildInOrder({3, 1, 2}, {{1, 2, 5}, {2, 3, 5}});
+    EXPECT_EQ(ids(*net), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(net->GetProjectDuration(), 10.0f);
+    EXPECT_EQ(net->EarlyTimes, (std::vector<float>{0, 5, 10}));
+    EXPECT_EQ(net->LateTimes, (std::vector<float>{0, 5, 10}));
+    EXPECT_EQ(keyWorks(*net), 2);
+    const Outcome once = outcome(*net);
+    net->Recompute();
+    EXPECT_EQ(outcome(*net), once);
+}
+
+// Random networks with ties, offsets, dummies, fractional lags and overlaps, nodes entered out of
+// order and first nodes with in-works.
+TEST(ScheduleEngine, every_recomputation_leaves_a_sound_settled_schedule) {
+    std::mt19937 rng(1517);
+    const double durations[] = {0, 0, 0.5, 1, 2, 5};
+    const double shifts[] = {0, 0, 0, 0.3, 1, 2.3, 6};
+    int shortening = 0, tiedUp = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int n = 2 + static_cast<int>(rng() % 14);
+        TQMRNetwork net;
+        net.Works().BeginUpdate();
+        // NewID is a hidden topological order; the collection order is random.
+        for (int i = 2; i <= n; ++i) net.InsertNode(static_cast<int>(rng() % static_cast<unsigned>(i)), 101, 0);
+        for (int i = 0; i < n; ++i) net.Nodes()[i]->SetOffset(static_cast<double>(rng() % 3));
+        const int m = static_cast<int>(rng() % static_cast<unsigned>(3 * n));
+        bool shortens = false;
+        for (int k = 0; k < m; ++k) {
+            const int a = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+            const int b = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+            if (a >= b) continue;
+            TWorkItem* w = net.Works().Add();
+            w->SetPriorNode(a);
+            w->SetNextNode(b);
+            w->SetContinueTime(durations[rng() % 6]);
+            if (rng() % 3 == 0) w->SetParallelTime(shifts[rng() % 7]);
+            if (rng() % 3 == 0) w->SetDiapause(shifts[rng() % 7]);
+            shortens = shortens || double(w->ContinueTime()) - w->ParallelTime() + double(w->Diapause()) < 0;
+        }
+        net.SetLoading(true);
+        net.Works().EndUpdate();
+        net.SetLoading(false);
+        net.Recompute();
+        const Outcome first = outcome(net);
+        net.Recompute();
+        ASSERT_EQ(outcome(net), first) << round;
+        shortening += shortens;
+        if (shortens) continue;
+        for (int i = 0; i < net.Works().Count(); ++i) {
+            const TWorkItem* w = net.Works()[i];
+            ASSERT_LT(net.Nodes().FindNode(w->PriorNode())->Index(), net.Nodes().FindNode(w->NextNode())->Index()) << round;
+            ASSERT_GE(net.GetTotalTime(w), 0.0f) << round;
+        }
+        for (int i = 0; i + 1 < n; ++i) tiedUp += net.EarlyTimes[size_t(i)] == net.EarlyTimes[size_t(i) + 1];
+    }
+    EXPECT_GT(shortening, 40);
+    EXPECT_GT(tiedUp, 400);
 }

@@ -122,6 +122,24 @@ TEST_F(ControlTest, NewWorksTakeTheirShapeFromTheGesture) {
     EXPECT_FALSE(hint.isVisible());
 }
 
+// A work whose end lies back on the start lane keeps the detour reached on the way, above
+// the start lane as well as below it.
+TEST_F(ControlTest, ADetourEitherWayOutlivesTheReturnToTheStartLane) {
+    net().SetTopLineID(95);
+    struct Case { int dy; int offset; };
+    int from = 1;
+    for (Case c : {Case{80, 2}, Case{-80, -2}}) {
+        draw(from, {at(from, 30), at(from, 30, c.dy), at(from, 30, c.dy / 2), at(from, 60, 0)});
+        TWorkItem* w = nullptr;
+        for (int i = 0; i < net().Works().Count(); ++i)
+            if (net().Works()[i]->PriorNode() == from) w = net().Works()[i];
+        ASSERT_TRUE(w) << c.dy;
+        EXPECT_EQ(w->Offset(), c.offset) << c.dy;
+        from = w->NextNode();
+        EXPECT_EQ(node(from)->NodeY(), 101) << c.dy;
+    }
+}
+
 TEST_F(ControlTest, AnEndInsideAStretchZoneBecomesTheNodeOffset) {
     chain();
     node(2)->SetOffset(3.0);
@@ -264,6 +282,28 @@ TEST_F(ControlTest, SplittingClampsToTheWork) {
         EXPECT_EQ(node(2)->Offset(), c.endOffset ? 3.0f : 0.0f) << c.dx;
         EXPECT_EQ(net().GetProjectDuration(), 10.0f + (c.midOffset || c.endOffset ? 0 : 0)) << c.dx;
     }
+}
+
+// Once node identities have run out, drawing to a new node and splitting are refused with a
+// message and change nothing; a work between existing nodes is still drawn.
+TEST_F(ControlTest, NoNewNodeOnceIdentitiesRunOut) {
+    draw(1, {at(1, 100)});
+    node(2)->SetNewID(kMaxNodeNewID);
+    work(1, 2)->SetNextNode(kMaxNodeNewID);
+    prompts->asked.clear();
+    draw(kMaxNodeNewID, {at(kMaxNodeNewID, 50)});
+    EXPECT_EQ(net().Works().Count(), 1);
+    EXPECT_EQ(net().Nodes().Count(), 2);
+    EXPECT_EQ(prompts->asked.size(), 1u);
+    ctl->SetDrawState(nsDecompose);
+    press(ctl.get(), at(1, 50));
+    release(ctl.get(), at(1, 40));
+    EXPECT_EQ(net().Works().Count(), 1);
+    EXPECT_EQ(work(1, kMaxNodeNewID)->ContinueTime(), 10.0f);
+    EXPECT_EQ(prompts->asked.size(), 2u);
+    ctl->SetDrawState(nsSimpleWork);
+    draw(1, {at(1, 0, 40), at(kMaxNodeNewID, 0, 40), at(kMaxNodeNewID)});
+    EXPECT_EQ(net().Works().Count(), 2);
 }
 
 TEST_F(ControlTest, ResizingAndMovingNodesInTheEditState) {

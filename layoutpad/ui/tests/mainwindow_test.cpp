@@ -258,6 +258,28 @@ TEST_F(MainWindowTest, ScaleAndPaperCombos) {
     EXPECT_EQ(window->Plan->Orientation(), o);
 }
 
+// Choosing the paper or scale the plan already has leaves it unmodified; a real change marks it.
+TEST_F(MainWindowTest, CombosMarkThePlanOnlyWhenTheValueChanges) {
+    emit window->cmb_PlanmapSize->activated(window->cmb_PlanmapSize->currentIndex());
+    emit window->cmb_MapScale->activated(window->cmb_MapScale->currentIndex());
+    EXPECT_FALSE(window->Plan->Modified);
+    emit window->cmb_MapScale->activated(1);
+    EXPECT_TRUE(window->Plan->Modified);
+    window->Plan->Modified = false;
+    emit window->cmb_PlanmapSize->activated(2);
+    EXPECT_TRUE(window->Plan->Modified);
+}
+
+// "属性..." runs the canvas's property command; it stays off while no dialog can open from it.
+TEST_F(MainWindowTest, PropertiesCommandRunsTheCanvasCommand) {
+    EXPECT_FALSE(window->act_EditProperty->isEnabled());
+    int edits = 0;
+    window->Plan->OnEditPlaneProperty = [&edits](TPen&, TBrush&, TTextShowSet&) { ++edits; };
+    window->act_EditProperty->setEnabled(true);
+    window->act_EditProperty->trigger();
+    EXPECT_EQ(edits, 1);
+}
+
 // The drawn ruler follows the canvas's scale values: the labels step by UnitValue and the
 // first one is the unit text.
 TEST_F(MainWindowTest, RulerTicksAtSeveralScalesAndZooms) {

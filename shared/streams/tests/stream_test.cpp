@@ -498,3 +498,46 @@ TEST(Records, EventsReadOnlyNilAndAreNeverWritten) {
     const QByteArray named = StreamBuilder().header("TLinked").str("OnLinked").byte(7).str("Handler").byte(0).byte(0).b;
     EXPECT_EQ(errorOf(named), "Error reading TLinked.OnLinked: Invalid property value");
 }
+
+namespace {
+class TWideSample : public TComponent {
+    STREAMS_CLASS(TWideSample, TComponent)
+public:
+    QString Face;
+    static void DeclareProperties(Properties<TWideSample>& p) { p.add("Face", &TWideSample::Face).wide(); }
+};
+}  // namespace
+
+TEST(Strings, AWideStringIsTag18WithItsUtf16CountAndReadsBack) {
+    ClassRegistry classes;
+    classes.RegisterClass<TWideSample>();
+    TWideSample s;
+    s.Face = QStringLiteral("宋体A");
+    const QByteArray expected = StreamBuilder()
+                                    .header("TWideSample")
+                                    .str("Face")
+                                    .raw(hex("12 03000000 8B5B 534F 4100"))  // three UTF-16 units
+                                    .byte(0)
+                                    .byte(0)
+                                    .b;
+    EXPECT_EQ(WriteComponent(s).toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(ReadComponentAs<TWideSample>(expected, classes)->Face, s.Face);
+    s.Face.clear();  // empty: left out like any string
+    EXPECT_EQ(WriteComponent(s), StreamBuilder().header("TWideSample").byte(0).byte(0).b);
+}
+
+TEST(Collections, ReorderPutsEveryItemInTheGivenOrderWithOneNoticeAndRefusesAnyOtherList) {
+    int updates = 0;
+    TCountingItems items;
+    for (int i = 0; i < 4; ++i) items.Add()->Value = i;
+    items.updates = &updates;
+    std::vector<TCollectionItem*> order{items.Item(2), items.Item(0), items.Item(3), items.Item(1)};
+    items.Reorder(order);
+    EXPECT_EQ(updates, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(items.Item(i), order[size_t(i)]);
+    const std::vector<TCollectionItem*> twice{items.Item(0), items.Item(0), items.Item(1), items.Item(2)};
+    const std::vector<TCollectionItem*> shortList{items.Item(0)};
+    EXPECT_THROW(items.Reorder(twice), EStreamError);
+    EXPECT_THROW(items.Reorder(shortList), EStreamError);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(items.Item(i), order[size_t(i)]);  // a refused list moves nothing
+}
