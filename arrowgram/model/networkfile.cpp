@@ -1,13 +1,13 @@
 #include "networkfile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "component_stream.h"
 #include "metadata.h"
+#include "savefile.h"
 
 // The stored classes. Their constructors give every property the value for which the writer
 // leaves it out, so that a property the file lacks reads as that value.
@@ -419,11 +419,9 @@ std::unique_ptr<TQMRNetwork> LoadNetworkFromBytes(QByteArrayView bytes) {
 
 void SaveNetworkFile(const TQMRNetwork& net, const QString& fileName) {
     const QByteArray bytes = SaveNetworkToBytes(net);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw platform::UserError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw platform::UserError(QStringLiteral("Stream write error"));
+    const QString reason = platform::saveBytes(fileName, bytes);
+    if (!reason.isEmpty())
+        throw platform::UserError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
 std::unique_ptr<TQMRNetwork> LoadNetworkFile(const QString& fileName) {
