@@ -27,8 +27,11 @@
 #include "colors.h"
 #include "hintform.h"
 #include "netcontrol.h"
+#include "netpages.h"
+#include "netpreview.h"
 #include "networkfile.h"
 #include "netview.h"
+#include "previewform.h"
 
 namespace arrowgram {
 
@@ -309,6 +312,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addWidget(status1_, 1);
 
     hint_ = new TFrmHint(this);
+    // Made at start after the hint popup; shown once a network is open.
+    thumbnail_ = new Tfrm_PreviewForm(this);
 
     UpdateCaption();
     UpdateActions();
@@ -394,6 +399,7 @@ void TFrmMain::buildActions() {
     connect(actHelp_, &QAction::triggered, this, [this] { Help(); });
     for (QAction* a : {actXiaoY_, actDaY_, actXiaoX_, actDaX_})
         connect(a, &QAction::triggered, this, [this, a] { changeSpacing(a); });
+    connect(actNetWorkMap_, &QAction::triggered, this, [this] { NetWorkMap(); });
 
     defaultsItem_ = new QAction(QStringLiteral("设置缺省图形控制(&M)..."), this);
     defaultsItem_->setObjectName(QStringLiteral("DefaultsItem"));
@@ -401,6 +407,7 @@ void TFrmMain::buildActions() {
     thumbnailItem_->setObjectName(QStringLiteral("ThumbnailItem"));
     thumbnailItem_->setCheckable(true);
     thumbnailItem_->setChecked(true);
+    connect(thumbnailItem_, &QAction::triggered, this, [this](bool on) { ShowThumbnail(on); });
     aboutItem_ = new QAction(QStringLiteral("关于(&T)..."), this);
     aboutItem_->setObjectName(QStringLiteral("AboutItem"));
     connect(aboutItem_, &QAction::triggered, this,
@@ -530,12 +537,11 @@ void TFrmMain::networkChangedByWork() {
 void TFrmMain::UpdateActions() {
     const bool open = network_ != nullptr;
     for (QAction* a : {actSave_, actSaveAs_, actAddSimple_, actDelete_, actEdit_, actDecompose_,
-                       actXiaoY_, actDaY_, actXiaoX_, actDaX_})
+                       actXiaoY_, actDaY_, actXiaoX_, actDaX_, actNetWorkMap_, thumbnailItem_})
         a->setEnabled(open);
     // Their dialogs, copy buffer, flow-line generator, preview and thumbnail come with later
     // work; until then these stay off.
-    for (QAction* a : {actSeaech_, actGlide_, actNetWorkMap_, actMapEdit_, actCopy_, actPase_,
-                       defaultsItem_, thumbnailItem_})
+    for (QAction* a : {actSeaech_, actGlide_, actMapEdit_, actCopy_, actPase_, defaultsItem_})
         a->setEnabled(false);
     for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_}) a->setEnabled(true);
     const int state = open ? int(network_->DrawState()) : -1;
@@ -550,6 +556,7 @@ void TFrmMain::UpdateActions() {
 void TFrmMain::changeSpacing(QAction* action) {
     if (!network_) return;
     TQMRNetwork& net = network_->Network();
+    const int space = net.SmallLineSpace(), width = net.SmallWidth();
     if (action == actXiaoY_) {
         if (net.SmallLineSpace() >= 20) net.SetSmallLineSpace(net.SmallLineSpace() - 5);
     } else if (action == actDaY_) {
@@ -559,6 +566,39 @@ void TFrmMain::changeSpacing(QAction* action) {
     } else if (action == actDaX_) {
         net.SetSmallWidth(net.SmallWidth() + 2);
     }
+    // The file stores both spacings: a change must be offered for saving, and the thumbnail
+    // shows the page laid out with them.
+    if (net.SmallLineSpace() != space || net.SmallWidth() != width) {
+        net.Modified = true;
+        RefreshThumbnail();
+    }
+}
+
+void TFrmMain::RefreshThumbnail() {
+    if (!network_ || !thumbnail_->isVisible()) return;
+    QPicture page;
+    DrawNetworkMetafile(network_->Network(), page, 100);
+    thumbnail_->SetThumbnail(page);
+    thumbnail_->show();
+}
+
+void TFrmMain::ShowThumbnail(bool show) {
+    thumbnailItem_->setChecked(show);
+    if (show && network_) {
+        thumbnail_->show();
+        RefreshThumbnail();
+    } else {
+        thumbnail_->hide();
+    }
+}
+
+void TFrmMain::NetWorkMap() {
+    if (!network_) return;
+    network_->CancelEditing();
+    ShowNetworkPreview(network_, QString(), this, PreparePreview);
+    // The preview's spacing buttons change the network itself.
+    RefreshThumbnail();
+    UpdateActions();
 }
 
 // ---- File commands --------------------------------------------------------------------------
@@ -613,6 +653,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnWorkChanged = [this](TNetworkControl*, TWorkItem*) { networkChangedByWork(); };
     network_->OnDrawStateChanged = [this](TNetworkControl*) { drawStateChanged(); };
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
+    network_->Network().OnNetChanged = [this](TQMRNetworkAddNodeWork*) { RefreshThumbnail(); };
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
     // A new network paints on the window colour (the document's constructor leaves 0, black).
@@ -625,6 +666,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     UpdateScrollBars();
     drawStateChanged();
     netMouseMove();
+    if (thumbnailItem_->isChecked()) ShowThumbnail(true);
     UpdateCaption();
     UpdateActions();
 }
