@@ -1,9 +1,9 @@
 #include "ini.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "codec.h"
+#include "savefile.h"
 
 namespace {
 bool sameName(const QString& a, const QString& b) {
@@ -50,10 +50,7 @@ bool TIniFile::save(const std::vector<Section>& sections) const {
             text += (l.key.isEmpty() ? l.raw : l.key + QLatin1Char('=') + l.value) +
                     QStringLiteral("\r\n");
     }
-    QSaveFile f(fileName_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(gbk::encode(text));
-    return f.commit();
+    return platform::saveBytes(fileName_, gbk::encode(text)).isEmpty();
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key,

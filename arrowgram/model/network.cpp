@@ -11,6 +11,7 @@ namespace {
 
 const QString kNumberTooSmall = QStringLiteral("节点的编号太小，请重新输入！");
 const QString kLoopRefused = QStringLiteral("该工作有逻辑错误，不能增加！");
+const QString kNoMoreNodes = QStringLiteral("节点标识已达上限，不能再增加节点！");
 
 // Durations and node offsets are kept in half days.
 float toHalfDays(double days) { return ToSingle(static_cast<double>(Round(days / 0.5)) * 0.5); }
@@ -80,6 +81,10 @@ void TNodeItem::SetSelected(bool b) {
 
 void TNodeItem::SetNewID(int v) {
     if (v == newId_) return;
+    if (v < 1 || v > kMaxNodeNewID)
+        throw platform::UserError(QStringLiteral("节点标识 %1 无效（应在 1 到 %2 之间）。")
+                                      .arg(v)
+                                      .arg(kMaxNodeNewID));
     int& largest = collection_->largestNewId_;
     if (largest >= 0) {
         if (v >= largest) largest = v;
@@ -111,11 +116,8 @@ void TNodes::reindex(int from) {
 
 TNodeItem* TNodes::insertAt(int index) {
     index = std::clamp(index, 0, Count());
-    if (largestNewId_ < 0) {
-        largestNewId_ = 0;
-        for (const auto& n : items_) largestNewId_ = std::max(largestNewId_, n->newId_);
-    }
-    const int largest = largestNewId_;
+    const int largest = largestNewId();
+    if (largest >= kMaxNodeNewID) throw platform::UserError(kNoMoreNodes);
     largestNewId_ = largest + 1;
     auto item = std::make_unique<TNodeItem>(this);
     item->id_ = nextId_++;
@@ -128,6 +130,16 @@ TNodeItem* TNodes::insertAt(int index) {
     Changed();
     return raw;
 }
+
+int TNodes::largestNewId() const {
+    if (largestNewId_ < 0) {
+        largestNewId_ = 0;
+        for (const auto& n : items_) largestNewId_ = std::max(largestNewId_, n->newId_);
+    }
+    return largestNewId_;
+}
+
+bool TNodes::CanAddNode() const { return largestNewId() < kMaxNodeNewID; }
 
 TNodeItem* TNodes::Add() { return insertAt(Count()); }
 TNodeItem* TNodes::InsertItem(int index) { return insertAt(index); }

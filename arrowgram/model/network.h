@@ -27,6 +27,10 @@ class TNodeItem;
 class TWorkItem;
 class TQMRNetworkAddNodeWork;
 
+// The largest node NewID a network holds. The file reader refuses larger ones, so the setter
+// and new nodes stop here too (a new node takes the largest + 1, which must not overflow).
+constexpr int kMaxNodeNewID = 1 << 30;
+
 // What the owning widget does for the model. Every call comes from the model's own change
 // handling; none is made while a file is being read.
 class TNetworkHost {
@@ -103,7 +107,8 @@ public:
     void SetOffset(double days);  // rounded to half days, ties to even
     void SetNumber(int v);  // refuses a number not above the previous node's (stored as is while reading)
     void SetSelected(bool b);
-    // Stored values with no notice of their own (file reading, copying).
+    // Stored values with no notice of their own (file reading, copying). SetNewID refuses,
+    // with platform::UserError, an ID outside 1 .. kMaxNodeNewID.
     void SetNewID(int v);
     void SetAutoNumber(bool b);
 
@@ -137,8 +142,11 @@ public:
     TNodeItem* GetItem(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
     TNodeItem* operator[](int index) const { return GetItem(index); }
 
+    // A new node takes the largest NewID + 1; past kMaxNodeNewID it is refused with
+    // platform::UserError before anything changes.
     TNodeItem* Add();
     TNodeItem* InsertItem(int index);
+    bool CanAddNode() const;
     void Delete(int index);
     void Clear();
     void Move(int from, int to);  // the platform's item.Index := to
@@ -174,7 +182,8 @@ private:
     int updateCount_ = 0;
     TFont font_;
     int radii_ = 10;
-    int largestNewId_ = 0;  // -1 when it must be found again
+    mutable int largestNewId_ = 0;  // -1 when it must be found again
+    int largestNewId() const;
     mutable bool idIndexValid_ = false;
     mutable IdLookup<TNodeItem*> idIndex_{nullptr};
 };

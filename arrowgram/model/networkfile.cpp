@@ -1,13 +1,13 @@
 #include "networkfile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "component_stream.h"
 #include "metadata.h"
+#include "savefile.h"
 
 // The stored classes. Their constructors give every property the value for which the writer
 // leaves it out, so that a property the file lacks reads as that value.
@@ -160,6 +160,18 @@ public:
         p.add("DutyPlot", &TQMRNetwork::DutyPlot);
         p.add("DutyAuditing", &TQMRNetwork::DutyAuditing);
         p.add("DutyCollate", &TQMRNetwork::DutyCollate);
+        // Published but never stored: a stream naming one of these is refused as read-only,
+        // and an event may hold nil.
+        const auto none = [](const TQMRNetwork&) { return 0; };
+        p.method("OnNetChanged");
+        p.method("OnMouseMove");
+        p.readOnly("EndDate", [](const TQMRNetwork&) { return 0.0; });
+        for (const char* name : {"SmallMove", "RulerHeight", "LeftLankWidth", "BitMapWidth",
+                                 "BitMapHeight", "BitMapHeight1", "hBitMapWidth", "hBitMapWidth1",
+                                 "hBitMapHeight"})
+            p.readOnly(name, none);
+        p.method("OnWorkChanged");
+        p.method("OnDrawStateChanged");
     }
 };
 
@@ -180,7 +192,6 @@ namespace {
 constexpr double kMaxDays = 1e6;
 // Lanes, identities and scales far beyond any drawing; products of them stay within 32 bits.
 constexpr int kMaxLane = 1000000;
-constexpr int kMaxNewID = 1 << 30;
 constexpr int kMaxScale = 10000;
 
 [[noreturn]] void refuse(const QString& why) {
@@ -199,7 +210,7 @@ void check(const nwm::TQMRNetwork& s) {
     }
     for (int i = 0; i < s.Nodes.Count(); ++i) {
         const nwm::TNodeItem* n = s.Nodes.Items(i);
-        if (n->NewID < 1 || n->NewID > kMaxNewID || !ids.insert(n->NewID).second)
+        if (n->NewID < 1 || n->NewID > kMaxNodeNewID || !ids.insert(n->NewID).second)
             refuse(QStringLiteral("节点标识 %1 无效或重复。").arg(n->NewID));
         if (!sane(n->Offset) || !within(n->NodeY, kMaxLane))
             refuse(QStringLiteral("节点 %1 的偏移或行号超出范围。").arg(n->NewID));
@@ -408,11 +419,9 @@ std::unique_ptr<TQMRNetwork> LoadNetworkFromBytes(QByteArrayView bytes) {
 
 void SaveNetworkFile(const TQMRNetwork& net, const QString& fileName) {
     const QByteArray bytes = SaveNetworkToBytes(net);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw platform::UserError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw platform::UserError(QStringLiteral("Stream write error"));
+    const QString reason = platform::saveBytes(fileName, bytes);
+    if (!reason.isEmpty())
+        throw platform::UserError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
 }
 
 std::unique_ptr<TQMRNetwork> LoadNetworkFile(const QString& fileName) {

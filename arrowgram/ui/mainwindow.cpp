@@ -40,6 +40,26 @@ const QString kSaveQuestion = QStringLiteral("网络图已经改变，要保存�
 const QString kFilter = QStringLiteral("网络图文件(*.nwm)");
 const QString kHelpFile = QStringLiteral("工序排程.CHM");
 
+// Runs a file operation; a refusal tells the user in Chinese what failed on which file, with
+// the reader's or writer's own text as the detail.
+bool runFileOperation(const QString& failed, const std::function<void()>& operation,
+                      QWidget* parent) {
+    QString detail;
+    try {
+        operation();
+        return true;
+    } catch (const platform::Abort&) {
+        return false;
+    } catch (const platform::UserError& e) {
+        detail = e.message();
+    } catch (const std::exception& e) {
+        detail = QString::fromLocal8Bit(e.what());
+    }
+    platform::MessageBox(failed + QStringLiteral("\n\n") + detail,
+                         platform::MB_OK | platform::MB_ICONERROR, parent);
+    return false;
+}
+
 // Tool-bar pictures drawn in code: a few strokes each, in the colours of the drawing.
 enum IconKind { icWork, icEdit, icView, icSplit, icGlide, icDelete, icLessY, icMoreY, icLessX,
                 icMoreX, icCopy, icPaste, icPreview, icMapEdit, icHelp, icExit };
@@ -548,7 +568,9 @@ bool TFrmMain::askSaveChanges() {
 
 std::unique_ptr<TQMRNetwork> TFrmMain::readNetwork(const QString& fileName) {
     std::unique_ptr<TQMRNetwork> net;
-    platform::runGuarded([&] { net = LoadNetworkFile(fileName); }, this);
+    runFileOperation(
+        QStringLiteral("不能打开网络图文件“%1”。").arg(QDir::toNativeSeparators(fileName)),
+        [&] { net = LoadNetworkFile(fileName); }, this);
     return net;
 }
 
@@ -607,7 +629,9 @@ void TFrmMain::Open() {
 }
 
 bool TFrmMain::writeTo(const QString& fileName) {
-    return platform::runGuarded([&] { SaveNetworkFile(network_->Network(), fileName); }, this);
+    return runFileOperation(
+        QStringLiteral("不能保存网络图文件“%1”。").arg(QDir::toNativeSeparators(fileName)),
+        [&] { SaveNetworkFile(network_->Network(), fileName); }, this);
 }
 
 bool TFrmMain::Save() {

@@ -518,7 +518,8 @@ void TNetworkControl::AddWork(TPoint end) {
         return;
     }
     TWorkItem* work = nullptr;
-    {
+    // A network whose node IDs have run out refuses the new node before anything changes.
+    try {
         NodesBracket nodes(net_->Nodes());
         if (!node)
             node = net_->InsertNode(startNode_->Index() + 1, YToLane(end.Y), ZoneOffsetAt(end.X));
@@ -530,10 +531,21 @@ void TNetworkControl::AddWork(TPoint end) {
         work->SetHorizontalLine(bendStyle_ == 0);
         work->SetOffset(newWorkOffset_);
         // Works end their bracket first here so that nodes close first below.
+    } catch (const platform::UserError& e) {
+        refuseEdit(e.message());
+        return;
     }
     SetEditing(false);
     releaseCapture();
     NetworkChanged(work);
+}
+
+// Ends the gesture before the box: a modal box must not open while the mouse is held.
+void TNetworkControl::refuseEdit(const QString& message) {
+    SetEditing(false);
+    releaseCapture();
+    platform::MessageBox(message, platform::MB_OK | platform::MB_ICONWARNING, this);
+    Invalidate();
 }
 
 void TNetworkControl::DeleteWork(TWorkItem* work) {
@@ -575,11 +587,12 @@ void TNetworkControl::DecomposeWork(TWorkItem* work, TPoint point) {
     // The split point is clamped to the work: a split never lengthens it.
     const float d = std::clamp(PixelsToDays(*net_, point.X - NodePoint(p).X - origin_.X), 0.0f, d0);
     TWorkItem* second = nullptr;
-    {
+    // The new node comes first: when node IDs have run out nothing has changed yet.
+    try {
         NodesBracket nodes(net_->Nodes());
         WorksBracket works(net_->Works());
-        work->SetContinueTime(d);
         TNodeItem* mid = net_->InsertNode(p->Index() + 1, YToLane(point.Y), 0);
+        work->SetContinueTime(d);
         work->SetNextNode(mid->NewID());
         if (work->ContinueTime() == 0) mid->SetOffset(3.0);
         second = net_->Works().Add();
@@ -591,6 +604,9 @@ void TNetworkControl::DecomposeWork(TWorkItem* work, TPoint point) {
             q->SetOffset(3.0);
         }
         second->SetHorizontalLine(work->HorizontalLine());
+    } catch (const platform::UserError& e) {
+        refuseEdit(e.message());
+        return;
     }
     NetworkChanged(second);
 }

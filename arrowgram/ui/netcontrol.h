@@ -131,6 +131,7 @@ private:
     void drawRubberLine();  // not-xor: drawing it twice erases it
     void capture();
     void releaseCapture();
+    void refuseEdit(const QString& message);
     void showHint(QPoint client);
     void updateHint(float start, float duration, const TNodeItem* node);
     void closeHint();

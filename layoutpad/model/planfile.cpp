@@ -1,10 +1,10 @@
 // The plan file and the copy buffer: a header with the paper settings and default styles,
 // then the shape records, each read by knowing its kind (records carry no length).
 #include <QFile>
-#include <QSaveFile>
 
 #include "app.h"
 #include "planemapmodel.h"
+#include "savefile.h"
 #include "streamio.h"
 
 namespace layoutpad {
@@ -72,9 +72,9 @@ void TPlaneMapModel::SaveToFile(const QString& FileName) {
     bytes.open(QIODevice::WriteOnly);
     SaveToStream(bytes);
     // The old file is replaced only once the new one is complete.
-    QSaveFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes.data()) != bytes.data().size() || !f.commit())
-        throw platform::UserError(QStringLiteral("无法写入文件 %1。").arg(FileName));
+    const QString reason = platform::saveBytes(FileName, bytes.data());
+    if (!reason.isEmpty())
+        throw platform::UserError(QStringLiteral("无法写入文件 %1。\n%2").arg(FileName, reason));
     Modified = false;
 }
 

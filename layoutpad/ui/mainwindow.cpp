@@ -31,6 +31,7 @@
 #include "planemap.h"
 #include "polyshapes.h"
 #include "propertydialogs.h"
+#include "printer.h"
 #include "recentfilesmenu.h"
 #include "rounding.h"
 #include "staffguage.h"
@@ -227,6 +228,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     };
 
     createActions();
+    connectPrinting();
     createClientArea();
     createBars();
 
@@ -891,6 +893,34 @@ void TMainForm::CenterPlan() {
     repaintRulers();
 }
 
+// Preview, print and printer setup: the plan rendered at 100 % goes to the preview window,
+// which cuts it into pages of the current printer.
+void TMainForm::connectPrinting() {
+    connect(act_FilePrint, &QAction::triggered, this, [this] {
+        if (!Plan || !act_FilePrint->isEnabled()) return;
+        platform::runGuarded(
+            [this] {
+                if (!platform::printer().ExecPrintDialog(this)) return;
+                PrintMap(Plan->CreateBitmap(), planMargins());
+            },
+            this);
+    });
+    connect(act_FilePreview, &QAction::triggered, this, [this] {
+        if (!Plan || !act_FilePreview->isEnabled()) return;
+        platform::runGuarded([this] { ShowPreview(Plan->CreateBitmap(), planMargins(), PlanTitle); },
+                             this);
+    });
+    connect(act_FilePrintSet, &QAction::triggered, this, [this] {
+        if (!act_FilePrintSet->isEnabled()) return;
+        platform::runGuarded([this] { platform::printer().ExecSetupDialog(this); }, this);
+    });
+}
+
+TMapMargins TMainForm::planMargins() const {
+    return {Plan->LeftMargin() * 10, Plan->TopMargin() * 10, Plan->RightMargin() * 10,
+            Plan->BottomMargin() * 10};
+}
+
 void TMainForm::repaintRulers() {
     if (Plan) Plan->UpdateRulerUnit();
     QStaffGuage1->update();
@@ -926,10 +956,10 @@ void TMainForm::UpdateActions() {
     StyleBars->SetEnabled(open);
     act_LibraryAdd->setEnabled(false);
     act_LibraryEdit->setEnabled(false);
-    // Printing and its dialogs come with the preview.
-    act_FilePrint->setEnabled(false);
-    act_FilePreview->setEnabled(false);
-    act_FilePrintSet->setEnabled(false);
+    const bool printer = platform::printer().Installed();
+    act_FilePrint->setEnabled(open && printer);
+    act_FilePreview->setEnabled(open && printer);
+    act_FilePrintSet->setEnabled(printer);
     act_EditCopy->setEnabled(selected);
     act_EditCut->setEnabled(selected);
     act_EditDelete->setEnabled(selected);

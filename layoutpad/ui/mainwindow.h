@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+#include "mappreview.h"
+
 class QAction;
 class QButtonGroup;
 class QComboBox;
@@ -34,6 +36,12 @@ public:
     // Tests replace it.
     using FileDialog = std::function<QString(QWidget* parent, bool save)>;
     FileDialog ChooseFile;
+
+    // Shows the plan's print preview (modal); tests replace it.
+    std::function<void(const QImage& bitmap, const TMapMargins& margins, const QString& title)>
+        ShowPreview = [this](const QImage& b, const TMapMargins& m, const QString& t) {
+            ShowMapPreview(b, m, t, this);
+        };
 
     TPlaneMap* Plan = nullptr;  // nil after Close
     QString PlanFileName;
@@ -106,6 +114,8 @@ protected:
 
 private:
     void createActions();
+    void connectPrinting();
+    TMapMargins planMargins() const;
     void createBars();
     void createPalette();
     void createClientArea();

@@ -16,6 +16,7 @@ struct FileContent {
     QString header;
     bool pageNumbers = false;
     bool firstPageNumber = true;
+    int pageNumberAlignment = wdAlignPageNumberCenter;
 };
 
 enum class FileKind { Rtf, Text, CompoundFile, Zip };

@@ -234,3 +234,48 @@ TEST(NetworkFile, files_are_written_whole_or_not_at_all) {
     EXPECT_THROW(SaveNetworkFile(*net, dir.filePath("missing/folder/a.nwm")), platform::UserError);
     EXPECT_THROW(LoadNetworkFile(dir.filePath("none.nwm")), platform::UserError);
 }
+
+// What the model accepts as a node identity the reader reads back; beyond that the setter and
+// a new node are refused before anything changes.
+TEST(NetworkFile, node_identities_end_where_the_reader_ends) {
+    auto net = smallNetwork();
+    TNodeItem* second = net->Nodes().FindNode(2);
+    net->Works()[0]->SetNextNode(kMaxNodeNewID);
+    second->SetNewID(kMaxNodeNewID);
+    auto back = LoadNetworkFromBytes(SaveNetworkToBytes(*net));
+    ASSERT_EQ(back->Nodes().Count(), 2);
+    EXPECT_NE(back->Nodes().FindNode(kMaxNodeNewID), nullptr);
+    for (int bad : {kMaxNodeNewID + 1, 0, -1}) {
+        EXPECT_THROW(second->SetNewID(bad), platform::UserError) << bad;
+        EXPECT_EQ(second->NewID(), kMaxNodeNewID);
+    }
+    EXPECT_FALSE(net->Nodes().CanAddNode());
+    EXPECT_THROW(net->AddNode(101, 0), platform::UserError);
+    EXPECT_EQ(net->Nodes().Count(), 2);
+    // Freeing the top identity frees the room again.
+    second->SetNewID(7);
+    EXPECT_TRUE(net->Nodes().CanAddNode());
+    EXPECT_EQ(net->AddNode(101, 0)->NewID(), 8);
+}
+
+// The root's read-only and event properties are known to its stored class: a value for a
+// read-only one is refused as such, an event may hold nil, nothing else.
+TEST(NetworkFile, read_only_and_event_properties_of_the_root) {
+    auto root = [](const QByteArray& props) {
+        return QByteArray("TPF0") + shortStr("TQMRNetwork") + kEnd + props + kEnd + kEnd;
+    };
+    const QByteArray nil("\x0D", 1);
+    struct Case { const char* what; QByteArray bytes; const char* message; };
+    const Case cases[] = {
+        {"EndDate", root(name("EndDate") + ext("0000 0000 0000 00E0 0E40")), "Property is read-only"},
+        {"SmallMove", root(name("SmallMove") + i8(4)), "Property is read-only"},
+        {"hBitMapHeight", root(name("hBitMapHeight") + i8(4)), "Property is read-only"},
+        {"event nil", root(name("OnNetChanged") + nil + name("OnDrawStateChanged") + nil), "loaded"},
+        {"event handler", root(name("OnMouseMove") + ident("NetMouseMove")), "Invalid property value"},
+        {"unknown", root(name("EndDatum") + i8(4)), "Property does not exist"},
+    };
+    for (const Case& c : cases) {
+        const std::string m = messageOf(c.bytes);
+        EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+    }
+}

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include "app.h"
@@ -227,6 +228,64 @@ TEST_F(MainWindowTest, RefusedFileLeavesTheOpenNetwork) {
     EXPECT_EQ(win->RecentFiles()->Count(), recentBefore);
     EXPECT_FALSE(win->OpenNetWork(file("missing.nwm")));
     EXPECT_EQ(ctl(), before);
+}
+
+// Every refused open or save says in Chinese what failed on which file; the reader's or
+// writer's own text follows as the detail.
+TEST_F(MainWindowTest, RefusedOpensAndSavesAreReportedInChinese) {
+    win->New();
+    draw(1, {at(1, 30)});
+    saveAnswer = file("good.nwm");
+    ASSERT_TRUE(win->SaveAs());
+    QFile good(file("good.nwm"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray bytes = good.readAll();
+    good.close();
+    auto write = [this](const char* name, const QByteArray& data) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write("cut.nwm", bytes.left(bytes.size() / 2));
+    write("junk.nwm", "not a network at all");
+    struct Case { const char* name; const char* detail; };
+    for (Case c : {Case{"cut.nwm", "Stream read error"}, Case{"junk.nwm", "Invalid stream format"},
+                   Case{"missing.nwm", "Cannot open file"}}) {
+        prompts->asked.clear();
+        EXPECT_FALSE(win->OpenNetWork(file(c.name))) << c.name;
+        ASSERT_EQ(prompts->asked.size(), 1u) << c.name;
+        const QString text = prompts->asked[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8("不能打开网络图文件“") + file(c.name) +
+                                    QString::fromUtf8("”。\n\n")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.detail))) << text.toStdString();
+        EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
+    }
+    saveAnswer = file("no-such-folder/new.nwm");
+    prompts->asked.clear();
+    EXPECT_FALSE(win->SaveAs());
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_TRUE(prompts->asked[0].text.startsWith(QString::fromUtf8("不能保存网络图文件“") +
+                                                  saveAnswer + QString::fromUtf8("”。\n\n")))
+        << prompts->asked[0].text.toStdString();
+    EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
+}
+
+// Not a check: the real message box of a refused open, to look at.
+TEST_F(MainWindowTest, ScreenshotOfARefusedOpen) {
+    QFile f(file("junk.nwm"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a network at all");
+    f.close();
+    auto scripted = platform::setPromptService(nullptr);
+    QTimer::singleShot(200, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_refused_open.png"));
+            box->close();
+        }
+    });
+    EXPECT_FALSE(win->OpenNetWork(file("junk.nwm")));
+    platform::setPromptService(std::move(scripted));
 }
 
 TEST_F(MainWindowTest, RefusedRecentFileLeavesTheList) {

@@ -284,6 +284,28 @@ TEST_F(ControlTest, SplittingClampsToTheWork) {
     }
 }
 
+// Once node identities have run out, drawing to a new node and splitting are refused with a
+// message and change nothing; a work between existing nodes is still drawn.
+TEST_F(ControlTest, NoNewNodeOnceIdentitiesRunOut) {
+    draw(1, {at(1, 100)});
+    node(2)->SetNewID(kMaxNodeNewID);
+    work(1, 2)->SetNextNode(kMaxNodeNewID);
+    prompts->asked.clear();
+    draw(kMaxNodeNewID, {at(kMaxNodeNewID, 50)});
+    EXPECT_EQ(net().Works().Count(), 1);
+    EXPECT_EQ(net().Nodes().Count(), 2);
+    EXPECT_EQ(prompts->asked.size(), 1u);
+    ctl->SetDrawState(nsDecompose);
+    press(ctl.get(), at(1, 50));
+    release(ctl.get(), at(1, 40));
+    EXPECT_EQ(net().Works().Count(), 1);
+    EXPECT_EQ(work(1, kMaxNodeNewID)->ContinueTime(), 10.0f);
+    EXPECT_EQ(prompts->asked.size(), 2u);
+    ctl->SetDrawState(nsSimpleWork);
+    draw(1, {at(1, 0, 40), at(kMaxNodeNewID, 0, 40), at(kMaxNodeNewID)});
+    EXPECT_EQ(net().Works().Count(), 2);
+}
+
 TEST_F(ControlTest, ResizingAndMovingNodesInTheEditState) {
     chain();
     ctl->SetDrawState(nsEditTime);

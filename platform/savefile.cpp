@@ -1,0 +1,57 @@
+#include "savefile.h"
+
+#include <QSaveFile>
+#include <cerrno>
+
+namespace platform {
+
+QString writeFailureReason(int errorNumber, const QString& deviceText) {
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EFBIG:
+        return QStringLiteral("文件超过了允许的大小");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("磁盘是只读的");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件夹不存在");
+    default:
+        return deviceText.isEmpty() ? QStringLiteral("写入失败") : deviceText;
+    }
+}
+
+QString commitSaveFile(QSaveFile& file) {
+    errno = 0;
+    const bool flushed = file.flush();
+    const int flushErrno = errno;
+    if (!flushed || file.error() != QFileDevice::NoError) {
+        const QString reason = writeFailureReason(flushErrno, file.errorString());
+        file.cancelWriting();
+        file.commit();  // drops the temporary file; the old file stays
+        return reason;
+    }
+    errno = 0;
+    if (!file.commit()) return writeFailureReason(errno, file.errorString());
+    return QString();
+}
+
+QString saveBytes(const QString& fileName, const QByteArray& bytes) {
+    QSaveFile file(fileName);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) return writeFailureReason(errno, file.errorString());
+    errno = 0;
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = writeFailureReason(errno, file.errorString());
+        file.cancelWriting();
+        file.commit();
+        return reason;
+    }
+    return commitSaveFile(file);
+}
+
+}  // namespace platform
