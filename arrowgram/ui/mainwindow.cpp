@@ -31,6 +31,7 @@
 #include "netdefaultset.h"
 #include "netpages.h"
 #include "netpreview.h"
+#include "neweditnetwork.h"
 #include "networkfile.h"
 #include "netview.h"
 #include "previewform.h"
@@ -412,6 +413,9 @@ void TFrmMain::buildActions() {
     connect(thumbnailItem_, &QAction::triggered, this, [this](bool on) { ShowThumbnail(on); });
     aboutItem_ = new QAction(QStringLiteral("关于(&T)..."), this);
     aboutItem_->setObjectName(QStringLiteral("AboutItem"));
+    connect(actMapEdit_, &QAction::triggered, this, [this] {
+        if (network_ && network_->ShowEditor) network_->ShowEditor(nullptr, nullptr);
+    });
     connect(defaultsItem_, &QAction::triggered, this,
             [this] { platform::runGuarded([this] { EditDefaultSettings(this); }, this); });
     connect(aboutItem_, &QAction::triggered, this,
@@ -541,11 +545,12 @@ void TFrmMain::networkChangedByWork() {
 void TFrmMain::UpdateActions() {
     const bool open = network_ != nullptr;
     for (QAction* a : {actSave_, actSaveAs_, actAddSimple_, actDelete_, actEdit_, actDecompose_,
-                       actXiaoY_, actDaY_, actXiaoX_, actDaX_, actNetWorkMap_, thumbnailItem_})
+                       actXiaoY_, actDaY_, actXiaoX_, actDaX_, actSeaech_, actMapEdit_,
+                       actNetWorkMap_, thumbnailItem_})
         a->setEnabled(open);
-    // Their dialogs, copy buffer, flow-line generator, preview and thumbnail come with later
-    // work; until then these stay off.
-    for (QAction* a : {actSeaech_, actGlide_, actMapEdit_, actCopy_, actPase_})
+    // The copy buffer and the flow-line generator come with later work; until then these
+    // stay off.
+    for (QAction* a : {actGlide_, actCopy_, actPase_})
         a->setEnabled(false);
     for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_, defaultsItem_})
         a->setEnabled(true);
@@ -659,6 +664,12 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnDrawStateChanged = [this](TNetworkControl*) { drawStateChanged(); };
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
     network_->Network().OnNetChanged = [this](TQMRNetworkAddNodeWork*) { RefreshThumbnail(); };
+    network_->ShowEditor = [this](TWorkItem* work, TNodeItem* node) {
+        platform::runGuarded([&] { EditNetWork(*network_, work, node, this); }, this);
+        UpdateScrollBars();
+        netMouseMove();
+        RefreshThumbnail();
+    };
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
     model.ComputeEarlyTimes();
@@ -677,6 +688,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
 void TFrmMain::New() {
     if (!OpenNetWork(QString())) return;
     platform::runGuarded([this] { ApplyDefaultSettings(network_->Network()); }, this);
+    network_->ShowEditor(nullptr, nullptr);
 }
 
 void TFrmMain::Open() {

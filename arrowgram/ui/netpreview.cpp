@@ -21,6 +21,7 @@
 #include "app.h"
 #include "netcontrol.h"
 #include "netpages.h"
+#include "neweditnetwork.h"
 #include "printer.h"
 #include "printpreview.h"
 #include "savefile.h"
@@ -204,6 +205,13 @@ Tfrm_MapPreview::Tfrm_MapPreview(QWidget* parent) : QDialog(parent) {
     setFont(f);
     SaveDialog = [this](const QString& title, const QString& folder) {
         return DefaultSaveDialog(this, title, folder);
+    };
+    SettingsDialog = [this](TNetworkControl& control) {
+        int result = QDialog::Rejected;
+        // A field refused part-way leaves what was applied before it: render that too.
+        if (!platform::runGuarded([&] { result = EditNetWork(control, nullptr, nullptr, this); }, this))
+            return true;
+        return result == QDialog::Accepted;
     };
 
     auto make = [this](const char* name, const QString& caption, PictureKind pic, const char* hint) {

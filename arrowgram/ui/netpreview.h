@@ -54,7 +54,6 @@ public:
     // The choice of the bitmap file; tests replace it. Returns the file or an empty string.
     std::function<QString(const QString& title, const QString& folder)> SaveDialog;
     // The network's settings dialog (no work, no node); returns whether it ended with OK.
-    // While none is given the settings button is disabled.
     std::function<bool(TNetworkControl&)> SettingsDialog;
 
     QToolBar* ToolBar1;

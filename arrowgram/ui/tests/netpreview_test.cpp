@@ -202,7 +202,6 @@ TEST_F(NetPreviewTest, ZoomStepsAndPageActionsFollowThePreview) {
 }
 
 TEST_F(NetPreviewTest, SettingsRerenderOnlyAfterOk) {
-    EXPECT_FALSE(form->tbtnEdit->isEnabled());  // no dialog given
     bool answer = false;
     int shownDialogs = 0;
     form->SettingsDialog = [&](TNetworkControl& c) {
@@ -210,8 +209,7 @@ TEST_F(NetPreviewTest, SettingsRerenderOnlyAfterOk) {
         c.Network().SetShowDuty(false);  // the dialog writes back only on OK; this is a probe
         return answer;
     };
-    form->UpdateActions();
-    EXPECT_TRUE(form->tbtnEdit->isEnabled());
+    ASSERT_TRUE(form->tbtnEdit->isEnabled());
     const QSize before = shown();
     form->tbtnEdit->trigger();
     EXPECT_EQ(shownDialogs, 1);
