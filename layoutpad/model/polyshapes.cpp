@@ -406,7 +406,8 @@ void TQMRWeiQiang::Draw(TCanvas& canvas, int mode) {
 }
 
 void TQMRWeiQiang::DrawTicks(TCanvas& canvas, std::span<const TPoint> q, int spacing, int length) {
-    for (const TLineSegment& t : WallTicks(q, spacing, length, canvas.Pen().Width())) {
+    const TRect visible = canvas.ClipBox();
+    for (const TLineSegment& t : WallTicks(q, spacing, length, canvas.Pen().Width(), &visible)) {
         canvas.MoveTo(t.From.X, t.From.Y);
         canvas.LineTo(t.To.X, t.To.Y);
     }
