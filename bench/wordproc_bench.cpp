@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -132,6 +134,58 @@ Figures generate(int sections, const QString& sectionFile, const QTemporaryDir& 
     return f;
 }
 
+// Layout cost of inputs other word processors and users produce: one paragraph of many
+// short runs, one of many tiny groups, one unbreakable word; beside ordinary paragraphs of
+// the same length as the baseline. Each opens the file and lays out every page.
+QByteArray layoutInput(const QString& kind, qsizetype bytes) {
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n";
+    if (kind == QLatin1String("runs")) {
+        // Runs of a few characters, each with its own font size, as pasted text often is.
+        for (int i = 0; rtf.size() < bytes; ++i) {
+            rtf += "{\\fs";
+            rtf += QByteArray::number(20 + i % 3 * 2);
+            rtf += " run";
+            rtf += QByteArray::number(i % 10);
+            rtf += " }";
+        }
+        rtf += "\\par}";
+    } else if (kind == QLatin1String("groups")) {
+        while (rtf.size() < bytes) rtf += "{\\b x}{\\i y}";
+        rtf += "\\par}";
+    } else if (kind == QLatin1String("word")) {
+        rtf += QByteArray(bytes, 'x');
+        rtf += "\\par}";
+    } else {  // baseline: the same amount of ordinary text in paragraphs of 80 characters
+        QByteArray line(79, 'x');
+        for (int i = 0; i < 79; i += 8) line[i] = ' ';
+        while (rtf.size() < bytes) rtf += line + "\\par\n";
+        rtf += "}";
+    }
+    return rtf;
+}
+
+int layoutCase(const QString& kind, qsizetype bytes, const QTemporaryDir& dir) {
+    const QString name = dir.filePath(QStringLiteral("layout.rtf"));
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(layoutInput(kind, bytes)) < 0) return 1;
+    f.close();
+    QElapsedTimer t;
+    t.start();
+    wp::Document doc;
+    doc.Open(name);
+    const double open = t.nsecsElapsed() / 1e6;
+    t.restart();
+    const int pages = doc.paginator().pageCount();
+    const double layout = t.nsecsElapsed() / 1e6;
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    std::printf("%-9s %9lld %9d %10.0f %10.0f %10.0f %9.0f\n", qPrintable(kind),
+                static_cast<long long>(bytes), doc.textDocument()->characterCount(), open, layout,
+                open + layout, use.ru_maxrss / 1024.0);
+    (void)pages;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,6 +193,22 @@ int main(int argc, char** argv) {
     // As the program starts: the Windows font names map to installed CJK fonts.
     platform::initApplication(app, QStringLiteral("雁禾文卷汇编系统"));
     QTemporaryDir dir;
+    if (argc >= 3 && QByteArray(argv[1]) == "layout")
+        return layoutCase(QString::fromLocal8Bit(argv[2]), argc > 3 ? QByteArray(argv[3]).toLongLong() : 1 << 20, dir);
+    if (argc >= 2 && QByteArray(argv[1]) == "layout") {
+        std::printf("input         bytes     chars    open ms  layout ms   total ms  peak MB\n");
+        std::fflush(stdout);
+        for (const char* kind : {"baseline", "runs", "groups", "word"}) {
+            for (qsizetype bytes : {qsizetype(1) << 20, qsizetype(2) << 20}) {
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+                child.start(QCoreApplication::applicationFilePath(),
+                            {QStringLiteral("layout"), QString::fromLatin1(kind), QString::number(bytes)});
+                child.waitForFinished(-1);
+            }
+        }
+        return 0;
+    }
     if (argc < 2) {
         // Each size in a fresh process, so one run's heap doesn't slow the next.
         std::printf("sections  pages   body ms  replace ms  contents ms  rtf ms   total ms  ms/section  rtf bytes\n");

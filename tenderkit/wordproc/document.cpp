@@ -9,6 +9,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <cerrno>
+
 namespace wp {
 
 // ---- Live range state ------------------------------------------------------------------------
@@ -731,23 +733,58 @@ QByteArray Document::toBytes(const QString& fileName) const {
     return writeRtf(*this);
 }
 
+namespace {
+// Why a write failed, in words the user can act on; the system's text follows as detail.
+[[noreturn]] void saveFailed(const QString& fileName, const QFileDevice& file, int err) {
+    QString reason;
+    if (err == ENOSPC || err == EDQUOT || file.error() == QFileDevice::ResourceError)
+        reason = QStringLiteral("磁盘空间不足");
+    else if (err == EACCES || err == EPERM)
+        reason = QStringLiteral("没有写入该位置的权限");
+    else if (err == EROFS)
+        reason = QStringLiteral("磁盘是只读的");
+    else if (err == EFBIG)
+        reason = QStringLiteral("文件超过了系统允许的大小");
+    else if (err == ENOENT || err == ENOTDIR)
+        reason = QStringLiteral("文件夹不存在");
+    else
+        reason = QStringLiteral("写入时出错");
+    const QString detail = file.errorString();
+    if (!detail.isEmpty() && detail != QLatin1String("Unknown error"))
+        reason += QStringLiteral("（%1）").arg(detail);
+    throw WordError(QStringLiteral("无法保存文件“%1”：%2。").arg(fileName, reason));
+}
+}  // namespace
+
 void Document::SaveAs(const QString& fileName) {
     const QByteArray bytes = toBytes(fileName);
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw WordError(QStringLiteral("无法保存文件“%1”：%2").arg(fileName, file.errorString()));
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) saveFailed(fileName, file, errno);
+    // Small writes are buffered: the short write shows only at the flush, and a commit after
+    // it would keep a cut file.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const int err = errno;
+        file.cancelWriting();
+        saveFailed(fileName, file, err);
+    }
+    if (!file.commit()) saveFailed(fileName, file, errno);
     SetSaved(true);
 }
 
 void Document::Open(const QString& fileName) {
     const FileContent content = readContent(readFileBytes(fileName), fileName);
+    // Nothing of a replaced document is undone: no undo record of the load is kept.
+    text_->setUndoRedoEnabled(false);
     removeRange(text_.get(), 0, text_->characterCount());
     resetBlock(text_.get(), 0);
     insertFragment(text_.get(), 0, content.body);
+    text_->setUndoRedoEnabled(true);
     if (content.page) setPageSetup(*content.page);
     header_->setPlainText(content.header);
     pageNumbers_ = content.pageNumbers;
     firstPageNumber_ = content.firstPageNumber;
+    pageNumberAlignment_ = content.pageNumberAlignment;
     text_->clearUndoRedoStacks();
     SetSaved(true);
 }

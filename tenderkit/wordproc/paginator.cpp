@@ -4,8 +4,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextLayout>
@@ -37,6 +39,22 @@ protected:
 };
 
 constexpr double kDefaultTab = 21.0;  // two characters of the body font
+
+// Qt measures a word that doesn't fit to its end on every line it breaks, so a word of a
+// million characters costs a million per line. Paragraphs holding a word longer than any
+// line can be break anywhere instead: their lines are the same, found in linear time.
+constexpr qsizetype kHugeWord = 4096;
+
+bool hasHugeWord(const QString& text) {
+    if (text.size() <= kHugeWord) return false;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    qsizetype last = 0;
+    for (qsizetype at = lines.toNextBoundary(); at >= 0; at = lines.toNextBoundary()) {
+        if (at - last > kHugeWord) return true;
+        last = at;
+    }
+    return false;
+}
 
 Qt::Alignment toQt(Qt::Alignment a) {
     if (a & Qt::AlignHCenter) return Qt::AlignHCenter;
@@ -88,23 +106,37 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     QString text = block.text();
     text.replace(QChar::ObjectReplacementCharacter, QChar::Nbsp);
     layout.setText(text);
-    QList<QTextLayout::FormatRange> formats = block.textFormats();
+    // A paragraph of many runs has few distinct formats: each is resolved once.
+    QList<QTextLayout::FormatRange> formats;
+    QHash<int, QTextCharFormat> resolved;
     std::vector<std::pair<int, QSizeF>> images;
-    for (auto& r : formats) {
-        r.format.setFont(r.format.font().resolve(base));
-        if (r.format.isImageFormat()) {
-            const QTextImageFormat img = r.format.toImageFormat();
-            const QSizeF size(img.width(), img.height());
-            for (int i = 0; i < r.length; ++i) images.emplace_back(r.start + i, size);
-            const QFont f(r.format.font(), &device_);
-            r.format.setFontWordSpacing(size.width() -
-                                        QFontMetricsF(f).horizontalAdvance(QChar(QChar::Nbsp)));
-            r.format.setForeground(Qt::transparent);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        auto found = resolved.find(frag.charFormatIndex());
+        if (found == resolved.end()) {
+            QTextCharFormat f = frag.charFormat();
+            f.setFont(f.font().resolve(base));
+            if (f.isImageFormat()) {
+                const QTextImageFormat img = f.toImageFormat();
+                const QFont font(f.font(), &device_);
+                f.setFontWordSpacing(img.width() -
+                                     QFontMetricsF(font).horizontalAdvance(QChar(QChar::Nbsp)));
+                f.setForeground(Qt::transparent);
+            }
+            found = resolved.insert(frag.charFormatIndex(), f);
         }
+        const int start = frag.position() - block.position();
+        if (found->isImageFormat()) {
+            const QTextImageFormat img = found->toImageFormat();
+            for (int i = 0; i < frag.length(); ++i)
+                images.emplace_back(start + i, QSizeF(img.width(), img.height()));
+        }
+        formats.append(QTextLayout::FormatRange{start, frag.length(), *found});
     }
     layout.setFormats(formats);
     QTextOption option(toQt(bf.alignment()));
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(hasHugeWord(text) ? QTextOption::WrapAnywhere
+                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTabStopDistance(kDefaultTab);
     QList<QTextOption::Tab> tabs;
     for (const QTextOption::Tab& t : bf.tabPositions()) tabs << t;
@@ -161,11 +193,13 @@ void Paginator::update() {
     if (valid_ == 0) lineOffset_[0] = 0;
     EndState s = valid_ > 0 ? ends_[size_t(valid_ - 1)] : EndState{0, 0.0, 0};
     QTextBlock b = doc_->findBlockByNumber(valid_);
-    bool breakBefore = valid_ > 0 && isSectionBreak(b.previous().blockFormat());
+    bool breakBefore = valid_ > 0 && isPageSectionBreak(b.previous().blockFormat());
     for (; b.isValid(); b = b.next()) {
         const int i = b.blockNumber();
-        if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
         const QTextBlockFormat bf = b.blockFormat();
+        if ((bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && s.line > 0)
+            breakBefore = true;
+        if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
         if (s.y > 0) s.y += bf.topMargin();
         lineOffset_[size_t(i)] = int(lines_.size());
         for (const LineBox& box : metrics(b)) {
@@ -177,7 +211,7 @@ void Paginator::update() {
         s.y += bf.bottomMargin();
         ends_[size_t(i)] = s;
         lineOffset_[size_t(i) + 1] = int(lines_.size());
-        breakBefore = isSectionBreak(bf);
+        breakBefore = isPageSectionBreak(bf);
     }
     valid_ = n;
 }
@@ -204,7 +238,7 @@ Paginator::Location Paginator::locate(int position) {
     while (k + 1 < boxes.size() && rel >= boxes[k + 1].start) ++k;
     const Placed& p = lines_[size_t(lineOffset_[size_t(b.blockNumber())]) + k];
     const int lineStart = boxes.empty() ? 0 : boxes[k].start;
-    return Location{p.page, p.line, rel - lineStart + 1};
+    return Location{p.page, p.line, rel - lineStart + 1, p.y};
 }
 
 void Paginator::paintPage(QPainter* painter, int page) {

@@ -29,6 +29,7 @@ public:
         int page = 0;    // 0-based
         int line = 1;    // line on that page, 1-based
         int column = 1;  // character in that line, 1-based
+        double y = 0;    // top of that line below the body's top, in points
     };
     Location locate(int position);
     int pageOfBlock(int blockNumber);

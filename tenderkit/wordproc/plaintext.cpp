@@ -1,4 +1,5 @@
 #include "codec.h"
+#include "converter.h"
 #include "fileformats.h"
 
 #include <QFile>
@@ -40,9 +41,7 @@ FileContent readContent(const QByteArray& bytes, const QString& fileName) {
     case FileKind::Rtf:
         return readRtf(at ? bytes.mid(at) : bytes, fileName);
     case FileKind::CompoundFile:
-        throw WordError(QStringLiteral("文件“%1”是 Word 二进制格式的文档，本程序不能读取。"
-                                       "请在 Word 中将它另存为 RTF 格式后再使用。")
-                            .arg(fileName));
+        return readRtf(convertToRtf(at ? bytes.mid(at) : bytes, fileName), fileName);
     case FileKind::Zip:
         throw WordError(QStringLiteral("文件“%1”是压缩格式（如 docx）的文档，本程序不能读取。"
                                        "请将它另存为 RTF 格式后再使用。")
@@ -86,7 +85,15 @@ Fragment readText(const QByteArray& bytes) {
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
+        if (c.isSurrogate()) {
+            // A pair stays; a lone half (damaged UTF-16) can't be written back: replaced.
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                buf += c;
+                buf += text.at(++i);
+            } else {
+                buf += QChar::ReplacementCharacter;
+            }
+        } else if (c == QLatin1Char('\r')) {
             if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) ++i;
             endPara(false);
         } else if (c == QLatin1Char('\n')) {
@@ -117,7 +124,12 @@ QByteArray writeText(const QTextDocument* doc) {
         out += t;
         out += QStringLiteral("\r\n");
     }
-    return gbk::encode(out);
+    // GBK when every character has a GBK form that reads back as itself; otherwise UTF-8
+    // marked as such, since no standard decoder takes GB18030's four-byte forms beside the
+    // euro sign's single byte.
+    const QByteArray gbkBytes = gbk::encode(out);
+    if (gbk::isPureGbk(out) && gbk::decode(gbkBytes) == out) return gbkBytes;
+    return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 
 }  // namespace wp

@@ -37,6 +37,16 @@ void drawCentred(QPainter& p, const QRectF& box, const QString& text, double siz
 }
 }  // namespace
 
+// The header's 14 points and its rule fit above the body; never further out than the
+// usual 1.5 cm (header) and 1.75 cm (footer).
+double PageSetupData::headerY() const {
+    return headerDistance >= 0 ? headerDistance : std::clamp(top - 30.0, 0.0, 42.55);
+}
+
+double PageSetupData::footerY() const {
+    return footerDistance >= 0 ? footerDistance : std::clamp(bottom - 30.0, 0.0, 49.6);
+}
+
 void Document::PrintOut() {
     if (QPrinterInfo::availablePrinterNames().isEmpty())
         throw WordError(QStringLiteral("没有安装打印机，无法打印。"));
@@ -67,13 +77,13 @@ void Document::PrintOut(QPrinter& printer) {
         const bool marked = page > 0 || firstPageNumber_ || !pageNumbers_;
         if (!header.isEmpty() && marked) {
             // The header sits in the top margin over a thin rule.
-            const double y = std::max(8.0, ps.top - 30.0);
-            drawCentred(p, QRectF(ps.left, y - 14, ps.width - ps.left - ps.right, 14), header, 9, 1);
+            const double y = ps.headerY();
+            drawCentred(p, QRectF(ps.left, y, ps.width - ps.left - ps.right, 14), header, 9, 1);
             p.setPen(QPen(Qt::black, 0.5));
-            p.drawLine(QPointF(ps.left, y + 2), QPointF(ps.width - ps.right, y + 2));
+            p.drawLine(QPointF(ps.left, y + 16), QPointF(ps.width - ps.right, y + 16));
         }
         if (pageNumbers_ && (page > 0 || firstPageNumber_)) {
-            const double y = ps.height - std::max(10.0, ps.bottom - 24.0);
+            const double y = ps.height - ps.footerY() - 14;
             drawCentred(p, QRectF(ps.left, y, ps.width - ps.left - ps.right, 14),
                         QString::number(page + 1), 9, pageNumberAlignment_);
         }

@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextImageFormat>
+#include <algorithm>
+#include <climits>
+#include <utility>
 #include <cmath>
 #include <map>
 
@@ -19,6 +22,9 @@ constexpr qsizetype kMaxPicture = 64 * 1024 * 1024;
 
 enum class Dest { Body, Skip, FontTable, ColorTable, StyleSheet, Header, Footer, FieldInst, Pict };
 
+// What the associated properties (\af \afs \ab \ai) apply to: the run type named last.
+enum class RunType { Complex, Latin, DoubleByte };
+
 struct CharState {
     int font = -1;
     int halfPoints = 24;
@@ -26,11 +32,21 @@ struct CharState {
          engrave = false, hidden = false;
     int underline = 0;
     int color = 0;
+    int script = 0;  // 1 superscript, 2 subscript
+    int raise = 0;   // \up / \dn distance in half points
+    RunType runType = RunType::Complex;
+    // East-Asian properties given after \dbch; unset (-1, 0) falls back to the main ones.
+    int eaFont = -1;
+    int eaHalfPoints = 0;
+    int eaBold = -1, eaItalic = -1;
+    bool operator==(const CharState&) const = default;
 };
 
 struct ParaState {
     int align = 0;
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    bool slmult = false;
+    bool pagebb = false;
     int style = 0;
     int outline = -1;
     QList<QTextOption::Tab> tabs;
@@ -44,6 +60,7 @@ struct State {
     int uc = 1;
     int field = -1;
     bool tocResult = false;
+    bool nestProps = false;  // inside \nesttableprops: only its \nestrow counts
 };
 
 struct StyleInfo {
@@ -80,10 +97,15 @@ private:
     void flushBytes();
     void flushText();
     void endParagraph(bool sectionBreak);
-    QTextCharFormat charFormat(const CharState& ch) const;
-    QTextBlockFormat blockFormat(const ParaState& p) const;
-    QString decode(const QByteArray& bytes) const;
+    void endRow(bool nested);
+    void setBreakKind(bool continuous);
+    QTextCharFormat charFormat(const CharState& ch, bool eastAsian = false) const;
+    QTextCharFormat makeFormat(const CharState& ch, bool eastAsian) const;
+    QTextBlockFormat blockFormat(const ParaState& p, bool toc) const;
+    int charsetOf(int font) const;
+    QString decode(const QByteArray& bytes, int charset) const;
     void finishPicture();
+    void takePageNumber();
     void styleEntryEnd();
 
     const QByteArray& in_;
@@ -109,44 +131,121 @@ private:
     QString styleName_;
     std::vector<QString> fieldInst_;
     PictState pict_;
+    // Formats of the character states seen lately: a file of many small groups has few.
+    struct CachedFormat {
+        CharState ch;
+        bool eastAsian;
+        QTextCharFormat format;
+    };
+    mutable std::vector<CachedFormat> formats_;
 
     FileContent out_;
     Para para_;
+    // The paragraph state where its text last came in: a \par after the group holding the
+    // text closed (the last contents entry) still ends that paragraph.
+    ParaState textPara_;
+    size_t textDepth_ = 0;
+    bool textToc_ = false;
+    bool pageBreakPending_ = false;  // \page: the next paragraph starts a page
+    bool parJustEnded_ = false;      // the last control word was a body \par
+    bool afterNestedRow_ = false;    // a nested row just ended the paragraph
+    int breakPara_ = -1;             // the paragraph that ended the previous section
     int section_ = 0;
-    bool headerTaken_ = false, footerTaken_ = false, titlePage_ = false;
+    // Header and page numbers come from the first section that has them.
+    QString headerCapture_;
+    int headerSection_ = -1, numberSection_ = -1;
+    std::vector<int> titlePages_;
     bool pageGiven_ = false;
     PageSetupData page_;
     bool landscape_ = false;
 };
 
-QString Reader::decode(const QByteArray& bytes) const {
-    const auto it = fonts_.find(cur_.ch.font < 0 ? defaultFont_ : cur_.ch.font);
-    const int charset = it != fonts_.end() ? it->second.charset : 1;
+QString windows1252(const QByteArray& bytes) {
+    static const char16_t high[32] = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes.at(i));
+        out[i] = c >= 0x80 && c < 0xA0 ? QChar(high[c - 0x80]) : QChar(c);
+    }
+    return out;
+}
+
+int Reader::charsetOf(int font) const {
+    const auto it = fonts_.find(font < 0 ? defaultFont_ : font);
+    return it != fonts_.end() ? it->second.charset : 1;
+}
+
+QString Reader::decode(const QByteArray& bytes, int charset) const {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    if (charset == 1) {  // the default: the document's code page
+        switch (ansiCodepage_) {
+        case 936: charset = 134; break;
+        case 950: charset = 136; break;
+        case 932: charset = 128; break;
+        case 949: charset = 129; break;
+        default: charset = 0; break;
+        }
+    }
     if (charset == 136 || charset == 128 || charset == 129) {
         const char* codec = charset == 136 ? "Big5" : charset == 128 ? "Shift_JIS" : "EUC-KR";
         QStringDecoder d(codec);
         if (d.isValid()) return d(bytes);
     }
-    if ((charset == 0 || charset == 1) && ansiCodepage_ != 936) return QString::fromLatin1(bytes);
+    if (charset == 0) return windows1252(bytes);
     if (charset == 2) return QString::fromLatin1(bytes);
     return gbk::decode(bytes);
 }
 
 void Reader::flushBytes() {
     if (bytes_.isEmpty()) return;
-    text_ += decode(bytes_);
+    int charset;
+    if (cur_.dest == Dest::FontTable) {
+        // Each name in its own font's character set.
+        const auto it = fonts_.find(fontId_);
+        charset = it != fonts_.end() ? it->second.charset : 1;
+    } else {
+        // Chinese bytes follow \dbch with the East-Asian font; in an ANSI code page
+        // document of Chinese text a Western font's set 0 still means the code page.
+        const int font = cur_.ch.runType == RunType::DoubleByte && cur_.ch.eaFont >= 0
+                             ? cur_.ch.eaFont : cur_.ch.font;
+        charset = charsetOf(font);
+        if (charset == 0 && ansiCodepage_ == 936) charset = 134;
+    }
+    text_ += decode(bytes_, charset);
     bytes_.clear();
 }
 
-QTextCharFormat Reader::charFormat(const CharState& ch) const {
+QTextCharFormat Reader::charFormat(const CharState& ch, bool eastAsian) const {
+    for (auto it = formats_.rbegin(); it != formats_.rend(); ++it)
+        if (it->eastAsian == eastAsian && it->ch == ch) return it->format;
+    if (formats_.size() >= 32) formats_.erase(formats_.begin());
+    formats_.push_back(CachedFormat{ch, eastAsian, makeFormat(ch, eastAsian)});
+    return formats_.back().format;
+}
+
+QTextCharFormat Reader::makeFormat(const CharState& ch, bool eastAsian) const {
     QTextCharFormat f;
-    const auto it = fonts_.find(ch.font < 0 ? defaultFont_ : ch.font);
+    int font = ch.font;
+    int halfPoints = ch.halfPoints;
+    bool bold = ch.bold, italic = ch.italic;
+    if (eastAsian) {
+        if (ch.eaFont >= 0) font = ch.eaFont;
+        if (ch.eaHalfPoints > 0) halfPoints = ch.eaHalfPoints;
+        if (ch.eaBold >= 0) bold = ch.eaBold != 0;
+        if (ch.eaItalic >= 0) italic = ch.eaItalic != 0;
+    }
+    const auto it = fonts_.find(font < 0 ? defaultFont_ : font);
     const QString family = it != fonts_.end() && !it->second.name.isEmpty() ? it->second.name
                                                                             : defaultFontName();
     f.setFontFamilies(QStringList{family});
-    f.setFontPointSize(ch.halfPoints / 2.0);
-    if (ch.bold) f.setFontWeight(QFont::Bold);
-    if (ch.italic) f.setFontItalic(true);
+    f.setFontPointSize(halfPoints / 2.0);
+    if (bold) f.setFontWeight(QFont::Bold);
+    if (italic) f.setFontItalic(true);
+    if (ch.script) setScript(f, ch.script == 1 ? 1 : -1, ch.raise);
     if (ch.strike) f.setFontStrikeOut(true);
     if (ch.dstrike) f.setProperty(kDoubleStrike, true);
     if (ch.emboss) f.setProperty(kEmboss, true);
@@ -160,7 +259,7 @@ QTextCharFormat Reader::charFormat(const CharState& ch) const {
     return f;
 }
 
-QTextBlockFormat Reader::blockFormat(const ParaState& p) const {
+QTextBlockFormat Reader::blockFormat(const ParaState& p, bool toc) const {
     QTextBlockFormat f;
     switch (p.align) {
     case 1: f.setAlignment(Qt::AlignHCenter); break;
@@ -173,48 +272,93 @@ QTextBlockFormat Reader::blockFormat(const ParaState& p) const {
     if (p.fi) f.setTextIndent(p.fi / 20.0);
     if (p.sb) f.setTopMargin(p.sb / 20.0);
     if (p.sa) f.setBottomMargin(p.sa / 20.0);
-    if (p.sl < 0) f.setLineHeight(-p.sl / 20.0, QTextBlockFormat::FixedHeight);
+    if (p.sl > 0 && p.slmult) f.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (p.sl < 0) f.setLineHeight(-p.sl / 20.0, QTextBlockFormat::FixedHeight);
     else if (p.sl > 0) f.setLineHeight(p.sl / 20.0, QTextBlockFormat::MinimumHeight);
+    if (p.pagebb) f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (!p.tabs.isEmpty()) f.setTabPositions(p.tabs);
     int heading = p.outline >= 0 && p.outline <= 8 ? p.outline + 1 : 0;
     const auto st = styles_.find(p.style);
     if (heading == 0 && st != styles_.end()) heading = st->second.heading;
     if (heading > 0) f.setHeadingLevel(heading);
-    int toc = st != styles_.end() ? st->second.toc : 0;
-    if (cur_.tocResult) f.setProperty(kTocLevel, toc > 0 ? toc : 1);
+    const int tocLevel = st != styles_.end() ? st->second.toc : 0;
+    if (toc) f.setProperty(kTocLevel, tocLevel > 0 ? tocLevel : 1);
     return f;
+}
+
+// Characters the document can't hold and no writer writes back: lone surrogates, control
+// characters other than the tab, and the object and paragraph separators.
+QString cleanText(const QString& in) {
+    QString t;
+    t.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in.at(i);
+        const char16_t u = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < in.size() && in.at(i + 1).isLowSurrogate()) {
+            t += c;
+            t += in.at(++i);
+        } else if (!c.isSurrogate() && (u >= 0x20 || u == '\t') && u != 0xFFFC && u != 0x2029) {
+            t += c;
+        }
+    }
+    return t;
+}
+
+// Chinese, Japanese and Korean characters and their full-width punctuation take the
+// East-Asian properties; so does every character of a run marked \dbch (LibreOffice puts
+// the spaces and digits among Chinese text in it).
+bool isEastAsian(char16_t u, bool doubleByteRun) {
+    if (doubleByteRun) return true;
+    if (u >= 0x1100 && u <= 0x11FF) return true;
+    if (u >= 0x2E80 && u <= 0xD7FF) return true;
+    if (u >= 0xD800 && u <= 0xDFFF) return true;  // supplementary ideographs
+    if (u >= 0xF900 && u <= 0xFAFF) return true;
+    if (u >= 0xFE30 && u <= 0xFE4F) return true;
+    return u >= 0xFF00 && u <= 0xFFEF;
 }
 
 void Reader::flushText() {
     flushBytes();
     if (text_.isEmpty()) return;
-    // Lone surrogates are not text.
-    QString t;
-    t.reserve(text_.size());
-    for (qsizetype i = 0; i < text_.size(); ++i) {
-        const QChar c = text_.at(i);
-        if (c.isHighSurrogate() && i + 1 < text_.size() && text_.at(i + 1).isLowSurrogate()) {
-            t += c;
-            t += text_.at(++i);
-        } else if (!c.isSurrogate()) {
-            t += c;
-        }
-    }
+    const QString t = cleanText(text_);
     text_.clear();
     if (t.isEmpty()) return;
     switch (cur_.dest) {
-    case Dest::Body:
+    case Dest::Body: {
         if (cur_.ch.hidden) break;
-        if (!para_.runs.empty() && para_.runs.back().format == charFormat(cur_.ch))
-            para_.runs.back().text += t;
-        else
-            para_.runs.push_back(Run{t, charFormat(cur_.ch)});
+        textPara_ = cur_.para;
+        textDepth_ = stack_.size();
+        textToc_ = cur_.tocResult;
+        afterNestedRow_ = false;
+        const bool db = cur_.ch.runType == RunType::DoubleByte;
+        const bool eaProps = cur_.ch.eaFont >= 0 || cur_.ch.eaHalfPoints > 0 ||
+                             cur_.ch.eaBold >= 0 || cur_.ch.eaItalic >= 0;
+        const QTextCharFormat main = charFormat(cur_.ch);
+        const QTextCharFormat ea = eaProps ? charFormat(cur_.ch, true) : main;
+        auto add = [&](const QString& piece, const QTextCharFormat& f) {
+            if (!para_.runs.empty() && para_.runs.back().format == f) para_.runs.back().text += piece;
+            else para_.runs.push_back(Run{piece, f});
+        };
+        if (!eaProps) {
+            add(t, main);
+            break;
+        }
+        qsizetype from = 0;
+        while (from < t.size()) {
+            const bool e = isEastAsian(t.at(from).unicode(), db);
+            qsizetype to = from + 1;
+            while (to < t.size() && isEastAsian(t.at(to).unicode(), db) == e) ++to;
+            add(t.mid(from, to - from), e ? ea : main);
+            from = to;
+        }
         break;
-    case Dest::Header: out_.header += t; break;
+    }
+    case Dest::Header: headerCapture_ += t; break;
     case Dest::FieldInst:
         if (cur_.field >= 0) fieldInst_[size_t(cur_.field)] += t;
         break;
     case Dest::FontTable:
+        formats_.clear();
         for (QChar c : t) {
             if (c == QLatin1Char(';')) {
                 fonts_[fontId_].name = fonts_[fontId_].name.trimmed();
@@ -230,6 +374,7 @@ void Reader::flushText() {
         }
         break;
     case Dest::ColorTable:
+        formats_.clear();
         for (QChar c : t) {
             if (c != QLatin1Char(';')) continue;
             colors_.push_back(colorSet_ ? pendingColor_ : QColor());
@@ -246,7 +391,7 @@ void Reader::styleEntryEnd() {
     styleName_.clear();
     StyleInfo info = styleInfo_;
     static const QRegularExpression heading(QStringLiteral("^(heading|标题)\\s*([1-9])$"));
-    static const QRegularExpression toc(QStringLiteral("^(toc|目录)\\s*([1-9])$"));
+    static const QRegularExpression toc(QStringLiteral("^(toc|contents|目录)\\s*([1-9])$"));
     if (const auto m = heading.match(name); m.hasMatch()) info.heading = m.captured(2).toInt();
     if (const auto m = toc.match(name); m.hasMatch()) info.toc = m.captured(2).toInt();
     if (styleId_ >= 0) styles_[styleId_] = info;
@@ -257,19 +402,49 @@ void Reader::styleEntryEnd() {
 void Reader::endParagraph(bool sectionBreak) {
     flushText();
     if (cur_.dest == Dest::Header) {
-        out_.header += QLatin1Char('\r');
+        headerCapture_ += QLatin1Char('\r');
         return;
     }
     if (cur_.dest != Dest::Body) return;
-    para_.format = blockFormat(cur_.para);
+    const bool closed = !para_.runs.empty() && stack_.size() < textDepth_;
+    para_.format = closed ? blockFormat(textPara_, textToc_) : blockFormat(cur_.para, cur_.tocResult);
+    if (pageBreakPending_) para_.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    pageBreakPending_ = false;
     para_.markFormat = charFormat(cur_.ch);
     para_.sectionBreak = sectionBreak;
     out_.body.paras.push_back(std::move(para_));
     para_ = Para();
+    textDepth_ = 0;
+}
+
+// A table row becomes one paragraph of its cells separated by tabs.
+void Reader::endRow(bool nested) {
+    flushText();
+    while (!para_.runs.empty() && para_.runs.back().text.endsWith(QLatin1Char('\t'))) {
+        para_.runs.back().text.chop(1);
+        if (para_.runs.back().text.isEmpty()) para_.runs.pop_back();
+    }
+    // The outer cell that held a nested table adds nothing of its own.
+    if (para_.runs.empty() && afterNestedRow_ && !nested) return;
+    const Dest dest = cur_.dest;
+    cur_.dest = Dest::Body;
+    endParagraph(false);
+    cur_.dest = dest;
+    afterNestedRow_ = nested;
+}
+
+// How the section just started begins: on a new page, or continuing the page.
+void Reader::setBreakKind(bool continuous) {
+    if (breakPara_ < 0 || breakPara_ >= int(out_.body.paras.size())) return;
+    QTextBlockFormat& f = out_.body.paras[size_t(breakPara_)].format;
+    if (continuous) f.setProperty(kContinuousSection, true);
+    else f.clearProperty(kContinuousSection);
 }
 
 void Reader::finishPicture() {
-    if (!pict_.usable || pict_.data.isEmpty()) return;
+    // Only pictures the writer can write back: PNG or JPEG bytes, whatever the blip says.
+    if (!pict_.usable || !(pict_.data.startsWith("\x89PNG") || pict_.data.startsWith("\xFF\xD8")))
+        return;
     double w = pict_.goalW > 0 ? pict_.goalW / 20.0 : pict_.w * 72.0 / 96.0;
     double h = pict_.goalH > 0 ? pict_.goalH / 20.0 : pict_.h * 72.0 / 96.0;
     w = w * pict_.scaleX / 100.0;
@@ -285,6 +460,13 @@ void Reader::finishPicture() {
     f.setHeight(std::min(h, 1584.0));
     f.setProperty(kImageData, pict_.data);
     para_.runs.push_back(Run{QString(QChar::ObjectReplacementCharacter), f});
+}
+
+void Reader::takePageNumber() {
+    if (numberSection_ >= 0) return;
+    numberSection_ = section_;
+    out_.pageNumbers = true;
+    out_.pageNumberAlignment = cur_.para.align == 1 ? 1 : cur_.para.align == 2 ? 2 : 0;
 }
 
 void Reader::pushGroup() {
@@ -308,6 +490,15 @@ void Reader::popGroup() {
     }
     if (leaving == Dest::StyleSheet && cur_.dest == Dest::StyleSheet && !styleName_.isEmpty())
         styleEntryEnd();
+    if (leaving == Dest::Header && cur_.dest != Dest::Header) {
+        // An empty header (a cover's) does not count as the document's header.
+        while (headerCapture_.endsWith(QLatin1Char('\r'))) headerCapture_.chop(1);
+        if (headerSection_ < 0 && !headerCapture_.trimmed().isEmpty()) {
+            out_.header = headerCapture_;
+            headerSection_ = section_;
+        }
+        headerCapture_.clear();
+    }
 }
 
 void Reader::literal(uchar c) {
@@ -332,6 +523,7 @@ void Reader::literal(uchar c) {
         return;
     }
     bytes_.append(char(c));
+    if (cur_.dest == Dest::Body) parJustEnded_ = false;
 }
 
 void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
@@ -355,9 +547,13 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     if (star) {
         flushText();
         cur_.dest = Dest::Skip;
+        cur_.nestProps = w == "nesttableprops";
         return;
     }
-    if (cur_.dest == Dest::Skip) return;
+    if (cur_.dest == Dest::Skip) {
+        if (w == "nestrow" && cur_.nestProps) endRow(true);
+        return;
+    }
     if (w == "fonttbl") { flushText(); cur_.dest = Dest::FontTable; return; }
     if (w == "colortbl") { flushText(); cur_.dest = Dest::ColorTable; return; }
     if (w == "stylesheet") { flushText(); cur_.dest = Dest::StyleSheet; return; }
@@ -367,24 +563,20 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         w == "listtable" || w == "listoverridetable" || w == "revtbl" || w == "rsidtbl" ||
         w == "xmlnstbl" || w == "themedata" || w == "colorschememapping" ||
         w == "latentstyles" || w == "datastore" || w == "filetbl" || w == "objdata" ||
-        w == "objclass" || w == "pgdsctbl") {
+        w == "objclass" || w == "pgdsctbl" || w == "nonesttables") {
         flushText();
         cur_.dest = Dest::Skip;
         return;
     }
     if (w == "header" || w == "headerr") {
         flushText();
-        cur_.dest = (section_ == 0 && !headerTaken_) ? Dest::Header : Dest::Skip;
-        if (cur_.dest == Dest::Header) {
-            headerTaken_ = true;
-            out_.header.clear();
-        }
+        cur_.dest = Dest::Header;
+        headerCapture_.clear();
         return;
     }
     if (w == "footer" || w == "footerr") {
         flushText();
-        cur_.dest = (section_ == 0 && !footerTaken_) ? Dest::Footer : Dest::Skip;
-        if (cur_.dest == Dest::Footer) footerTaken_ = true;
+        cur_.dest = Dest::Footer;
         return;
     }
     if (w == "pict") {
@@ -393,6 +585,18 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         pict_ = PictState();
         return;
     }
+
+    // Unicode characters, in the body and in font and style names alike.
+    if (w == "u" && cur_.dest != Dest::Pict) {
+        flushBytes();
+        int v = param;
+        if (v < 0) v += 65536;
+        if (v >= 0 && v <= 0xFFFF && v != 0 && cur_.dest != Dest::Footer) text_ += QChar(char16_t(v));
+        if (cur_.dest == Dest::Body) parJustEnded_ = false;
+        ucSkip_ = std::clamp(cur_.uc, 0, 16);
+        return;
+    }
+    if (w == "uc") { cur_.uc = std::clamp(param, 0, 16); return; }
 
     switch (cur_.dest) {
     case Dest::FontTable:
@@ -428,16 +632,8 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     auto put = [&](QChar c) {
         flushBytes();
         if (ucSkip_ == 0) text_ += c;
+        parJustEnded_ = false;
     };
-    if (w == "u") {
-        flushBytes();
-        int v = param;
-        if (v < 0) v += 65536;
-        if (v >= 0 && v <= 0xFFFF && v != 0 && cur_.dest != Dest::Footer) text_ += QChar(char16_t(v));
-        ucSkip_ = std::clamp(cur_.uc, 0, 16);
-        return;
-    }
-    if (w == "uc") { cur_.uc = std::clamp(param, 0, 16); return; }
     if (w == "tab") { put(QLatin1Char('\t')); return; }
     if (w == "line") { put(QChar::LineSeparator); return; }
     if (w == "emdash") { put(QChar(0x2014)); return; }
@@ -450,17 +646,39 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     if (w == "emspace" || w == "enspace") { put(QLatin1Char(' ')); return; }
 
     flushText();
-    if (w == "par") { endParagraph(false); return; }
-    if (w == "sect" || w == "page") {
-        endParagraph(true);
-        if (w == "sect") ++section_;
+    const bool afterPar = std::exchange(parJustEnded_, false);
+    if (w == "par") {
+        endParagraph(false);
+        parJustEnded_ = cur_.dest == Dest::Body;
         return;
     }
-    if (w == "cell" || w == "nestcell") { put(QLatin1Char('\t')); flushText(); return; }
-    if (w == "row" || w == "nestrow") {
-        if (!para_.runs.empty() && para_.runs.back().text.endsWith(QLatin1Char('\t')))
-            para_.runs.back().text.chop(1);
-        endParagraph(false);
+    if (w == "sect") {
+        if (cur_.dest != Dest::Body) return;
+        // "\par\sect" (LibreOffice) ends the section with the paragraph just ended.
+        if (afterPar && para_.runs.empty() && !out_.body.paras.empty())
+            out_.body.paras.back().sectionBreak = true;
+        else
+            endParagraph(true);
+        breakPara_ = int(out_.body.paras.size()) - 1;
+        ++section_;
+        return;
+    }
+    if (w == "page") {
+        // A page break inside a paragraph ends it; the rest starts the next page.
+        if (cur_.dest != Dest::Body) return;
+        if (!para_.runs.empty()) endParagraph(false);
+        pageBreakPending_ = true;
+        return;
+    }
+    if (w == "cell" || w == "nestcell") {
+        if (para_.runs.empty() && afterNestedRow_ && w == "cell") return;
+        put(QLatin1Char('\t'));
+        flushText();
+        return;
+    }
+    if (w == "row" || w == "nestrow") { endRow(w == "nestrow"); return; }
+    if (w == "chpgn" && cur_.dest == Dest::Footer) {
+        takePageNumber();
         return;
     }
     if (w == "field") {
@@ -472,15 +690,32 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         if (cur_.field >= 0) {
             const QString inst = fieldInst_[size_t(cur_.field)].trimmed().toUpper();
             if (inst.startsWith(QLatin1String("TOC"))) cur_.tocResult = true;
-            if (cur_.dest == Dest::Footer && inst.startsWith(QLatin1String("PAGE")))
-                out_.pageNumbers = true;
+            if (cur_.dest == Dest::Footer && inst.startsWith(QLatin1String("PAGE")) &&
+                !inst.startsWith(QLatin1String("PAGEREF")))
+                takePageNumber();
         }
         return;
     }
     if (w == "ansicpg") { ansiCodepage_ = param; return; }
     if (w == "deff") { defaultFont_ = param; return; }
 
-    // Page and section setup (the first section's).
+    // Section starts and the first page's flag, of any section.
+    if (w == "sectd" || w == "sbkpage" || w == "sbkodd" || w == "sbkeven") {
+        if (section_ > 0) setBreakKind(false);
+        if (w == "sectd" && !titlePages_.empty() && titlePages_.back() == section_)
+            titlePages_.pop_back();
+        return;
+    }
+    if (w == "sbknone" || w == "sbkcol") {
+        if (section_ > 0) setBreakKind(true);
+        return;
+    }
+    if (w == "titlepg") {
+        if (titlePages_.empty() || titlePages_.back() != section_) titlePages_.push_back(section_);
+        return;
+    }
+
+    // Page setup (the first section's).
     auto length = [&](double& field) {
         if (param > 0 && param < 32000) {
             field = param / 20.0;
@@ -488,6 +723,8 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         }
     };
     if (section_ == 0) {
+        if (w == "headery") { length(page_.headerDistance); return; }
+        if (w == "footery") { length(page_.footerDistance); return; }
         if (w == "paperw" || w == "pgwsxn") { length(page_.width); return; }
         if (w == "paperh" || w == "pghsxn") { length(page_.height); return; }
         if (w == "margl" || w == "marglsxn") { length(page_.left); return; }
@@ -495,7 +732,6 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         if (w == "margt" || w == "margtsxn") { length(page_.top); return; }
         if (w == "margb" || w == "margbsxn") { length(page_.bottom); return; }
         if (w == "landscape" || w == "lndscpsxn") { landscape_ = true; return; }
-        if (w == "titlepg") { titlePage_ = true; return; }
     }
 
     // Paragraph properties.
@@ -510,6 +746,8 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     if (w == "sb") { p.sb = std::max(0, param); return; }
     if (w == "sa") { p.sa = std::max(0, param); return; }
     if (w == "sl") { p.sl = param; return; }
+    if (w == "slmult") { p.slmult = on; return; }
+    if (w == "pagebb") { p.pagebb = on; return; }
     if (w == "s") { p.style = param; return; }
     if (w == "outlinelevel") { p.outline = param; return; }
     if (w == "tqr") { p.pendingTab = QTextOption::RightTab; return; }
@@ -527,6 +765,27 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     if (w == "fs") { if (param >= 2 && param <= 3276) ch.halfPoints = param; return; }
     if (w == "b") { ch.bold = on; return; }
     if (w == "i") { ch.italic = on; return; }
+    if (w == "super" || w == "sub") {
+        ch.script = w == "super" ? 1 : 2;
+        ch.raise = 0;
+        return;
+    }
+    if (w == "nosupersub") { ch.script = 0; ch.raise = 0; return; }
+    if (w == "up" || w == "dn") {
+        const int v = hasParam ? param : 6;
+        ch.script = v > 0 ? (w == "up" ? 1 : 2) : 0;
+        ch.raise = v > 0 ? std::min(v, 3276) : 0;
+        return;
+    }
+    if (w == "loch" || w == "hich") { ch.runType = RunType::Latin; return; }
+    if (w == "dbch") { ch.runType = RunType::DoubleByte; return; }
+    if (w == "rtlch" || w == "ltrch") { ch.runType = RunType::Complex; return; }
+    if (ch.runType == RunType::DoubleByte) {
+        if (w == "af") { ch.eaFont = param; return; }
+        if (w == "afs") { if (param >= 2 && param <= 3276) ch.eaHalfPoints = param; return; }
+        if (w == "ab") { ch.eaBold = on; return; }
+        if (w == "ai") { ch.eaItalic = on; return; }
+    }
     if (w == "strike") { ch.strike = on; return; }
     if (w == "striked") { ch.dstrike = on; return; }
     if (w == "embo") { ch.emboss = on; return; }
@@ -644,9 +903,7 @@ FileContent Reader::run() {
     // A last \par is the document's final mark; text after it is a last paragraph of its own.
     if (!para_.runs.empty() || out_.body.paras.empty()) {
         cur_.dest = Dest::Body;
-        para_.format = blockFormat(cur_.para);
-        para_.markFormat = charFormat(cur_.ch);
-        out_.body.paras.push_back(std::move(para_));
+        endParagraph(false);
     }
 
     if (pageGiven_) {
@@ -662,8 +919,16 @@ FileContent Reader::run() {
             if (std::abs(pw - k.w) < 2 && std::abs(ph - k.h) < 2) page_.paperSize = k.code;
         out_.page = page_;
     }
-    out_.firstPageNumber = !(titlePage_ && out_.pageNumbers);
-    while (out_.header.endsWith(QLatin1Char('\r'))) out_.header.chop(1);
+    // A first section without header and numbers (a cover) keeps the first page bare; when
+    // the first section has them, its \titlepg says so.
+    const int first = std::min(headerSection_ < 0 ? INT_MAX : headerSection_,
+                               numberSection_ < 0 ? INT_MAX : numberSection_);
+    if (first != INT_MAX && first > 0) {
+        out_.firstPageNumber = false;
+    } else {
+        const bool title = std::find(titlePages_.begin(), titlePages_.end(), 0) != titlePages_.end();
+        out_.firstPageNumber = !(title && out_.pageNumbers);
+    }
     return std::move(out_);
 }
 

@@ -98,7 +98,7 @@ private:
     int colorIndex(const QColor& c);
     void charProps(QByteArray& out, const QTextCharFormat& f);
     void paraProps(QByteArray& out, const QTextBlockFormat& f);
-    void sectionProps(QByteArray& out, bool first);
+    void sectionProps(QByteArray& out, bool first, bool continuous);
     void picture(QByteArray& out, const QTextImageFormat& f);
 
     const Document& doc_;
@@ -127,7 +127,10 @@ int Writer::colorIndex(const QColor& c) {
 }
 
 void Writer::charProps(QByteArray& out, const QTextCharFormat& f) {
-    appendInt(out, "\\f", fontIndex(f));
+    // The font also as the East-Asian one, or Chinese text shows in the reader's default.
+    const int font = fontIndex(f);
+    appendInt(out, "\\dbch\\af", font);
+    appendInt(out, "\\loch\\f", font);
     const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : kDefaultFontSize;
     appendInt(out, "\\fs", std::lround(size * 2));
     if (f.fontWeight() >= QFont::Bold) out += "\\b";
@@ -152,6 +155,27 @@ void Writer::charProps(QByteArray& out, const QTextCharFormat& f) {
     if (f.boolProperty(kEngrave)) out += "\\impr";
     if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         appendInt(out, "\\cf", colorIndex(f.foreground().color()));
+    const int raise = f.intProperty(kRaise);
+    switch (f.verticalAlignment()) {
+    case QTextCharFormat::AlignSuperScript:
+        if (raise > 0) {
+            // The proportion tells a reader that knows it to draw the raised text smaller.
+            out += "{\\*\\updnprop5800}";
+            appendInt(out, "\\up", raise);
+        } else {
+            out += "\\super";
+        }
+        break;
+    case QTextCharFormat::AlignSubScript:
+        if (raise > 0) {
+            out += "{\\*\\updnprop5800}";
+            appendInt(out, "\\dn", raise);
+        } else {
+            out += "\\sub";
+        }
+        break;
+    default: break;
+    }
 }
 
 void Writer::paraProps(QByteArray& out, const QTextBlockFormat& f) {
@@ -173,10 +197,24 @@ void Writer::paraProps(QByteArray& out, const QTextBlockFormat& f) {
     if (f.textIndent() != 0) appendInt(out, "\\fi", twips(f.textIndent()));
     if (f.topMargin() != 0) appendInt(out, "\\sb", twips(f.topMargin()));
     if (f.bottomMargin() != 0) appendInt(out, "\\sa", twips(f.bottomMargin()));
-    if (f.lineHeightType() == QTextBlockFormat::FixedHeight)
+    if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) out += "\\pagebb";
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (f.lineHeight() > 0) {
+            appendInt(out, "\\sl", std::lround(f.lineHeight() * 240.0 / 100.0));
+            out += "\\slmult1";
+        }
+        break;
+    case QTextBlockFormat::FixedHeight:
         appendInt(out, "\\sl-", twips(f.lineHeight()));
-    else if (f.lineHeightType() == QTextBlockFormat::MinimumHeight)
+        out += "\\slmult0";
+        break;
+    case QTextBlockFormat::MinimumHeight:
         appendInt(out, "\\sl", twips(f.lineHeight()));
+        out += "\\slmult0";
+        break;
+    default: break;
+    }
     for (const QTextOption::Tab& t : f.tabPositions()) {
         if (t.type == QTextOption::RightTab) out += "\\tqr";
         else if (t.type == QTextOption::CenterTab) out += "\\tqc";
@@ -184,10 +222,10 @@ void Writer::paraProps(QByteArray& out, const QTextBlockFormat& f) {
     }
 }
 
-void Writer::sectionProps(QByteArray& out, bool first) {
+void Writer::sectionProps(QByteArray& out, bool first, bool continuous) {
     const PageSetupData& p = doc_.pageSetup();
     out += "\\sectd";
-    if (!first) out += "\\sbkpage";
+    if (!first) out += continuous ? "\\sbknone" : "\\sbkpage";
     appendInt(out, "\\pgwsxn", twips(p.width));
     appendInt(out, "\\pghsxn", twips(p.height));
     appendInt(out, "\\marglsxn", twips(p.left));
@@ -195,7 +233,9 @@ void Writer::sectionProps(QByteArray& out, bool first) {
     appendInt(out, "\\margtsxn", twips(p.top));
     appendInt(out, "\\margbsxn", twips(p.bottom));
     if (p.orientation == wdOrientLandscape) out += "\\lndscpsxn";
-    out += "\\headery851\\footery992";
+    // Where the engine prints them, so another word processor keeps the body where it is.
+    appendInt(out, "\\headery", twips(p.headerY()));
+    appendInt(out, "\\footery", twips(p.footerY()));
     // Only the document's first page can go without its number (and header).
     const bool titlePage = first && doc_.pageNumbers() && !doc_.firstPageNumber();
     if (titlePage) out += "\\titlepg";
@@ -245,7 +285,7 @@ QByteArray Writer::run() {
 
     QByteArray body;
     body.reserve(text_->characterCount() * 3);
-    sectionProps(body, true);
+    sectionProps(body, true, false);
     bool inToc = false;
     for (QTextBlock b = text_->begin(); b.isValid(); b = b.next()) {
         const QTextBlockFormat bf = b.blockFormat();
@@ -253,9 +293,6 @@ QByteArray Writer::run() {
         if (entry && !inToc) {
             body += "{\\field{\\*\\fldinst { TOC \\\\o \"1-3\" \\\\h \\\\z \\\\u }}{\\fldrslt ";
             inToc = true;
-        } else if (!entry && inToc) {
-            body += "}}\n";
-            inToc = false;
         }
         paraProps(body, bf);
         charProps(body, b.charFormat());
@@ -267,15 +304,22 @@ QByteArray Writer::run() {
                 for (int k = 0; k < frag.length(); ++k) picture(body, f.toImageFormat());
                 continue;
             }
-            body += '{';
+            // Each run states all of its format, so the paragraph's doesn't leak into it.
+            body += "{\\plain";
             charProps(body, f);
             body += ' ';
             appendText(body, frag.text());
             body += '}';
         }
+        // The field ends before the last entry's mark, as other word processors write it:
+        // a section break right after the contents then stays outside them.
+        if (inToc && !(b.next().isValid() && b.next().blockFormat().hasProperty(kTocLevel))) {
+            body += "}}";
+            inToc = false;
+        }
         if (b.next().isValid() && isSectionBreak(bf)) {
             body += "\\sect";
-            sectionProps(body, false);
+            sectionProps(body, false, !isPageSectionBreak(bf));
         } else {
             body += "\\par\n";
         }

@@ -33,6 +33,26 @@ bool isSectionBreak(const QTextBlockFormat& format) {
     return format.boolProperty(kSectionBreak);
 }
 
+bool isPageSectionBreak(const QTextBlockFormat& format) {
+    return isSectionBreak(format) && !format.boolProperty(kContinuousSection);
+}
+
+void copyBreak(QTextBlockFormat& to, const QTextBlockFormat& from) {
+    to.clearProperty(kSectionBreak);
+    to.clearProperty(kContinuousSection);
+    if (!isSectionBreak(from)) return;
+    to.setProperty(kSectionBreak, true);
+    if (from.boolProperty(kContinuousSection)) to.setProperty(kContinuousSection, true);
+}
+
+void setScript(QTextCharFormat& format, int position, int raise) {
+    format.setVerticalAlignment(position > 0   ? QTextCharFormat::AlignSuperScript
+                                : position < 0 ? QTextCharFormat::AlignSubScript
+                                               : QTextCharFormat::AlignNormal);
+    if (position != 0 && raise > 0) format.setProperty(kRaise, raise);
+    else format.clearProperty(kRaise);
+}
+
 int documentLength(const QTextDocument* doc) { return doc->characterCount(); }
 
 QString textOf(const QTextDocument* doc, int start, int end) {
@@ -95,16 +115,19 @@ void splitBlock(QTextCursor& cursor, bool sectionBreak) {
     if (atEnd && (original.headingLevel() > 0 || original.hasProperty(kTocLevel))) {
         // A paragraph started after a heading (or a contents entry) is normal again.
         QTextBlockFormat normal;
-        if (isSectionBreak(original)) normal.setProperty(kSectionBreak, true);
+        copyBreak(normal, original);
         last = normal;
         lastMark = QTextCharFormat();
     }
+    // A page break before the paragraph stays with its first part.
+    last.clearProperty(QTextFormat::PageBreakPolicy);
     const int firstPos = b.position();
     cursor.insertBlock(last, lastMark);
     // The new mark ends the first part; the original mark (and its break) stays with the last.
     QTextBlockFormat first = original;
+    first.clearProperty(kSectionBreak);
+    first.clearProperty(kContinuousSection);
     if (sectionBreak) first.setProperty(kSectionBreak, true);
-    else first.clearProperty(kSectionBreak);
     if (first != original) {
         QTextCursor f(cursor.document());
         f.setPosition(firstPos);
@@ -212,21 +235,28 @@ int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
     const QTextBlockFormat targetFormat = target.blockFormat();
     const QTextCharFormat targetMark = target.charFormat();
     const bool restEmpty = c.position() == target.position() + target.length() - 1;
+    QTextBlockFormat restFormat = targetFormat;  // the target's page break stays in front
+    restFormat.clearProperty(QTextFormat::PageBreakPolicy);
     for (size_t i = 0; i < fragment.paras.size(); ++i) {
         const Para& p = fragment.paras[i];
         for (const Run& r : p.runs) insertRun(c, doc, r);
         if (i + 1 < fragment.paras.size()) {
             // The inserted mark carries the file's paragraph; the target's mark moves on.
-            c.insertBlock(targetFormat, targetMark);
+            c.insertBlock(restFormat, targetMark);
             QTextCursor prev(doc);
             prev.setPosition(c.block().previous().position());
             QTextBlockFormat bf = p.format;
-            if (p.sectionBreak) bf.setProperty(kSectionBreak, true);
+            bf.clearProperty(kSectionBreak);
+            bf.clearProperty(kContinuousSection);
+            if (p.sectionBreak) {
+                bf.setProperty(kSectionBreak, true);
+                if (p.format.boolProperty(kContinuousSection)) bf.setProperty(kContinuousSection, true);
+            }
             prev.setBlockFormat(bf);
             prev.setBlockCharFormat(p.markFormat);
         } else if (restEmpty) {
             QTextBlockFormat bf = p.format;
-            if (isSectionBreak(targetFormat)) bf.setProperty(kSectionBreak, true);
+            copyBreak(bf, targetFormat);
             c.setBlockFormat(bf);
             c.setBlockCharFormat(p.markFormat);
         }

@@ -23,7 +23,13 @@ enum Property : int {
     kEmboss = QTextFormat::UserProperty + 12,
     kEngrave = QTextFormat::UserProperty + 13,
     kImageData = QTextFormat::UserProperty + 14,    // image: the PNG or JPEG bytes
+    kRaise = QTextFormat::UserProperty + 15,        // half points a super/subscript is moved
+    kContinuousSection = QTextFormat::UserProperty + 3,  // block: its section break keeps the page
 };
+
+// Superscript (position 1), subscript (-1) or neither (0); `raise` in half points is the
+// distance given by \up/\dn, 0 for the automatic one.
+void setScript(QTextCharFormat& format, int position, int raise = 0);
 
 // Default body font of a new document.
 QString defaultFontName();
@@ -74,5 +80,9 @@ int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment);
 void resetBlock(QTextDocument* doc, int blockPosition);
 
 bool isSectionBreak(const QTextBlockFormat& format);
+// A section break that starts a new page (not a continuous one).
+bool isPageSectionBreak(const QTextBlockFormat& format);
+// Makes `to` end its paragraph the way `from` does: no break, a section break, its kind.
+void copyBreak(QTextBlockFormat& to, const QTextBlockFormat& from);
 
 }  // namespace wp

@@ -289,6 +289,11 @@ struct PageSetupData {
     double height = 841.9;
     double top = 72, bottom = 72, left = 90, right = 90;
     int orientation = wdOrientPortrait;
+    // From the page's top edge to the header, and from its bottom edge to the footer; below
+    // 0 they follow the margins.
+    double headerDistance = -1, footerDistance = -1;
+    double headerY() const;
+    double footerY() const;
     bool operator==(const PageSetupData&) const = default;
 };
 

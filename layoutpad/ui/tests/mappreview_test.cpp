@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app.h"
@@ -132,6 +133,34 @@ TEST_F(MapPreviewTest, ZoomStepsAndTheirEnabling) {
     EXPECT_EQ(form.Preview->Zoom(), 25);
 }
 
+TEST_F(MapPreviewTest, ShowMapPreviewShowsAMaximisedModalWindowWithItsCaption) {
+    struct Case {
+        QString caption, shown;
+    };
+    const Case cases[] = {{"site1", "site1"}, {"", "打印预览"}};
+    for (const Case& c : cases) {
+        QString title;
+        bool maximised = false, modal = false;
+        int pages = 0;
+        QTimer::singleShot(0, [&] {
+            Tfrm_MapPreview* form = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<Tfrm_MapPreview*>(w); f && f->isVisible()) form = f;
+            if (!form) return;
+            title = form->windowTitle();
+            maximised = form->isMaximized();
+            modal = form->isModal();
+            pages = form->Preview->PageCount;
+            form->act_Close->trigger();
+        });
+        ShowMapPreview(picture(1000, 1100), kPlanMargins, c.caption);
+        EXPECT_EQ(title, c.shown);
+        EXPECT_TRUE(maximised);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(pages, 4);
+    }
+}
+
 TEST_F(MapPreviewTest, PagingActionsAndStatusPanels) {
     Tfrm_MapPreview form;
     EXPECT_EQ(panel(form, 0), "总页数：88");  // design texts until the first picture
@@ -229,6 +258,21 @@ TEST_F(MapPreviewTest, PrintMapPutsEveryPageInOneJob) {
     EXPECT_EQ(pdfPages(pdf), 1);
     Tfrm_MapPreview form;
     EXPECT_FALSE(form.act_Print->isEnabled());
+}
+
+TEST_F(MapPreviewTest, ThePrintButtonPrintsEveryPageAndAsksForAFileOnlyWhenNoneIsChosen) {
+    const QString pdf = printToPdf();
+    Tfrm_MapPreview form;
+    form.SetMap(picture(1500, 600), kPlanMargins);
+    form.act_Print->trigger();
+    EXPECT_EQ(printer->PrintDialogs, 0);
+    EXPECT_EQ(pdfPages(pdf), 3);
+    QFile::remove(pdf);
+    printer->Device().setOutputFileName(QString());
+    printer->PrintDialogAnswer = false;
+    form.act_Print->trigger();
+    EXPECT_EQ(printer->PrintDialogs, 1);
+    EXPECT_TRUE(prompts->asked.empty());  // cancelled, not failed
 }
 
 // The main window's three printing commands.
