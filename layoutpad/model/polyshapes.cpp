@@ -218,7 +218,7 @@ bool TQmrChainShape::ReadChain(QIODevice& s) {
     std::array<TPoint, MaxChainPoints> pts{};
     for (int i = 0; i < n; ++i) {
         int32_t x, y;
-        if (!ReadInt32(s, x) || !ReadInt32(s, y)) return false;
+        if (!ReadMapInt32(s, x) || !ReadMapInt32(s, y)) return false;
         pts[size_t(i)] = {x, y};
     }
     Points = pts;
