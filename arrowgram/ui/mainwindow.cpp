@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -25,6 +26,7 @@
 #include "aboutbox.h"
 #include "app.h"
 #include "colors.h"
+#include "frmglide.h"
 #include "hintform.h"
 #include "netcontrol.h"
 #include "networkfile.h"
@@ -299,6 +301,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addWidget(status1_, 1);
 
     hint_ = new TFrmHint(this);
+    glide_ = new TFrmGlide(this);
 
     UpdateCaption();
     UpdateActions();
@@ -384,6 +387,8 @@ void TFrmMain::buildActions() {
     connect(actHelp_, &QAction::triggered, this, [this] { Help(); });
     for (QAction* a : {actXiaoY_, actDaY_, actXiaoX_, actDaX_})
         connect(a, &QAction::triggered, this, [this, a] { changeSpacing(a); });
+    connect(actCopy_, &QAction::triggered, this, [this] { copyWorks(); });
+    connect(actPase_, &QAction::triggered, this, [this] { pasteWorks(); });
 
     defaultsItem_ = new QAction(QStringLiteral("设置缺省图形控制(&M)..."), this);
     defaultsItem_->setObjectName(QStringLiteral("DefaultsItem"));
@@ -512,6 +517,30 @@ void TFrmMain::netMouseMove() {
                           QStringLiteral("  总工期: ") + RealText(net.GetProjectDuration()));
 }
 
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (network_ && watched == network_ &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress))
+        QTimer::singleShot(0, this, [this] { UpdateActions(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMain::copyWorks() {
+    if (!network_ || !network_->Network().CanCopy()) return;
+    network_->Network().CopySelectedWorks();
+    UpdateActions();
+}
+
+void TFrmMain::pasteWorks() {
+    if (!network_ || !network_->Network().CanPaste()) return;
+    TQMRNetwork& net = network_->Network();
+    TNodeItem* node = net.Nodes().GetSelectedNode();
+    TWorkItem* work = net.Works().GetSelectedWork();
+    // A paste onto a work frees that work: the control lets go of it first.
+    if (!node) network_->ResetEditing();
+    if (net.PasteTemplate(node, work)) network_->NetworkChanged(nullptr);
+    UpdateActions();
+}
+
 void TFrmMain::networkChangedByWork() {
     UpdateScrollBars();
     UpdateActions();
@@ -520,11 +549,13 @@ void TFrmMain::networkChangedByWork() {
 void TFrmMain::UpdateActions() {
     const bool open = network_ != nullptr;
     for (QAction* a : {actSave_, actSaveAs_, actAddSimple_, actDelete_, actEdit_, actDecompose_,
-                       actXiaoY_, actDaY_, actXiaoX_, actDaX_})
+                       actGlide_, actXiaoY_, actDaY_, actXiaoX_, actDaX_})
         a->setEnabled(open);
+    actCopy_->setEnabled(open && network_->Network().CanCopy());
+    actPase_->setEnabled(open && network_->Network().CanPaste());
     // Their dialogs, copy buffer, flow-line generator, preview and thumbnail come with later
     // work; until then these stay off.
-    for (QAction* a : {actSeaech_, actGlide_, actNetWorkMap_, actMapEdit_, actCopy_, actPase_,
+    for (QAction* a : {actSeaech_, actNetWorkMap_, actMapEdit_,
                        defaultsItem_, thumbnailItem_})
         a->setEnabled(false);
     for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_}) a->setEnabled(true);
@@ -603,6 +634,11 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnWorkChanged = [this](TNetworkControl*, TWorkItem*) { networkChangedByWork(); };
     network_->OnDrawStateChanged = [this](TNetworkControl*) { drawStateChanged(); };
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
+    network_->AskGlideParameters = [this](int& layers, std::vector<QStringList>& matrix) {
+        return ShowGlideDialog(*glide_, layers, matrix, RunGlideDialog);
+    };
+    // Copy and paste follow the selection, which a click changes without any other notice.
+    network_->installEventFilter(this);
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
     // A new network paints on the window colour (the document's constructor leaves 0, black).
