@@ -29,6 +29,8 @@
 #include "frmglide.h"
 #include "hintform.h"
 #include "netcontrol.h"
+#include "netdefaults.h"
+#include "netdefaultset.h"
 #include "networkfile.h"
 #include "netview.h"
 
@@ -63,7 +65,7 @@ bool runFileOperation(const QString& failed, const std::function<void()>& operat
 }
 
 // Tool-bar pictures drawn in code: a few strokes each, in the colours of the drawing.
-enum IconKind { icWork, icEdit, icView, icSplit, icGlide, icDelete, icLessY, icMoreY, icLessX,
+enum IconKind { icNew, icWork, icEdit, icView, icSplit, icGlide, icDelete, icLessY, icMoreY, icLessX,
                 icMoreX, icCopy, icPaste, icPreview, icMapEdit, icHelp, icExit };
 
 QIcon ToolIcon(IconKind kind) {
@@ -90,6 +92,16 @@ QIcon ToolIcon(IconKind kind) {
         p.drawPolygon(head);
     };
     switch (kind) {
+    case icNew:
+        // A blank sheet with its corner turned, drawn as dark as the other pictures (the
+        // style's own file icon is so pale it reads as disabled).
+        p.setPen(QPen(QColor(20, 20, 20), 1.4));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF() << QPointF(4.5, 2.5) << QPointF(12.5, 2.5) << QPointF(16.5, 6.5)
+                                  << QPointF(16.5, 17.5) << QPointF(4.5, 17.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF() << QPointF(12.5, 2.5) << QPointF(12.5, 6.5) << QPointF(16.5, 6.5));
+        break;
     case icWork:
         arrow({5, 10}, {14, 10}, blue);
         node({3.5, 10});
@@ -328,7 +340,7 @@ QAction* TFrmMain::ActionByName(const QString& objectName) const {
 void TFrmMain::buildActions() {
     QStyle* st = style();
     actNew_ = makeAction("ActNew", QStringLiteral("新建(&N)..."), QStringLiteral("新建一个网络图"),
-                         st->standardIcon(QStyle::SP_FileIcon));
+                         ToolIcon(icNew));
     actOpen_ = makeAction("ActOpen", QStringLiteral("打开(&O)..."), QStringLiteral("打开已有的一个网络图"),
                           st->standardIcon(QStyle::SP_DirOpenIcon));
     actSave_ = makeAction("ActSave", QStringLiteral("保存(&S)"),
@@ -398,6 +410,8 @@ void TFrmMain::buildActions() {
     thumbnailItem_->setChecked(true);
     aboutItem_ = new QAction(QStringLiteral("关于(&T)..."), this);
     aboutItem_->setObjectName(QStringLiteral("AboutItem"));
+    connect(defaultsItem_, &QAction::triggered, this,
+            [this] { platform::runGuarded([this] { EditDefaultSettings(this); }, this); });
     connect(aboutItem_, &QAction::triggered, this,
             [this] { ShowAboutBox(arrowgramAboutInfo(), this); });
 }
@@ -553,12 +567,11 @@ void TFrmMain::UpdateActions() {
         a->setEnabled(open);
     actCopy_->setEnabled(open && network_->Network().CanCopy());
     actPase_->setEnabled(open && network_->Network().CanPaste());
-    // Their dialogs, copy buffer, flow-line generator, preview and thumbnail come with later
-    // work; until then these stay off.
-    for (QAction* a : {actSeaech_, actNetWorkMap_, actMapEdit_,
-                       defaultsItem_, thumbnailItem_})
+    // Their dialogs, preview and thumbnail come with later work; until then these stay off.
+    for (QAction* a : {actSeaech_, actNetWorkMap_, actMapEdit_, thumbnailItem_})
         a->setEnabled(false);
-    for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_}) a->setEnabled(true);
+    for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_, defaultsItem_})
+        a->setEnabled(true);
     const int state = open ? int(network_->DrawState()) : -1;
     actAddSimple_->setChecked(state == nsSimpleWork);
     actSeaech_->setChecked(state == nsView);
@@ -641,8 +654,6 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->installEventFilter(this);
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
-    // A new network paints on the window colour (the document's constructor leaves 0, black).
-    if (fileName.isEmpty()) model.SetColor(clWindow);
     model.ComputeEarlyTimes();
     model.ComputeLateTimes();
     model.UpdateOffsetZones();
@@ -656,7 +667,8 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
 }
 
 void TFrmMain::New() {
-    OpenNetWork(QString());
+    if (!OpenNetWork(QString())) return;
+    platform::runGuarded([this] { ApplyDefaultSettings(network_->Network()); }, this);
 }
 
 void TFrmMain::Open() {
