@@ -31,6 +31,7 @@
 #include "netcontrol.h"
 #include "netdefaults.h"
 #include "netdefaultset.h"
+#include "neweditnetwork.h"
 #include "networkfile.h"
 #include "netview.h"
 
@@ -410,6 +411,9 @@ void TFrmMain::buildActions() {
     thumbnailItem_->setChecked(true);
     aboutItem_ = new QAction(QStringLiteral("关于(&T)..."), this);
     aboutItem_->setObjectName(QStringLiteral("AboutItem"));
+    connect(actMapEdit_, &QAction::triggered, this, [this] {
+        if (network_ && network_->ShowEditor) network_->ShowEditor(nullptr, nullptr);
+    });
     connect(defaultsItem_, &QAction::triggered, this,
             [this] { platform::runGuarded([this] { EditDefaultSettings(this); }, this); });
     connect(aboutItem_, &QAction::triggered, this,
@@ -563,12 +567,12 @@ void TFrmMain::networkChangedByWork() {
 void TFrmMain::UpdateActions() {
     const bool open = network_ != nullptr;
     for (QAction* a : {actSave_, actSaveAs_, actAddSimple_, actDelete_, actEdit_, actDecompose_,
-                       actGlide_, actXiaoY_, actDaY_, actXiaoX_, actDaX_})
+                       actGlide_, actXiaoY_, actDaY_, actXiaoX_, actDaX_, actSeaech_, actMapEdit_})
         a->setEnabled(open);
     actCopy_->setEnabled(open && network_->Network().CanCopy());
     actPase_->setEnabled(open && network_->Network().CanPaste());
-    // Their dialogs, preview and thumbnail come with later work; until then these stay off.
-    for (QAction* a : {actSeaech_, actNetWorkMap_, actMapEdit_, thumbnailItem_})
+    // Preview and thumbnail come with later work; until then these stay off.
+    for (QAction* a : {actNetWorkMap_, thumbnailItem_})
         a->setEnabled(false);
     for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_, defaultsItem_})
         a->setEnabled(true);
@@ -652,6 +656,11 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     };
     // Copy and paste follow the selection, which a click changes without any other notice.
     network_->installEventFilter(this);
+    network_->ShowEditor = [this](TWorkItem* work, TNodeItem* node) {
+        platform::runGuarded([&] { EditNetWork(*network_, work, node, this); }, this);
+        UpdateScrollBars();
+        netMouseMove();
+    };
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
     model.ComputeEarlyTimes();
@@ -669,6 +678,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
 void TFrmMain::New() {
     if (!OpenNetWork(QString())) return;
     platform::runGuarded([this] { ApplyDefaultSettings(network_->Network()); }, this);
+    network_->ShowEditor(nullptr, nullptr);
 }
 
 void TFrmMain::Open() {
