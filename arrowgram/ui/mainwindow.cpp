@@ -27,6 +27,7 @@
 #include "app.h"
 #include "colors.h"
 #include "frmglide.h"
+#include "netdialogservices.h"
 #include "hintform.h"
 #include "netcontrol.h"
 #include "netdefaults.h"
@@ -652,7 +653,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnDrawStateChanged = [this](TNetworkControl*) { drawStateChanged(); };
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
     network_->AskGlideParameters = [this](int& layers, std::vector<QStringList>& matrix) {
-        return ShowGlideDialog(*glide_, layers, matrix, RunGlideDialog);
+        return ShowGlideDialog(*glide_, layers, matrix, RunGlideDialog ? RunGlideDialog : dialogServices().Run);
     };
     // Copy and paste follow the selection, which a click changes without any other notice.
     network_->installEventFilter(this);

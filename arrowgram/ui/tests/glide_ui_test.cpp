@@ -12,6 +12,7 @@
 #include "frmglide.h"
 #include "mainwindow.h"
 #include "netcontrol.h"
+#include "netdialogservices.h"
 #include "uitest.h"
 
 using namespace uitest;
@@ -168,6 +169,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         oldFolder = platform::programFolder();
         platform::setProgramFolder(dir.path() + "/");
+        // Other dialogs the commands open answer Cancel.
+        arrowgram::TDialogServices services;
+        services.Run = [](QDialog&) { return int(QDialog::Rejected); };
+        oldServices = arrowgram::setDialogServices(services);
         win = std::make_unique<TFrmMain>();
         win->resize(1100, 700);
         win->show();
@@ -176,6 +181,7 @@ protected:
     void TearDown() override {
         if (win && win->Network()) win->Network()->Network().Modified = false;
         win.reset();
+        arrowgram::setDialogServices(oldServices);
         platform::setProgramFolder(oldFolder);
         ScriptedTest::TearDown();
     }
@@ -200,6 +206,7 @@ protected:
 
     QTemporaryDir dir;
     QString oldFolder;
+    arrowgram::TDialogServices oldServices;
     std::unique_ptr<TFrmMain> win;
 };
 
