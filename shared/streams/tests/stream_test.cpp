@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QtEndian>
 #include <cmath>
 
 #include "extended.h"
@@ -96,7 +97,7 @@ TEST(Strings, ShorterThan256BytesUseTag6AndLongerTag12CountingEncodedBytes) {
         const qsizetype at = e.indexOf("\x07" "Caption") + 8;
         ASSERT_GT(at, 7);
         EXPECT_EQ(uint8_t(e[at]), c.tag);
-        const qsizetype len = c.tag == 6 ? uint8_t(e[at + 1]) : qsizetype(*reinterpret_cast<const int32_t*>(e.constData() + at + 1));
+        const qsizetype len = c.tag == 6 ? uint8_t(e[at + 1]) : qsizetype(qFromLittleEndian<int32_t>(e.constData() + at + 1));
         EXPECT_EQ(len, c.bytes);
         EXPECT_EQ(ReadComponentAs<TSample>(WriteComponent(s), sampleClasses())->Caption, c.text);
     }
@@ -277,6 +278,17 @@ TEST(Paths, NestedObjectsFontsListsAndCollectionsRoundTrip) {
     EXPECT_EQ(back->Items.Items(0)->X, 0.5f);
     EXPECT_EQ(back->Items.Items(0)->Value, -1);  // at its default, absent: the value its read hook gave it
     EXPECT_EQ(back->Items.Items(0)->beforeReads, 1);
+}
+
+TEST(Paths, AnEmptyFontNameReadsAsTheConstructorsNameAndSavesUnchanged) {
+    const QByteArray stream =
+        StreamBuilder().header("TSample").str("Sub.Inner.Font.Name").raw(hex("0600")).byte(0).byte(0).b;
+    const auto s = ReadComponentAs<TSample>(stream, sampleClasses());
+    const TSample fresh;
+    EXPECT_EQ(s->Sub.Inner.Font.Name(), fresh.Sub.Inner.Font.Name());
+    EXPECT_FALSE(s->Sub.Inner.Font.Name().isEmpty());
+    const QByteArray saved = WriteComponent(*s);
+    EXPECT_EQ(WriteComponent(*ReadComponentAs<TSample>(saved, sampleClasses())), saved);
 }
 
 TEST(Collections, AnEmptyStoredCollectionKeepsTheConstructorsItemsAndAnyOtherReplacesThem) {
