@@ -13,6 +13,8 @@ class QLabel;
 class QScrollBar;
 class QFrame;
 class TFrmHint;
+class TFrmGlide;
+class QDialog;
 class TNetworkControl;
 class TQMRNetwork;
 
@@ -73,8 +75,13 @@ public:
     // Runs on the output preview before it renders and shows (tests answer its dialogs here).
     std::function<void(Tfrm_MapPreview&)> PreparePreview;
 
+    // Runs the flow-line dialog modally; tests replace it.
+    std::function<int(QDialog&)> RunGlideDialog;
+    TFrmGlide* GlideForm() const { return glide_; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TNetOpenFileMenu;
@@ -91,6 +98,8 @@ private:
     void drawStateChanged();
     void netMouseMove();
     void networkChangedByWork();
+    void copyWorks();   // ActCopy
+    void pasteWorks();  // ActPase
     void changeSpacing(QAction* action);
 
     TNetworkControl* network_ = nullptr;
@@ -107,6 +116,7 @@ private:
     bool updatingBars_ = false;
     TNetOpenFileMenu* recent_ = nullptr;
     TFrmHint* hint_ = nullptr;
+    TFrmGlide* glide_ = nullptr;  // created at start and kept: the grid keeps its entries
     Tfrm_PreviewForm* thumbnail_ = nullptr;
     QActionGroup* stateGroup_ = nullptr;
 
