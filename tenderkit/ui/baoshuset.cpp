@@ -421,14 +421,16 @@ QWidget* TFrmBaoshuSet::buildPageSetup() {
     edtBottomMargin = new QLineEdit(margins);
     edtLeftMargin = new QLineEdit(margins);
     edtRightMargin = new QLineEdit(margins);
-    ml->addWidget(new QLabel(QStringLiteral("上(&T):"), margins), 0, 0);
-    ml->addWidget(edtTopMargin, 0, 1);
-    ml->addWidget(new QLabel(QStringLiteral("下(&B):"), margins), 0, 2);
-    ml->addWidget(edtBottomMargin, 0, 3);
-    ml->addWidget(new QLabel(QStringLiteral("左(&L):"), margins), 1, 0);
-    ml->addWidget(edtLeftMargin, 1, 1);
-    ml->addWidget(new QLabel(QStringLiteral("右(&R):"), margins), 1, 2);
-    ml->addWidget(edtRightMargin, 1, 3);
+    const auto margin = [&](const char* text, QLineEdit* edit, int row, int col) {
+        auto* label = new QLabel(QString::fromUtf8(text), margins);
+        label->setBuddy(edit);
+        ml->addWidget(label, row, col);
+        ml->addWidget(edit, row, col + 1);
+    };
+    margin("上(&T):", edtTopMargin, 0, 0);
+    margin("下(&B):", edtBottomMargin, 0, 2);
+    margin("左(&L):", edtLeftMargin, 1, 0);
+    margin("右(&R):", edtRightMargin, 1, 2);
     g->addWidget(margins, 1, 0, 1, 2);
     g->setRowStretch(2, 1);
     return page;
