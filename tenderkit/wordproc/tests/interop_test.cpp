@@ -379,7 +379,7 @@ TEST(SaveFailure, AShortWriteKeepsTheOldFileAndSaysWhy) {
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("无法保存文件“%1”：文件超过了系统允许的大小").arg(name)))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("无法保存文件“%1”：文件超过了允许的大小").arg(name)))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QLatin1String("Unknown error")));
     QFile kept(name);
