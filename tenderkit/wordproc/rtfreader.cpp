@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextImageFormat>
 #include <algorithm>
@@ -734,7 +735,11 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         if (w == "landscape" || w == "lndscpsxn") { landscape_ = true; return; }
     }
 
-    // Paragraph properties.
+    // Paragraph properties. Given after the paragraph's text, they are the ones its mark takes.
+    static const QSet<QByteArray> paragraphWords{
+        "pard", "ql", "qc", "qr", "qj", "qd", "li", "lin", "ri", "rin", "fi", "sb", "sa", "sl",
+        "slmult", "pagebb", "s", "outlinelevel", "tqr", "tqc", "tx"};
+    if (cur_.dest == Dest::Body && paragraphWords.contains(w)) textDepth_ = 0;
     if (w == "pard") { p = ParaState(); return; }
     if (w == "ql") { p.align = 0; return; }
     if (w == "qc") { p.align = 1; return; }

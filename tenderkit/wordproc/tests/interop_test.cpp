@@ -253,11 +253,13 @@ TEST_F(Interop, ContentsEntriesAndNestedTablesFlattenCleanly) {
         "{\\s21\\sbasedon0 Contents 2;}}"
         "{\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt \\pard\\plain\\s20 One\\tab 1\\par"
         "\\pard\\plain\\s21 Two\\tab 2}}\\par"
-        "\\pard\\plain\\s1 One\\par}";
+        "\\pard\\plain\\s1 One\\par"
+        "\\pard\\plain {after}\\qc\\par}";  // set after the text, still the paragraph's
     auto doc = open(toc);
     auto back = reopen(*doc);
     for (Document* d : {doc.get(), back.get()}) {
-        ASSERT_EQ(d->Range().Text(), QStringLiteral("One\t1\rTwo\t2\rOne\r"));
+        ASSERT_EQ(d->Range().Text(), QStringLiteral("One\t1\rTwo\t2\rOne\rafter\r"));
+        EXPECT_EQ(d->Paragraphs().Item(4).Format().Alignment(), wp::wdAlignParagraphCenter);
         const QTextBlock first = d->textDocument()->begin();
         EXPECT_EQ(first.blockFormat().intProperty(wp::kTocLevel), 1);
         EXPECT_EQ(first.next().blockFormat().intProperty(wp::kTocLevel), 2);
