@@ -240,8 +240,9 @@ QTextCharFormat Reader::makeFormat(const CharState& ch, bool eastAsian) const {
         if (ch.eaItalic >= 0) italic = ch.eaItalic != 0;
     }
     const auto it = fonts_.find(font < 0 ? defaultFont_ : font);
-    const QString family = it != fonts_.end() && !it->second.name.isEmpty() ? it->second.name
-                                                                            : defaultFontName();
+    // A name whose entry lacks its ";" is not trimmed yet.
+    const QString name = it != fonts_.end() ? it->second.name.trimmed() : QString();
+    const QString family = name.isEmpty() ? defaultFontName() : name;
     f.setFontFamilies(QStringList{family});
     f.setFontPointSize(halfPoints / 2.0);
     if (bold) f.setFontWeight(QFont::Bold);
