@@ -37,8 +37,13 @@ protected:
         doc->Open(name);
         return doc;
     }
-    // Our own RTF of the document, opened again.
-    std::unique_ptr<Document> reopen(Document& doc) { return open(wp::writeRtf(doc)); }
+    // Our own RTF of the document, opened again; written once more it gives the same bytes.
+    std::unique_ptr<Document> reopen(Document& doc) {
+        const QByteArray bytes = wp::writeRtf(doc);
+        auto back = open(bytes);
+        EXPECT_EQ(wp::writeRtf(*back), bytes);
+        return back;
+    }
 
     QTemporaryDir dir_;
     int count_ = 0;
@@ -251,8 +256,8 @@ TEST_F(Interop, ContentsEntriesAndNestedTablesFlattenCleanly) {
     const QByteArray toc = kHead +
         "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0 Heading 1;}{\\s20\\sbasedon0 Contents 1;}"
         "{\\s21\\sbasedon0 Contents 2;}}"
-        "{\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt \\pard\\plain\\s20 One\\tab 1\\par"
-        "\\pard\\plain\\s21 Two\\tab 2}}\\par"
+        "{\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt \\pard\\plain\\s20\\f1 One\\tab 1\\par"
+        "\\pard\\plain\\s21\\f1 Two\\tab 2}}\\par"
         "\\pard\\plain\\s1 One\\par"
         "\\pard\\plain {after}\\qc\\par}";  // set after the text, still the paragraph's
     auto doc = open(toc);
