@@ -48,6 +48,10 @@ TPrinter::~TPrinter() = default;
 
 TPrinterMetrics TPrinter::Metrics() const { return MetricsOf(*device_); }
 
+bool TPrinter::HasDestination() const {
+    return device_->outputFormat() != QPrinter::PdfFormat || !device_->outputFileName().isEmpty();
+}
+
 bool TPrinter::ExecPrintDialog(QWidget* parent) {
     QPrintDialog dialog(device_.get(), parent);
     dialog.setWindowTitle(QStringLiteral("打印"));

@@ -47,6 +47,8 @@ public:
     // machine without a print queue too; tests replace it.
     virtual bool Installed() const { return true; }
     virtual TPrinterMetrics Metrics() const;
+    // False while the device is Qt's PDF printer with no file chosen yet.
+    bool HasDestination() const;
 
     // The print dialog before a job, and the printer setup dialog (printer, paper,
     // orientation). Both change the device and return whether the user confirmed.

@@ -5,6 +5,7 @@
 // works are indexed by node once, the recursions remember what they found and run on explicit
 // stacks (a flow line of 100 000 works is as deep as it is long).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -39,39 +40,68 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
     Adjacency& a = adj_;
     const int m = works_->Count();
     const size_t um = static_cast<size_t>(m);
+    // One pass over the work items; everything after works on these arrays.
+    std::vector<int>& priorSlot = a.priorSlot;
+    std::vector<int>& nextSlot = a.nextSlot;
+    priorSlot.resize(um);
+    nextSlot.resize(um);
+    a.dur.resize(um);
+    a.par.resize(um);
+    a.lag.resize(um);
     int lo = 0, hi = 0;
     for (int i = 0; i < m; ++i) {
         const TWorkItem* w = works_->GetItem(i);
+        const size_t k = static_cast<size_t>(i);
+        priorSlot[k] = w->priorNode_;  // identities for now
+        nextSlot[k] = w->nextNode_;
+        a.dur[k] = w->continueTime_;
+        a.par[k] = w->parallelTime_;
+        a.lag[k] = w->diapause_;
         const int l = std::min(w->priorNode_, w->nextNode_), h = std::max(w->priorNode_, w->nextNode_);
         lo = i ? std::min(lo, l) : l;
         hi = i ? std::max(hi, h) : h;
     }
-    a.slotOf.reset(lo, hi, um * 2);
-    a.slotCount = 0;
-    auto slotFor = [&a](int id) {
-        int s = a.slotOf.find(id);
-        if (s < 0) {
-            s = a.slotCount++;
-            a.slotOf.insert(id, s);
+    std::vector<TNodeItem*>& nodeOfSlot = a.nodeOfSlot;  // one node lookup per node, not per work end
+    nodeOfSlot.clear();
+    // Identities are dense as a rule (a new node takes the largest + 1): the slot is then the
+    // identity itself, less the smallest one.
+    a.dense = lo >= 0 && static_cast<int64_t>(hi) - lo <= 4 * static_cast<int64_t>(m) + 1024;
+    a.lo = lo;
+    if (a.dense) {
+        a.slotCount = hi - lo + 1;
+        nodeOfSlot.assign(static_cast<size_t>(a.slotCount), nullptr);
+        for (int i = 0; i < nodes_->Count(); ++i) {
+            TNodeItem* node = nodes_->GetItem(i);
+            const int s = a.slot(node->newId_);
+            if (s >= 0 && !nodeOfSlot[static_cast<size_t>(s)]) nodeOfSlot[static_cast<size_t>(s)] = node;
         }
-        return s;
-    };
-    std::vector<int> priorSlot(um), nextSlot(um);
+        for (size_t k = 0; k < um; ++k) {
+            priorSlot[k] -= lo;
+            nextSlot[k] -= lo;
+        }
+    } else {
+        a.slotOf.reset(lo, hi, um * 2);
+        a.slotCount = 0;
+        nodeOfSlot.reserve(static_cast<size_t>(nodes_->Count()));
+        auto slotFor = [&](int id) {
+            int s = a.slotOf.find(id);
+            if (s < 0) {
+                s = a.slotCount++;
+                a.slotOf.insert(id, s);
+                nodeOfSlot.push_back(nodes_->FindNode(id));
+            }
+            return s;
+        };
+        for (size_t k = 0; k < um; ++k) {
+            priorSlot[k] = slotFor(priorSlot[k]);
+            nextSlot[k] = slotFor(nextSlot[k]);
+        }
+    }
     a.priorOf.resize(um);
     a.nextOf.resize(um);
-    a.dur.resize(um);
-    a.par.resize(um);
-    a.lag.resize(um);
-    for (int i = 0; i < m; ++i) {
-        const TWorkItem* w = works_->GetItem(i);
-        const size_t k = static_cast<size_t>(i);
-        priorSlot[k] = slotFor(w->priorNode_);
-        nextSlot[k] = slotFor(w->nextNode_);
-        a.priorOf[k] = nodes_->FindNode(w->priorNode_);
-        a.nextOf[k] = nodes_->FindNode(w->nextNode_);
-        a.dur[k] = w->continueTime_;
-        a.par[k] = w->parallelTime_;
-        a.lag[k] = w->diapause_;
+    for (size_t k = 0; k < um; ++k) {
+        a.priorOf[k] = nodeOfSlot[static_cast<size_t>(priorSlot[k])];
+        a.nextOf[k] = nodeOfSlot[static_cast<size_t>(nextSlot[k])];
     }
     const size_t slotCount = static_cast<size_t>(a.slotCount);
     a.inStart.assign(slotCount + 1, 0);
@@ -349,6 +379,7 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
     const Adjacency& a = adjacency();
     std::vector<int> slotOfNode(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) slotOfNode[static_cast<size_t>(i)] = a.slot(nodes_->GetItem(i)->newId_);
+    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
 
     // state: 0 not computed, 1 being computed, 2 computed (in value)
     std::vector<uint8_t> state(static_cast<size_t>(n), 0);
@@ -373,8 +404,7 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
             bool descended = false;
             while (begin + f.pos < end) {
                 const int k = a.inList[static_cast<size_t>(begin + f.pos)];
-                const TNodeItem* prior = a.priorOf[static_cast<size_t>(k)];
-                const int s = prior ? prior->index_ : -1;
+                const int s = indexOfSlot[static_cast<size_t>(a.priorSlot[static_cast<size_t>(k)])];
                 if (s < 0) {
                     ++f.pos;
                     continue;
@@ -445,35 +475,39 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     std::vector<int> order(static_cast<size_t>(n));  // original indexes in their current order
     std::iota(order.begin(), order.end(), 0);
 
-    bool forward = true, shortens = false;
+    bool forward = true, shortens = false, topological = true;
     const int m = works_->Count();
-    std::vector<std::pair<int, int>> links;  // (end node, start node)
-    links.reserve(static_cast<size_t>(m));
     const Adjacency& adj = adjacency();
+    const std::vector<int> indexOfSlot = adj.nodeIndexBySlot();
+    auto endsOf = [&](size_t k) {
+        return std::pair{indexOfSlot[static_cast<size_t>(adj.priorSlot[k])],
+                         indexOfSlot[static_cast<size_t>(adj.nextSlot[k])]};
+    };
     for (int i = 0; i < m; ++i) {
         const size_t k = static_cast<size_t>(i);
-        const TNodeItem* prior = adj.priorOf[k];
-        const TNodeItem* next = adj.nextOf[k];
-        if (!prior || !next) continue;
-        const int s = prior->index_, e = next->index_;
+        const auto [s, e] = endsOf(k);
+        if (s < 0 || e < 0) continue;
         if (et(s) > et(e)) forward = false;
+        if (s >= e) topological = false;
         if (d(adj.dur[k]) - d(adj.par[k]) + d(adj.lag[k]) < 0) shortens = true;
-        links.emplace_back(e, s);
     }
-    // Every link, for the topological step (the tie searches below may keep only some).
-    bool topological = true;
-    for (const auto& l : links) topological = topological && l.second < l.first;
-    std::vector<std::pair<int, int>> allLinks;
-    if (!shortens && !topological) allLinks = links;
-
     // When every work runs forward in the present order, no work runs back in time and all
     // offsets are equal, no tie can move a node: the passes give the stable sort by time.
     bool ordered = topological && forward;
     for (int i = 1; ordered && i < n; ++i) ordered = nodes_->GetItem(i)->offset_ == nodes_->GetItem(0)->offset_;
-    if (ordered) {
-        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return et(x) < et(y); });
-        links.clear();
+    if (ordered) stableSortByTime(order);
+    std::vector<std::pair<int, int>> links;  // (end node, start node)
+    if (!ordered || (!shortens && !topological)) {
+        links.reserve(static_cast<size_t>(m));
+        for (int i = 0; i < m; ++i) {
+            const auto [s, e] = endsOf(static_cast<size_t>(i));
+            if (s >= 0 && e >= 0) links.emplace_back(e, s);
+        }
     }
+    // Every link, for the topological step (the tie searches below may keep only some).
+    std::vector<std::pair<int, int>> allLinks;
+    if (!shortens && !topological) allLinks = links;
+    if (ordered) links.clear();
     if (forward)
         std::erase_if(links, [&](const std::pair<int, int>& l) { return et(l.first) != et(l.second); });
     std::vector<int> predStart(static_cast<size_t>(n) + 1, 0);
@@ -516,7 +550,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     };
 
     int longestBlock = 1;
-    {
+    if (!ordered) {
         std::vector<float> sorted(EarlyTimes);
         std::sort(sorted.begin(), sorted.end());
         for (int i = 0, run = 1; i + 1 < n; ++i) {
@@ -562,7 +596,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     };
     if (!ordered && !runPasses(order)) {
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return et(x) < et(y); });
+        stableSortByTime(order);
     }
     if (!allLinks.empty()) makeTopological(order, allLinks);
 
@@ -579,6 +613,33 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
         nodes_->items_ = std::move(items);
         nodes_->reindex(0);
         EarlyTimes = std::move(times);
+    }
+}
+
+// Node indexes in order of early time, equal times keeping their order. Early times are never
+// negative, so their bit patterns sort as the numbers do: a radix sort, byte by byte.
+void TQMRNetworkAddNodeWork::stableSortByTime(std::vector<int>& order) const {
+    auto key = [this](int i) {
+        const float t = EarlyTimes[static_cast<size_t>(i)] + 0.0f;  // -0 as +0
+        return std::bit_cast<uint32_t>(t);
+    };
+    bool sorted = true;
+    for (size_t i = 1; i < order.size() && sorted; ++i) sorted = key(order[i - 1]) <= key(order[i]);
+    if (sorted) return;
+    if (std::any_of(EarlyTimes.begin(), EarlyTimes.end(), [](float t) { return !(t >= 0); })) {
+        std::stable_sort(order.begin(), order.end(), [this](int x, int y) {
+            return EarlyTimes[static_cast<size_t>(x)] < EarlyTimes[static_cast<size_t>(y)];
+        });
+        return;
+    }
+    std::vector<int> other(order.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t count[257] = {};
+        for (int i : order) ++count[((key(i) >> shift) & 0xFF) + 1];
+        if (count[((key(order[0]) >> shift) & 0xFF) + 1] == order.size()) continue;  // one byte value
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (int i : order) other[count[(key(i) >> shift) & 0xFF]++] = i;
+        order.swap(other);
     }
 }
 
@@ -647,36 +708,42 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
     if (n == 0) return;
     const Adjacency& a = adjacency();
     const int m = works_->Count();
+    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
+    auto endsOf = [&](int k) {
+        return std::pair{indexOfSlot[static_cast<size_t>(a.priorSlot[static_cast<size_t>(k)])],
+                         indexOfSlot[static_cast<size_t>(a.nextSlot[static_cast<size_t>(k)])]};
+    };
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
-    std::vector<std::pair<int, int>> links;  // (end node, start node)
     bool holds = true;
-    for (int k = 0; k < m; ++k) {
-        const TNodeItem* prior = a.priorOf[static_cast<size_t>(k)];
-        const TNodeItem* next = a.nextOf[static_cast<size_t>(k)];
-        if (prior && next && prior->index_ >= next->index_) holds = false;
+    for (int k = 0; k < m && holds; ++k) {
+        const auto [s, e] = endsOf(k);
+        if (s >= 0 && e >= 0 && s >= e) holds = false;
     }
     if (!holds) {
+        std::vector<std::pair<int, int>> links;  // (end node, start node)
         links.reserve(static_cast<size_t>(m));
         for (int k = 0; k < m; ++k) {
-            const TNodeItem* prior = a.priorOf[static_cast<size_t>(k)];
-            const TNodeItem* next = a.nextOf[static_cast<size_t>(k)];
-            if (prior && next) links.emplace_back(next->index_, prior->index_);
+            const auto [s, e] = endsOf(k);
+            if (s >= 0 && e >= 0) links.emplace_back(e, s);
         }
         makeTopological(order, links);
     }
     const float duration = GetProjectDuration();
+    std::vector<int> slotOfNode(static_cast<size_t>(n), -1);
+    for (size_t s = 0; s < indexOfSlot.size(); ++s)
+        if (indexOfSlot[s] >= 0) slotOfNode[static_cast<size_t>(indexOfSlot[s])] = static_cast<int>(s);
     for (int p = n - 1; p >= 0; --p) {
         const int i = order[static_cast<size_t>(p)];
         float lt = duration;
-        const int slot = i == n - 1 ? -1 : a.slot(nodes_->GetItem(i)->newId_);
+        const int slot = i == n - 1 ? -1 : slotOfNode[static_cast<size_t>(i)];
         if (slot >= 0) {
             for (int k = a.outStart[static_cast<size_t>(slot)]; k < a.outStart[static_cast<size_t>(slot) + 1]; ++k) {
                 const int wi = a.outList[static_cast<size_t>(k)];
-                const TNodeItem* next = a.nextOf[static_cast<size_t>(wi)];
-                if (!next) continue;
+                const int e = indexOfSlot[static_cast<size_t>(a.nextSlot[static_cast<size_t>(wi)])];
+                if (e < 0) continue;
                 const size_t uw = static_cast<size_t>(wi);
-                const float v = ToSingle(d(LateTimes[static_cast<size_t>(next->index_)]) - d(a.dur[uw]) +
+                const float v = ToSingle(d(LateTimes[static_cast<size_t>(e)]) - d(a.dur[uw]) +
                                          d(a.par[uw]) - d(a.lag[uw]));
                 if (v < lt) lt = v;
             }
@@ -701,21 +768,39 @@ void TQMRNetworkAddNodeWork::SortWorks() {
     };
     std::vector<Key> keys(static_cast<size_t>(m));
     const Adjacency& a = adjacency();
+    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
     for (int i = 0; i < m; ++i) {
         const size_t k = static_cast<size_t>(i);
-        const TNodeItem* prior = a.priorOf[k];
-        keys[k] = {prior ? prior->index_ : nodes_->Count(), ToSingle(d(a.lag[k]) - d(a.par[k]))};
+        const int prior = indexOfSlot[static_cast<size_t>(a.priorSlot[k])];
+        keys[k] = {prior >= 0 ? prior : nodes_->Count(), ToSingle(d(a.lag[k]) - d(a.par[k]))};
     }
-    std::vector<int> order(static_cast<size_t>(m));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+    auto before = [&](int x, int y) {
         const Key& kx = keys[static_cast<size_t>(x)];
         const Key& ky = keys[static_cast<size_t>(y)];
         return kx.node < ky.node || (kx.node == ky.node && kx.lag < ky.lag);
-    });
+    };
     bool changed = false;
-    for (int i = 0; i < m && !changed; ++i) changed = order[static_cast<size_t>(i)] != i;
-    if (!changed) return;
+    for (int i = 0; i + 1 < m && !changed; ++i) changed = before(i + 1, i);
+    if (!changed) return;  // the sort would leave every work where it is
+    // By start node with a counting sort (stable), then each node's works by S - P.
+    const size_t buckets = static_cast<size_t>(nodes_->Count()) + 2;
+    std::vector<int> start(buckets, 0);
+    for (const Key& k : keys) ++start[static_cast<size_t>(k.node) + 1];
+    std::partial_sum(start.begin(), start.end(), start.begin());
+    std::vector<int> order(static_cast<size_t>(m));
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < m; ++i) order[static_cast<size_t>(fill[static_cast<size_t>(keys[static_cast<size_t>(i)].node)]++)] = i;
+    }
+    for (size_t b = 0; b + 1 < buckets; ++b) {
+        auto first = order.begin() + start[b], last = order.begin() + start[b + 1];
+        if (last - first > 32) {
+            std::stable_sort(first, last, before);
+            continue;
+        }
+        for (auto it = first + (first != last); it < last; ++it)  // few works per node: insertion
+            for (auto j = it; j != first && before(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
+    }
     std::vector<std::unique_ptr<TWorkItem>> items(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i)
         items[static_cast<size_t>(i)] = std::move(works_->items_[static_cast<size_t>(order[static_cast<size_t>(i)])]);

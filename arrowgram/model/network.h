@@ -458,12 +458,26 @@ private:
         std::vector<int> inStart, outStart;  // per slot, into inList / outList (size slots+1)
         std::vector<int> inList, outList;    // work indexes
         std::vector<TNodeItem*> priorOf, nextOf;  // by work index; null for a missing node
+        std::vector<int> priorSlot, nextSlot;      // by work index
+        std::vector<TNodeItem*> nodeOfSlot;        // null for a missing node
+        // Present node index of every slot, -1 for a missing node (the nodes move, the slots don't).
+        std::vector<int> nodeIndexBySlot() const {
+            std::vector<int> v(nodeOfSlot.size());
+            for (size_t s = 0; s < v.size(); ++s) v[s] = nodeOfSlot[s] ? nodeOfSlot[s]->Index() : -1;
+            return v;
+        }
         std::vector<float> dur, par, lag;         // D, P, S by work index, kept current
-        int slot(int id) const { return slotOf.find(id); }
+        bool dense = true;  // slot = NewID - lo
+        int lo = 0;
+        int slot(int id) const {
+            if (!dense) return slotOf.find(id);
+            return id >= lo && id - lo < slotCount ? id - lo : -1;
+        }
     };
     const Adjacency& adjacency() const;
     void buildKeyFlags() const;
     void arrangeNodes();
+    void stableSortByTime(std::vector<int>& order) const;
     static void makeTopological(std::vector<int>& order, const std::vector<std::pair<int, int>>& links);
 
     bool loading_ = false;

@@ -148,8 +148,16 @@ Tfrm_MapPreview::Tfrm_MapPreview(QWidget* parent) : QDialog(parent) {
             },
             this);
     });
-    connect(act_Print, &QAction::triggered, this,
-            [this] { platform::runGuarded([this] { PrintAll(); }, this); });
+    connect(act_Print, &QAction::triggered, this, [this] {
+        platform::runGuarded(
+            [this] {
+                // With only the PDF printer and no file chosen yet, the print dialog asks.
+                platform::TPrinter& p = platform::printer();
+                if (!p.HasDestination() && !p.ExecPrintDialog(this)) return;
+                PrintAll();
+            },
+            this);
+    });
     connect(act_FirstPaper, &QAction::triggered, this, [this] { Preview->SetPageIndex(0); });
     connect(act_PriorPaper, &QAction::triggered, this, [this] {
         if (Preview->PageIndex > 0) Preview->SetPageIndex(Preview->PageIndex - 1);

@@ -217,7 +217,12 @@ void TQMRPaperControl::DoMarginChanged() {
 }
 
 QImage TQMRPaperControl::Render(const QRect& area) {
-    QImage image(area.size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    // Paints reuse one surface: a fresh image per paint costs a page fault per 4 KB.
+    const QSize size = area.size().expandedTo(QSize(1, 1));
+    if (surface_.width() < size.width() || surface_.height() < size.height())
+        surface_ = QImage(size.expandedTo(surface_.size()), QImage::Format_RGB32);
+    QImage image(surface_.bits(), size.width(), size.height(), surface_.bytesPerLine(),
+                 QImage::Format_RGB32);
     image.fill(palette().color(QPalette::Window));
     const TPoint o = GetMapOrigin();
     const TRect valid = GetValidRect();
@@ -269,8 +274,7 @@ QImage TQMRPaperControl::Render(const QRect& area) {
 
 void TQMRPaperControl::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect();
-    const QImage image = Render(area);
-    QPainter(this).drawImage(area.topLeft(), image);
+    QPainter(this).drawImage(area.topLeft(), Render(area));
 }
 
 // ---- TQMRPrintPaper ------------------------------------------------------------------------

@@ -119,6 +119,7 @@ public:
     TNotifyEvent OnMarginChanged;
 
     // Renders the part `area` (control pixels) of the sheet as paint does, for paint and tests.
+    // The image shares the control's drawing surface: copy it to keep it past the next paint.
     QImage Render(const QRect& area);
 
 protected:
@@ -139,6 +140,7 @@ protected:
 private:
     void setUserMargin(int& field, int v);
     void setMarginNot(int& field, int v);
+    QImage surface_;
     TColor paperColor_ = clWhite;
     TColor borderColor_ = clBlack;
     int borderSize_ = 1;

@@ -167,8 +167,6 @@ void TQMRPrintPreview::Print(int first, int last) {
         if (k < last - 1 && !device.newPage())
             throw platform::UserError(QString::fromUtf8(kCannotStart));
     }
-    // The job ends with the canvas; the page shown is made again on the next paint.
-    MakePageBitmap(PageIndex);
 }
 
 void TQMRPrintPreview::DoInitializeParameter() {

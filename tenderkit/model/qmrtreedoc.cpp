@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <vector>
 
 #include "app.h"
 #include "component_stream.h"
@@ -195,10 +196,14 @@ std::unique_ptr<TQMRBiaoShu> ReadBiaoShuBytes(const QByteArray& bytes, const QSt
     }
     // Parents precede their children, so the tree can be built in one pass.
     const TDocFiles& files = doc->DocFiles();
+    std::vector<int> depth(size_t(files.Count()));
     for (int i = 0; i < files.Count(); ++i) {
         const int parent = files.Items(i)->ParentIndex();
         if (parent < 0 || parent > i)
             refuse(fileName, QStringLiteral("第 %1 节的上级节序号 %2 无效。").arg(i + 1).arg(parent));
+        depth[size_t(i)] = parent == 0 ? 1 : depth[size_t(parent - 1)] + 1;
+        if (depth[size_t(i)] > kMaxSectionDepth)
+            refuse(fileName, QStringLiteral("第 %1 节的层次超过 %2 级。").arg(i + 1).arg(kMaxSectionDepth));
     }
     return doc;
 }
@@ -207,10 +212,14 @@ std::unique_ptr<TQMRBiaoShu> ReadBiaoShuFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw platform::UserError(QStringLiteral("不能打开文件“%1”。\n%2").arg(fileName, file.errorString()));
+    // Parsing straight from the file's pages spares a second copy of every section.
+    if (uchar* mapped = file.size() > 0 ? file.map(0, file.size()) : nullptr) {
+        const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size());
+        return ReadBiaoShuBytes(view, fileName);
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw platform::UserError(QStringLiteral("不能读取文件“%1”。\n%2").arg(fileName, file.errorString()));
-    file.close();
     return ReadBiaoShuBytes(bytes, fileName);
 }
 

@@ -15,6 +15,10 @@
 
 class TQMRTreeDoc;
 
+// Deepest nesting of sections a document may have; deeper files are refused and the tree's
+// edits never make one.
+constexpr int kMaxSectionDepth = 1000;
+
 class TDocFileItem : public streams::TCollectionItem {
     STREAMS_CLASS(TDocFileItem, streams::TCollectionItem)
 public:
@@ -118,8 +122,9 @@ private:
 // ---- document and template files --------------------------------------------------------------
 // Reads a ".DBK" or ".DMK" file into a new document. Refuses, with a Chinese message naming the
 // file and the reader's text as detail, a file that cannot be read, is no component stream, has
-// a root other than TQMRBiaoShu, a section length that does not fit, or a ParentIndex that is
-// neither 0 nor the position of an earlier section.
+// a root other than TQMRBiaoShu, a section length that does not fit, a ParentIndex that is
+// neither 0 nor the position of an earlier section, or sections nested deeper than
+// kMaxSectionDepth.
 std::unique_ptr<TQMRBiaoShu> ReadBiaoShuFile(const QString& fileName);
 std::unique_ptr<TQMRBiaoShu> ReadBiaoShuBytes(const QByteArray& bytes, const QString& fileName = QString());
 // Writes the document as it stands (settings left out when it does not store them) through a

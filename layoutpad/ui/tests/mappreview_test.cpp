@@ -231,6 +231,21 @@ TEST_F(MapPreviewTest, PrintMapPutsEveryPageInOneJob) {
     EXPECT_FALSE(form.act_Print->isEnabled());
 }
 
+TEST_F(MapPreviewTest, ThePrintButtonPrintsEveryPageAndAsksForAFileOnlyWhenNoneIsChosen) {
+    const QString pdf = printToPdf();
+    Tfrm_MapPreview form;
+    form.SetMap(picture(1500, 600), kPlanMargins);
+    form.act_Print->trigger();
+    EXPECT_EQ(printer->PrintDialogs, 0);
+    EXPECT_EQ(pdfPages(pdf), 3);
+    QFile::remove(pdf);
+    printer->Device().setOutputFileName(QString());
+    printer->PrintDialogAnswer = false;
+    form.act_Print->trigger();
+    EXPECT_EQ(printer->PrintDialogs, 1);
+    EXPECT_TRUE(prompts->asked.empty());  // cancelled, not failed
+}
+
 // The main window's three printing commands.
 class MainWindowPrinting : public MapPreviewTest {
 protected:

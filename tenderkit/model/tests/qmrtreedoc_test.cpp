@@ -271,6 +271,8 @@ TEST(DocumentFile, DamagedOrForeignFilesAreRefusedWithAChineseMessageNamingTheFi
         b.replace(at, bytes.size(), bytes);
         return b;
     };
+    TQMRBiaoShu deep;
+    for (int i = 0; i <= kMaxSectionDepth; ++i) addSection(deep, "d", i);  // each under the one before
     TQMRTreeDoc base;
     TBiaoShuInfoCom settings;
     struct Case {
@@ -287,6 +289,7 @@ TEST(DocumentFile, DamagedOrForeignFilesAreRefusedWithAChineseMessageNamingTheFi
         {"parent is the section itself", patched(secondParentAt, QByteArray::fromHex("02 02"))},
         {"parent comes later", patched(secondParentAt, QByteArray::fromHex("02 05"))},
         {"negative parent", patched(secondParentAt, QByteArray::fromHex("02 FF"))},
+        {"nested too deep", WriteBiaoShuBytes(deep)},
     };
     EXPECT_NO_THROW(ReadBiaoShuBytes(good));
     for (const Case& c : cases) {
