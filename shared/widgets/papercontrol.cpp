@@ -218,9 +218,11 @@ void TQMRPaperControl::DoMarginChanged() {
 
 QImage TQMRPaperControl::Render(const QRect& area) {
     // Paints reuse one surface: a fresh image per paint costs a page fault per 4 KB.
+    // Sized for the whole window at once, since no exposed part of the sheet can be larger.
     const QSize size = area.size().expandedTo(QSize(1, 1));
     if (surface_.width() < size.width() || surface_.height() < size.height())
-        surface_ = QImage(size.expandedTo(surface_.size()), QImage::Format_RGB32);
+        surface_ = QImage(size.expandedTo(surface_.size()).expandedTo(window()->size()),
+                          QImage::Format_RGB32);
     QImage image(surface_.bits(), size.width(), size.height(), surface_.bytesPerLine(),
                  QImage::Format_RGB32);
     image.fill(palette().color(QPalette::Window));

@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <vector>
 
 #include "app.h"
 #include "canvas.h"
@@ -16,6 +17,35 @@ const int kScrollMargin = 8;  // kept between the sheet and the scrolled area's 
 const char* const kPrintTitle = "打印图形";
 const char* const kCannotStart = "不能初始化打印机！";
 const char* const kNoPrintArea = "页边距太大，纸张上没有可以打印的地方！";
+// The page shrunk to a smaller sheet the way the platform's default stretch mode does it: the
+// pixels that fall together are ANDed, so thin dark lines on white survive at low zooms.
+QImage shrinkKeepingLines(const QImage& src, int dw, int dh) {
+    const int sw = src.width(), sh = src.height();
+    QImage out(dw, dh, QImage::Format_RGB32);
+    std::vector<uint32_t> row(static_cast<size_t>(sw));
+    auto span = [](int i, int from, int to) {
+        const int a = static_cast<int>(int64_t(i) * from / to);
+        const int b = static_cast<int>(int64_t(i + 1) * from / to);
+        return std::pair{a, std::max(b, a + 1)};
+    };
+    for (int y = 0; y < dh; ++y) {
+        const auto [y0, y1] = span(y, sh, dh);
+        std::fill(row.begin(), row.end(), 0xFFFFFFFFu);
+        for (int sy = y0; sy < std::min(y1, sh); ++sy) {
+            const auto* line = reinterpret_cast<const uint32_t*>(src.constScanLine(sy));
+            for (int x = 0; x < sw; ++x) row[x] &= line[x];
+        }
+        auto* o = reinterpret_cast<uint32_t*>(out.scanLine(y));
+        for (int x = 0; x < dw; ++x) {
+            const auto [x0, x1] = span(x, sw, dw);
+            uint32_t v = 0xFFFFFFFFu;
+            for (int sx = x0; sx < std::min(x1, sw); ++sx) v &= row[sx];
+            o[x] = v;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 TQMRPrintPreview::TQMRPrintPreview(QWidget* parent) : QScrollArea(parent) {
@@ -127,7 +157,11 @@ void TQMRPrintPreview::PaperPaint(TCanvas& canvas) {
     const TPoint p = PagePos(PageIndex);
     MakePageBitmap(PageIndex);
     const TRect v = PrintPaper->GetValidRect();
-    canvas.StretchDraw(v, PageBitmap);
+    if (!PageBitmap.isNull() && v.Width() > 0 && v.Height() > 0 &&
+        (v.Width() < PageBitmap.width() || v.Height() < PageBitmap.height()))
+        canvas.Draw(v.Left, v.Top, shrinkKeepingLines(PageBitmap, v.Width(), v.Height()));
+    else
+        canvas.StretchDraw(v, PageBitmap);
     // The picture's outline as seen from this page: its edges on this page show dotted.
     const int z = PrintPaper->Zoom();
     const TRect o = TRect(0, 0, PictureWidth, PictureHeight).Offset(v.Left - p.X, v.Top - p.Y);

@@ -134,6 +134,19 @@ TDocFileItem* TQMRDocTreeView::itemIn(const TQMRDocTreeView& tree, const QTreeWi
 
 TDocFileItem* TQMRDocTreeView::itemOf(const QTreeWidgetItem* node) const { return itemIn(*this, node); }
 
+std::vector<TDocFileItem*> TQMRDocTreeView::sectionsOf(const std::vector<QTreeWidgetItem*>& nodes) const {
+    // One lookup table instead of a search of the whole list per node.
+    const TDocFiles& files = doc_->DocFiles();
+    QHash<int, TDocFileItem*> byId;
+    byId.reserve(files.Count());
+    for (int i = 0; i < files.Count(); ++i) byId.insert(files.Items(i)->ID(), files.Items(i));
+    std::vector<TDocFileItem*> out;
+    for (const QTreeWidgetItem* n : nodes)
+        if (const std::optional<int> id = NodeId(n))
+            if (TDocFileItem* item = byId.value(*id, nullptr)) out.push_back(item);
+    return out;
+}
+
 int TQMRDocTreeView::AbsoluteIndex(const QTreeWidgetItem* node) const {
     int i = 0;
     for (QTreeWidgetItemIterator it(const_cast<TQMRDocTreeView*>(this)); *it; ++it, ++i)
@@ -362,9 +375,7 @@ void TQMRDocTreeView::DeleteSelectedNode() {
 
     std::vector<QTreeWidgetItem*> nodes;
     collectPostOrder(selected, nodes);
-    std::vector<TDocFileItem*> going;
-    for (QTreeWidgetItem* n : nodes)
-        if (TDocFileItem* item = itemOf(n)) going.push_back(item);
+    const std::vector<TDocFileItem*> going = sectionsOf(nodes);
     // The host ends its use of these sections before they are freed.
     tellRemoving(going);
     TDocFiles& files = doc_->DocFiles();
@@ -442,10 +453,9 @@ void TQMRDocTreeView::DemoteNode() {
 
 void TQMRDocTreeView::ClearNodes() {
     if (topLevelItemCount() == 0) return;
-    std::vector<TDocFileItem*> going;
-    for (QTreeWidgetItemIterator it(this); *it; ++it)
-        if (TDocFileItem* item = itemOf(*it)) going.push_back(item);
-    tellRemoving(going);
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(this); *it; ++it) nodes.push_back(*it);
+    tellRemoving(sectionsOf(nodes));
     ++quiet_;
     clear();
     --quiet_;

@@ -132,6 +132,7 @@ private:
     friend class DocTreeSelectionModel;
     bool allowChange(QTreeWidgetItem* node);
     TDocFileItem* itemOf(const QTreeWidgetItem* node) const;
+    std::vector<TDocFileItem*> sectionsOf(const std::vector<QTreeWidgetItem*>& nodes) const;
     TDocFileItem* itemIn(const TQMRDocTreeView& tree, const QTreeWidgetItem* node) const;
     QTreeWidgetItem* newSectionNode(QTreeWidgetItem* parent, const QString& text, int id);
     void tellRemoving(const std::vector<TDocFileItem*>& sections);

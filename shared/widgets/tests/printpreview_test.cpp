@@ -114,6 +114,41 @@ TEST_F(PrintPreview, FitsAndCentresTheSheetUntilAZoomIsChosen) {
     EXPECT_EQ(preview.ZoomState(), zsZoomToWidth);
 }
 
+TEST_F(PrintPreview, ThinLinesSurviveASmallZoomAndThePictureEdgeShowsDotted) {
+    // One-pixel lines at odd positions, which plain sampling at 50 % would drop.
+    QImage picture(500, 400, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 0; y < 400; ++y) picture.setPixel(101, y, qRgb(0, 0, 0));
+    for (int x = 0; x < 500; ++x) picture.setPixel(x, 51, qRgb(0, 0, 0));
+    TQMRPrintPreview preview;
+    preview.SetPicture(picture);
+    preview.SetZoom(50);
+    TQMRPrintPaper* sheet = preview.PrintPaper;
+    const QImage img = sheet->Render(sheet->rect()).copy();
+    const TPoint o = sheet->GetMapOrigin();  // page (0, 0) here; the page is 397 x 562 at 50 %
+    // Each line lands on one column or row near half its position, unbroken.
+    auto longestRun = [&](bool vertical) {
+        int best = 0;
+        for (int at = 23; at <= 27; ++at) {
+            int run = 0;
+            for (int i = 1; i <= 200; ++i) {  // row and column 0 carry the outline
+                const QRgb p = vertical ? img.pixel(o.X + 2 * at, o.Y + i) : img.pixel(o.X + i, o.Y + at);
+                run += qGray(p) < 128;
+            }
+            best = std::max(best, run);
+        }
+        return best;
+    };
+    EXPECT_EQ(longestRun(true), 200);
+    EXPECT_EQ(longestRun(false), 200);
+    // The picture ends inside the page: its right edge is a dotted line, its outside white.
+    const int edge = o.X + 249;
+    int dots = 0;
+    for (int y = 100; y < 140; ++y) dots += img.pixel(edge, o.Y + y) != qRgb(255, 255, 255);
+    EXPECT_EQ(dots, 20);
+    EXPECT_EQ(img.pixel(edge + 3, o.Y + 100), qRgb(255, 255, 255));
+}
+
 TEST_F(PrintPreview, MarginsThatLeaveNoPrintableAreaGiveOneEmptyPageAndNoPrint) {
     printer.printer->FixedMetrics = printerMetrics(100, 100, 600, 600);
     TQMRPrintPreview preview;

@@ -325,9 +325,16 @@ TEST_F(DocTreeTest, RemovedSectionsAreAnnouncedBeforeTheyGoSoAHostNeverTouchesAF
     auto t = tree(false);
     TDocFileItem* editing = nullptr;
     std::vector<QString> gone;
-    t->OnChange = [&](TQMRDocTreeView* s, QTreeWidgetItem*) { editing = s->SelectedItem(); };
-    t->OnChanging = [&](TQMRDocTreeView*, QTreeWidgetItem*, bool&) {
-        if (editing) editing->LoadDataFromBytes("unsaved edits");
+    int touched = 0;
+    const auto store = [&] {
+        if (!editing) return;
+        touched += editing->ParentIndex();  // a plain read: AddressSanitizer sees a freed section here
+        editing->LoadDataFromBytes("unsaved edits");
+    };
+    t->OnChanging = [&](TQMRDocTreeView*, QTreeWidgetItem*, bool&) { store(); };
+    t->OnChange = [&](TQMRDocTreeView* s, QTreeWidgetItem*) {
+        store();  // a careful editor stores again before it switches
+        editing = s->SelectedItem();
     };
     t->OnRemovingSections = [&](TQMRDocTreeView*, const std::vector<TDocFileItem*>& sections) {
         for (TDocFileItem* s : sections) {
@@ -353,6 +360,7 @@ TEST_F(DocTreeTest, RemovedSectionsAreAnnouncedBeforeTheyGoSoAHostNeverTouchesAF
     t->ClearNodes();
     EXPECT_EQ(gone.size(), 7u);
     EXPECT_EQ(editing, nullptr);
+    EXPECT_GT(touched, 0);
 
     // Deleting the last node: the host hears of no selection.
     auto single = std::make_unique<TQMRDocTreeView>();
