@@ -80,7 +80,11 @@ QString resolveStoredName(const QString& name) {
 QString findProgramFile(const QString& name) {
     const QString local = programFolder() + name;
     if (QFileInfo::exists(local)) return local;
-    return QStandardPaths::findExecutable(name);
+    // Only absolute entries: "." or an empty entry would mean the current folder.
+    QStringList paths;
+    for (const QString& p : qEnvironmentVariable("PATH").split(QDir::listSeparator()))
+        if (QDir::isAbsolutePath(p)) paths << p;
+    return paths.isEmpty() ? QString() : QStandardPaths::findExecutable(name, paths);
 }
 
 int ScriptedPrompts::ask(const Prompt& prompt, QWidget*) {

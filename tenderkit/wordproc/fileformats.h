@@ -25,8 +25,8 @@ enum class FileKind { Rtf, Text, CompoundFile, Zip };
 // `offset` receives where the content starts.
 FileKind sniff(const QByteArray& bytes, qsizetype* offset);
 
-// Reads a file's bytes into content; a compound file or zip archive is refused with a
-// message naming the file.
+// Reads a file's bytes into content; a compound file goes through the installed converter, a
+// zip archive is refused with a message naming the file.
 FileContent readContent(const QByteArray& bytes, const QString& fileName);
 QByteArray readFileBytes(const QString& fileName);
 

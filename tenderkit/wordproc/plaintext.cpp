@@ -1,4 +1,5 @@
 #include "codec.h"
+#include "converter.h"
 #include "fileformats.h"
 
 #include <QFile>
@@ -40,9 +41,7 @@ FileContent readContent(const QByteArray& bytes, const QString& fileName) {
     case FileKind::Rtf:
         return readRtf(at ? bytes.mid(at) : bytes, fileName);
     case FileKind::CompoundFile:
-        throw WordError(QStringLiteral("文件“%1”是 Word 二进制格式的文档，本程序不能读取。"
-                                       "请在 Word 中将它另存为 RTF 格式后再使用。")
-                            .arg(fileName));
+        return readRtf(convertToRtf(at ? bytes.mid(at) : bytes, fileName), fileName);
     case FileKind::Zip:
         throw WordError(QStringLiteral("文件“%1”是压缩格式（如 docx）的文档，本程序不能读取。"
                                        "请将它另存为 RTF 格式后再使用。")

@@ -130,6 +130,8 @@ WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(d
 
     // The editor lays the document out itself; the engine's own layout stays with the pages.
     QTextDocument* text = doc_->textDocument();
+    // Showing a document is no change to it.
+    const bool modified = text->isModified();
     QFont base(defaultFontName());
     base.setPointSizeF(kDefaultFontSize);
     edit_->setFont(base);
@@ -140,6 +142,7 @@ WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(d
     edit_->setLineWrapColumnOrWidth(int((doc_->pageSetup().width - doc_->pageSetup().left -
                                          doc_->pageSetup().right) * 96.0 / 72.0));
     text->setDocumentMargin(18);  // only the screen layout uses it
+    text->setModified(modified);
     edit_->installEventFilter(this);
     doc_->setSelectionSource([this] { return edit_->textCursor(); });
     connect(edit_, &QTextEdit::currentCharFormatChanged, this, &WordEditor::showFormat);
