@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app.h"
@@ -130,6 +131,34 @@ TEST_F(MapPreviewTest, ZoomStepsAndTheirEnabling) {
     form.Preview->SetZoom(30);
     form.act_ZoomOut->trigger();
     EXPECT_EQ(form.Preview->Zoom(), 25);
+}
+
+TEST_F(MapPreviewTest, ShowMapPreviewShowsAMaximisedModalWindowWithItsCaption) {
+    struct Case {
+        QString caption, shown;
+    };
+    const Case cases[] = {{"site1", "site1"}, {"", "打印预览"}};
+    for (const Case& c : cases) {
+        QString title;
+        bool maximised = false, modal = false;
+        int pages = 0;
+        QTimer::singleShot(0, [&] {
+            Tfrm_MapPreview* form = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<Tfrm_MapPreview*>(w); f && f->isVisible()) form = f;
+            if (!form) return;
+            title = form->windowTitle();
+            maximised = form->isMaximized();
+            modal = form->isModal();
+            pages = form->Preview->PageCount;
+            form->act_Close->trigger();
+        });
+        ShowMapPreview(picture(1000, 1100), kPlanMargins, c.caption);
+        EXPECT_EQ(title, c.shown);
+        EXPECT_TRUE(maximised);
+        EXPECT_TRUE(modal);
+        EXPECT_EQ(pages, 4);
+    }
 }
 
 TEST_F(MapPreviewTest, PagingActionsAndStatusPanels) {
