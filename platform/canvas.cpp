@@ -650,8 +650,12 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+void TCanvas::setPainterTransform(const QTransform& t) {
+    if (painter_.transform() != t) painter_.setTransform(t);
+}
+
 void TCanvas::vectorFigure(const Figure& fig, const Ink& ink) {
-    painter_.setTransform(DeviceTransform());
+    setPainterTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setBackgroundMode(ink.opaque ? Qt::OpaqueMode : Qt::TransparentMode);
     painter_.setBackground(rgb(ink.bkColor));
@@ -862,7 +866,10 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
     const std::optional<QPoint> shift = pixelShift();
     const double pi = std::numbers::pi;
     const QRectF g = outlineBox(pen_, l, t, r, b);
-    const double scale = transformScale(DeviceTransform());
+    // Images get a vertex every half pixel. Vector devices (printers, recordings) scale the
+    // outline smoothly themselves, so a vertex every two device pixels is plenty and keeps a
+    // recorded page of many nodes small.
+    const double scale = transformScale(DeviceTransform()) / (raster_ ? 1.0 : 4.0);
     Figure f;
     if (!shift || n.Width() > kRingLimit || n.Height() > kRingLimit || n.IsEmpty()) {
         // Polygons, for transformed figures, wide pens and other devices.
@@ -1013,17 +1020,25 @@ void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
     const QFont& qf = tf.font;
     const QFontMetricsF& fm = tf.metrics;
     const TextCell cell = tf.cell;
-    painter_.setTransform(DeviceTransform());
-    painter_.translate(x, y);
-    if (font_.Escapement() != 0) painter_.rotate(-font_.Escapement() / 10.0);
+    // Unrotated text keeps the device transform and moves the text instead: recording
+    // devices then store one transform for a run of texts rather than one per text.
+    QPointF at(0, 0);
+    if (font_.Escapement() != 0) {
+        painter_.setTransform(DeviceTransform());
+        painter_.translate(x, y);
+        painter_.rotate(-font_.Escapement() / 10.0);
+    } else {
+        setPainterTransform(DeviceTransform());
+        at = QPointF(x, y);
+    }
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (opaqueCell)
-        painter_.fillRect(QRectF(0, 0, std::ceil(fm.horizontalAdvance(text)), cell.height),
+        painter_.fillRect(QRectF(at.x(), at.y(), std::ceil(fm.horizontalAdvance(text)), cell.height),
                           rgb(BkColor()));
     painter_.setFont(qf);
     painter_.setPen(rgb(font_.Color()));
     painter_.setBrush(Qt::NoBrush);
-    painter_.drawText(QPointF(0, cell.ascent), text);
+    painter_.drawText(at + QPointF(0, cell.ascent), text);
 }
 
 void TCanvas::TextOut(int x, int y, const QString& text) {

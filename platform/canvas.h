@@ -172,6 +172,8 @@ private:
     void drawFigure(const Figure& fig, const Ink& ink);
     void rasterFigure(const Figure& fig, const Ink& ink);
     void vectorFigure(const Figure& fig, const Ink& ink);
+    // Sets the painter's transform only when it differs (a recording stores every change).
+    void setPainterTransform(const QTransform& t);
     void textAt(double x, double y, const QString& text, bool opaqueCell);
     struct TextFont;
     const TextFont& textFont();

@@ -680,21 +680,3 @@ TQMRNetwork::TQMRNetwork() {
     capFont_.SetSize(18);
     Modified = false;
 }
-
-void TQMRNetwork::SetCapFont(const TFont& f) {
-    if (f == capFont_) return;
-    capFont_.Assign(f);
-    Invalidate();
-}
-
-void TQMRNetwork::SetDutyFont(const TFont& f) {
-    if (f == dutyFont_) return;
-    dutyFont_.Assign(f);
-    Invalidate();
-}
-
-void TQMRNetwork::SetNetFont(const TFont& f) {
-    if (f == netFont_) return;
-    netFont_.Assign(f);
-    Invalidate();
-}

@@ -12,6 +12,7 @@
 // network file stores it; the view copies it to and from its widget.
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -499,6 +500,7 @@ constexpr TRecessDates kAllRecessDates = 0x1F;
 
 enum TTableTopStyle : uint8_t { tsSchedule, tsYear, tsMoon, tsPeriod, tsWorkWeek, tsWeek, tsDay };
 using TTableTopStyles = uint32_t;  // bit (1 << TTableTopStyle)
+constexpr TTableTopStyles kAllTableTopStyles = 0x7F;
 
 class TQMRNetworkAddDraw : public TQMRNetworkAddNodeWork {
 public:
@@ -551,7 +553,7 @@ protected:
 
 private:
     QString caption_;
-    TColor color_ = 0;
+    TColor color_ = clWindow;
     TFont font_;
     double startDate_ = 0;
     int startJinDu_ = 0;
@@ -599,29 +601,31 @@ public:
     QString DutyAuditing() const { return dutyAuditing_; }
     QString DutyCollate() const { return dutyCollate_; }
 
-    // Store and repaint.
-    void SetCapFont(const TFont& f);
-    void SetTopStyle(TTableTopStyles v) { setAndRepaint(topStyle_, v); }
-    void SetBottomStyle(TTableTopStyles v) { setAndRepaint(bottomStyle_, v); }
-    void SetScheduleInterval(int v) { setAndRepaint(scheduleInterval_, v); }
+    // Page settings take effect at the next page render: they store without a repaint.
+    // Margins, frame width, ruler row height and the progress interval have floors below which
+    // a page can't be laid out; a smaller value is stored as the floor.
+    void SetCapFont(const TFont& f) { capFont_.Assign(f); }
+    void SetTopStyle(TTableTopStyles v) { topStyle_ = v & kAllTableTopStyles; }
+    void SetBottomStyle(TTableTopStyles v) { bottomStyle_ = v & kAllTableTopStyles; }
+    void SetScheduleInterval(int v) { scheduleInterval_ = std::max(v, 2); }
     void SetAutoSize(bool v) { autoSize_ = v; }
-    void SetLeftLank(int v) { setAndRepaint(leftLank_, v); }
-    void SetRightLank(int v) { setAndRepaint(rightLank_, v); }
-    void SetTopLank(int v) { setAndRepaint(topLank_, v); }
-    void SetBottomLank(int v) { setAndRepaint(bottomLank_, v); }
-    void SetLankLineWidth(int v) { setAndRepaint(lankLineWidth_, v); }
-    void SetScheduleHeight(int v) { setAndRepaint(scheduleHeight_, v); }
-    void SetShowDuty(bool v) { setAndRepaint(showDuty_, v); }
-    void SetDutyWidth(int v) { setAndRepaint(dutyWidth_, v); }
-    void SetDutyHeight(int v) { setAndRepaint(dutyHeight_, v); }
-    void SetDutyFont(const TFont& f);
-    void SetNetFont(const TFont& f);
-    void SetNetText(const QStringList& v) { setAndRepaint(netText_, v); }
-    void SetDutyName(const QString& v) { setAndRepaint(dutyName_, v); }
-    void SetDutyEngineer(const QString& v) { setAndRepaint(dutyEngineer_, v); }
-    void SetDutyPlot(const QString& v) { setAndRepaint(dutyPlot_, v); }
-    void SetDutyAuditing(const QString& v) { setAndRepaint(dutyAuditing_, v); }
-    void SetDutyCollate(const QString& v) { setAndRepaint(dutyCollate_, v); }
+    void SetLeftLank(int v) { leftLank_ = std::max(v, 2); }
+    void SetRightLank(int v) { rightLank_ = std::max(v, 2); }
+    void SetTopLank(int v) { topLank_ = std::max(v, 5); }
+    void SetBottomLank(int v) { bottomLank_ = std::max(v, 2); }
+    void SetLankLineWidth(int v) { lankLineWidth_ = std::max(v, 2); }
+    void SetScheduleHeight(int v) { scheduleHeight_ = std::max(v, 5); }
+    void SetShowDuty(bool v) { showDuty_ = v; }
+    void SetDutyWidth(int v) { dutyWidth_ = v; }
+    void SetDutyHeight(int v) { dutyHeight_ = v; }
+    void SetDutyFont(const TFont& f) { dutyFont_.Assign(f); }
+    void SetNetFont(const TFont& f) { netFont_.Assign(f); }
+    void SetNetText(const QStringList& v) { netText_ = v; }
+    void SetDutyName(const QString& v) { dutyName_ = v; }
+    void SetDutyEngineer(const QString& v) { dutyEngineer_ = v; }
+    void SetDutyPlot(const QString& v) { dutyPlot_ = v; }
+    void SetDutyAuditing(const QString& v) { dutyAuditing_ = v; }
+    void SetDutyCollate(const QString& v) { dutyCollate_ = v; }
 
 private:
     TFont capFont_, dutyFont_, netFont_;

@@ -2,15 +2,11 @@
 
 #include "netpaint.h"
 
-namespace {
-
-QString shortest(float v) {
+QString ShortestRealText(float v) {
     char buf[32];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }
-
-}  // namespace
 
 TNetDrawStyle::TNetDrawStyle() {
     nodeFont.SetName("宋体");
@@ -69,9 +65,9 @@ int TNetworkPainter::WorkLineWidth(int work) const {
 }
 
 QString TNetworkPainter::TimeText(const TNetDrawWork& w) {
-    if (w.dummy()) return shortest(w.lag);
-    QString t = shortest(w.duration);
-    if (w.lag > 0) t += "(" + shortest(w.lag) + ")";
+    if (w.dummy()) return ShortestRealText(w.lag);
+    QString t = ShortestRealText(w.duration);
+    if (w.lag > 0) t += "(" + ShortestRealText(w.lag) + ")";
     return t;
 }
 

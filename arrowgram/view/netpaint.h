@@ -55,6 +55,10 @@ struct TNetDrawing {
 
 constexpr TColor kSelectedColor = 0xFFFF00;
 
+// A time in the shortest decimal text that reads back to the same single-precision value
+// ("5", "2.5", "2.3").
+QString ShortestRealText(float v);
+
 class TNetworkPainter {
 public:
     TNetworkPainter(const TNetDrawing& net, const TTimeScale& scale);

@@ -4,10 +4,42 @@
 #include <cmath>
 #include <unordered_map>
 
+#include <QTime>
+
 #include "canvas.h"
 
 QDate DateOfStoredDay(double days) {
     return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days)));
+}
+
+QString DateTimeText(double storedDays) {
+    const double day = std::floor(storedDays);
+    QString text = DateOfStoredDay(day).toString(QStringLiteral("yyyy-MM-dd"));
+    const int seconds = int(std::lround((storedDays - day) * 86400.0));
+    if (seconds > 0 && seconds < 86400)
+        text += QTime(0, 0).addSecs(seconds).toString(QStringLiteral(" hh:mm:ss"));
+    return text;
+}
+
+bool ParseDateTimeText(const QString& text, double& storedDays) {
+    const QString t = text.trimmed();
+    const QString datePart = t.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString timePart = t.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
+    QDate d;
+    for (const char* format : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d"}) {
+        d = QDate::fromString(datePart, QString::fromLatin1(format));
+        if (d.isValid()) break;
+    }
+    if (!d.isValid()) return false;
+    double fraction = 0;
+    if (!timePart.isEmpty()) {
+        QTime tm = QTime::fromString(timePart, QStringLiteral("H:m:s"));
+        if (!tm.isValid()) tm = QTime::fromString(timePart, QStringLiteral("H:m"));
+        if (!tm.isValid()) return false;
+        fraction = tm.msecsSinceStartOfDay() / 86400000.0;
+    }
+    storedDays = double(QDate(1899, 12, 30).daysTo(d)) + fraction;
+    return true;
 }
 
 TTimeScale TimeScaleOf(const TQMRNetworkAddDraw& net) {

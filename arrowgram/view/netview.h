@@ -13,6 +13,11 @@
 class TCanvas;
 class TBackingImage;
 
+// A stored date and time as text: "2003-12-22", with " 08:30:00" when it has a time of day.
+QString DateTimeText(double storedDays);
+// Reads that text back (date alone or with a time); false when it is not a date.
+bool ParseDateTimeText(const QString& text, double& storedDays);
+
 // Day 0 of a network's calendar: the stored start date counts days since 30 December 1899.
 QDate DateOfStoredDay(double days);
 

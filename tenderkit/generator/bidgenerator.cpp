@@ -2,6 +2,8 @@
 
 #include "tempfiles.h"
 
+#include <QFile>
+
 namespace tenderkit {
 
 namespace {
@@ -198,7 +200,14 @@ bool BidGenerator::WriteSectionToTemp(int node, const QString& fileName) {
     if (id < 0) return false;
     const TDocFileItem* item = source_.Model().DocFiles().FindItemID(id);
     if (!item || item->IsEmpty()) return false;
-    item->SaveDataToFile(fileName);
+    // Into the file created for it, without the safe-save's sync to disk: the file lives only
+    // until its section is inserted.
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw platform::UserError(QStringLiteral("不能写入文件“%1”。\n%2").arg(fileName, file.errorString()));
+    item->SaveDataToStream(file);
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        throw platform::UserError(QStringLiteral("不能写入文件“%1”。\n%2").arg(fileName, file.errorString()));
     return true;
 }
 

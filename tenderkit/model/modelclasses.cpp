@@ -1,11 +1,13 @@
 #include "modelclasses.h"
 
 #include <QSaveFile>
+#include <cerrno>
 
 #include "app.h"
 #include "biaoshuinfo.h"
 #include "component_stream.h"
 #include "qmrtreedoc.h"
+#include "savefile.h"
 
 void RegisterTenderkitClasses(streams::ClassRegistry& classes) {
     classes.RegisterClass<TBiaoShuInfo>();
@@ -26,16 +28,20 @@ const streams::ClassRegistry& TenderkitClasses() {
 
 void WriteComponentFile(const streams::TComponent& root, const QString& fileName) {
     QSaveFile file(fileName);
-    const auto fail = [&](const QString& detail) {
-        file.cancelWriting();
-        throw platform::UserError(QStringLiteral("不能写入文件“%1”。\n%2").arg(fileName, detail));
+    const auto fail = [&](const QString& reason) {
+        throw platform::UserError(QStringLiteral("不能写入文件“%1”。\n%2").arg(fileName, reason));
     };
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) fail(platform::writeFailureReason(errno, file.errorString()));
     try {
+        errno = 0;
         streams::WriteComponent(file, root);
-    } catch (const platform::UserError& e) {
-        fail(e.message() + QLatin1Char(' ') + file.errorString());
+    } catch (const platform::UserError&) {
+        const QString reason = platform::writeFailureReason(errno, file.errorString());
+        file.cancelWriting();
+        file.commit();  // drops the temporary file; the old file stays
+        fail(reason);
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError) fail(file.errorString());
-    if (!file.commit()) fail(file.errorString());
+    const QString reason = platform::commitSaveFile(file);
+    if (!reason.isEmpty()) fail(reason);
 }

@@ -2,13 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <vector>
 
 #include "app.h"
 #include "component_stream.h"
 #include "filer.h"
 #include "modelclasses.h"
+#include "savefile.h"
 
 using streams::Properties;
 
@@ -90,19 +90,8 @@ void TDocFileItem::SaveDataToStream(QIODevice& stream) const {
 }
 
 void TDocFileItem::SaveDataToFile(const QString& fileName) const {
-    QSaveFile file(fileName);
-    const auto fail = [&](const QString& detail) {
-        file.cancelWriting();
-        throw platform::UserError(QStringLiteral("不能写入文件“%1”。\n%2").arg(fileName, detail));
-    };
-    if (!file.open(QIODevice::WriteOnly)) fail(file.errorString());
-    try {
-        SaveDataToStream(file);
-    } catch (const platform::UserError& e) {
-        fail(e.message() + QLatin1Char(' ') + file.errorString());
-    }
-    if (!file.flush() || file.error() != QFileDevice::NoError) fail(file.errorString());
-    if (!file.commit()) fail(file.errorString());
+    const QString reason = platform::saveBytes(fileName, WrittenData());
+    if (!reason.isEmpty()) throw platform::UserError(QStringLiteral("不能写入文件“%1”。\n%2").arg(fileName, reason));
 }
 
 void TDocFileItem::SetSourceFile(const QString& fileName) {

@@ -1,6 +1,7 @@
 #include "createbiaoshu.h"
 
 #include "app.h"
+#include "doctreeview.h"
 #include "pleasewait.h"
 #include "tempfiles.h"
 #include "wordeditor.h"
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPrintDialog>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace tenderkit {
@@ -188,5 +190,30 @@ bool GenerateBidDocument(Tfrm_CreateBiaoShu& window, const BidSource& source, co
                              &window);
     return window.ShowModal() == QDialog::Accepted;
 }
+
+bool GenerateBidDocument(Tfrm_CreateBiaoShu& window, TQMRDocTreeView& tree, const QString& fileName) {
+    const TreeViewSource source(tree);
+    return GenerateBidDocument(window, source, fileName);
+}
+
+TreeViewSource::TreeViewSource(TQMRDocTreeView& tree) : tree_(tree) {
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) nodes_.push_back(*it);
+}
+
+bool TreeViewSource::HasTitleRoot() const { return tree_.IsFirst(); }
+
+int TreeViewSource::Level(int node) const {
+    int level = 0;
+    for (const QTreeWidgetItem* p = nodes_.at(size_t(node))->parent(); p; p = p->parent()) ++level;
+    return level;
+}
+
+QString TreeViewSource::Text(int node) const { return nodes_.at(size_t(node))->text(0); }
+
+int TreeViewSource::SectionID(int node) const {
+    return TQMRDocTreeView::NodeId(nodes_.at(size_t(node))).value_or(-1);
+}
+
+const TQMRBiaoShu& TreeViewSource::Model() const { return tree_.QMRTreeDoc(); }
 
 }  // namespace tenderkit

@@ -11,6 +11,8 @@
 
 class QAction;
 class QMenuBar;
+class QTreeWidgetItem;
+class TQMRDocTreeView;
 
 namespace wp {
 class WordContainer;
@@ -83,5 +85,23 @@ private:
 // restored in every case; an error goes to the caller and shows no window. True when the
 // window closes with OK (it has no command that does).
 bool GenerateBidDocument(Tfrm_CreateBiaoShu& window, const BidSource& source, const QString& fileName);
+// The same on the open document's tree: its nodes in pre-order and its model.
+bool GenerateBidDocument(Tfrm_CreateBiaoShu& window, TQMRDocTreeView& tree, const QString& fileName);
+
+// The generator's view of a document tree, taken when the run starts.
+class TreeViewSource : public BidSource {
+public:
+    explicit TreeViewSource(TQMRDocTreeView& tree);
+    bool HasTitleRoot() const override;
+    int NodeCount() const override { return int(nodes_.size()); }
+    int Level(int node) const override;
+    QString Text(int node) const override;
+    int SectionID(int node) const override;
+    const TQMRBiaoShu& Model() const override;
+
+private:
+    TQMRDocTreeView& tree_;
+    std::vector<QTreeWidgetItem*> nodes_;
+};
 
 }  // namespace tenderkit

@@ -70,8 +70,8 @@ TEST(NetworkFile, a_small_network_is_stored_field_by_field) {
         name("PriorNode") + i8(1) + name("NextNode") + i8(2) + name("ContinueTime") +
         ext("0000 0000 0000 00A0 0140") /* 5 */ + name("Diapause") + ext("0000 0000 0000 0080 FE3F") /* 0.5 */ +
         name("Offset") + i8(0) + name("HorizontalLine") + kTrue + font("Font", "clGreen", -12) + kEnd + kEnd
-        // Caption empty: left out; Color black is not clWindow
-        + name("Color") + ident("clBlack") + font("Font", "clBlue", -12) + name("StartDate") +
+        // Caption empty and Color clWindow (a new network's): left out
+        + font("Font", "clBlue", -12) + name("StartDate") +
         ext("0000 0000 0000 C8AF 0E40") /* 45000 */
         // StartJinDu 0 and TopLineID 100 left out; TopLinePosition 40 is not 30
         + name("TopLinePosition") + i8(40)

@@ -291,10 +291,15 @@ TEST(DefaultsFile, AnUnreadableFileOrOneOfAnotherRootIsReportedOnceAndGivesIniti
     }
 }
 
-TEST(DefaultsFile, AFailedSaveKeepsTheOldFile) {
+TEST(DefaultsFile, ASaveThatCannotBeWrittenSaysWhyAndCreatesNothing) {
     QTemporaryDir dir;
     const QString name = dir.filePath("missing-folder/BshIni.Dll");
-    EXPECT_THROW(SaveDefaults(TBiaoShuInfoCom(), name), platform::UserError);
+    try {
+        SaveDefaults(TBiaoShuInfoCom(), name);
+        ADD_FAILURE() << "saved";
+    } catch (const platform::UserError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("不能写入文件“%1”").arg(name)));
+    }
     EXPECT_FALSE(QFile::exists(name));
 }
 

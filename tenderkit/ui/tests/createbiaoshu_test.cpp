@@ -2,6 +2,7 @@
 #include "app.h"
 #include "codec.h"
 #include "createbiaoshu.h"
+#include "doctreeview.h"
 #include "pleasewait.h"
 #include "source.h"
 #include "wordeditor.h"
@@ -72,7 +73,8 @@ void whenShown(Tfrm_CreateBiaoShu& window, std::function<void()> action) {
     poll->start(0);
 }
 
-bool generate(Tfrm_CreateBiaoShu& window, const BidSource& src, const std::function<void()>& whileShown = {}) {
+template <class Source>
+bool generate(Tfrm_CreateBiaoShu& window, Source& src, const std::function<void()>& whileShown = {}) {
     bool shown = false;
     whenShown(window, [&] {
         shown = true;
@@ -326,14 +328,31 @@ TEST_F(Program, EndToEndGeneratedPrintedSavedAndReadBack) {
     QString plan;
     for (int i = 1; i <= 70; ++i)
         plan += QStringLiteral("第%1条 {项目名称}的施工方案按照招标文件与现行规范编制，确保工期与质量。\r").arg(i);
-    MemorySource src({{0, "封面", rtfSection(QStringLiteral("{项目名称}投标文件\r{单位}"))},
-                      {0, "工程概况", rtfSection(QStringLiteral("本工程为{项目名称}，位于北京市。"))},
-                      {1, "编制依据", rtfSection(QStringLiteral("依据{项目名称}招标文件编制。"))},
-                      {0, "施工方案", rtfSection(plan)},
-                      {0, "质量保证", rtfSection(QStringLiteral("{单位}建立质量保证体系。"))}});
-    src.settings().AddVariable(QStringLiteral("{项目名称}"), QString(), QStringLiteral("雁禾大厦"));
-    src.settings().AddVariable(QStringLiteral("{单位}"), QString(), QStringLiteral("雁禾建设公司"));
-    src.settings().ChapterFont().SetSize(16);
+    // A bid document file, opened in the tree the way the main window opens it.
+    TQMRBiaoShu stored;
+    const struct {
+        const char* caption;
+        int parent;
+        QString text;
+    } sections[] = {{"封面", 0, QStringLiteral("{项目名称}投标文件\r{单位}")},
+                    {"工程概况", 0, QStringLiteral("本工程为{项目名称}，位于北京市。")},
+                    {"编制依据", 2, QStringLiteral("依据{项目名称}招标文件编制。")},
+                    {"施工方案", 0, plan},
+                    {"质量保证", 0, QStringLiteral("{单位}建立质量保证体系。")}};
+    for (const auto& s : sections) {
+        TDocFileItem* item = stored.DocFiles().Add();
+        item->SetCaption(QString::fromUtf8(s.caption));
+        item->SetParentIndex(s.parent);
+        item->LoadDataFromBytes(rtfSection(s.text));
+    }
+    stored.BiaoShuInfo().AddVariable(QStringLiteral("{项目名称}"), QString(), QStringLiteral("雁禾大厦"));
+    stored.BiaoShuInfo().AddVariable(QStringLiteral("{单位}"), QString(), QStringLiteral("雁禾建设公司"));
+    stored.BiaoShuInfo().ChapterFont().SetSize(16);
+    WriteBiaoShuFile(stored, file(QStringLiteral("工程.DBK")));
+    TQMRDocTreeView src;
+    src.SetIsFirst(false);
+    src.SetFileName(file(QStringLiteral("工程.DBK")));
+    ASSERT_EQ(src.NodeCount(), 5);
     Tfrm_CreateBiaoShu window;
     const QString pdf = file(QStringLiteral("标书.pdf"));
     window.PrinterSetupDialog = [&](QPrinter& printer, QWidget*) {
