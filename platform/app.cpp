@@ -155,9 +155,9 @@ void installFontSubstitutions() {
 }
 
 void initApplication(QApplication& app, const QString& title) {
+    // The title goes to the message boxes only. A display name (or an application name it
+    // falls back to) would be appended by the window system to every window and dialog title.
     setApplicationTitle(title);
-    app.setApplicationName(title);
-    app.setApplicationDisplayName(title);
     setProgramFolder(QCoreApplication::applicationDirPath());
     auto* qt = new QTranslator(&app);
     if (qt->load(QStringLiteral("qtbase_zh_CN"),

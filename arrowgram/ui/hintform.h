@@ -1,6 +1,9 @@
 #pragma once
 // The small stay-on-top popup with the times of the work being drawn or resized.
+#include <QRect>
 #include <QString>
+#include <QStringList>
+#include <array>
 #include <QWidget>
 
 class TFrmHint : public QWidget {
@@ -13,6 +16,10 @@ public:
     double Duration() const { return duration_; }
     const QString& StartDateText() const { return startDate_; }
     const QString& EndDateText() const { return endDate_; }
+    // The four label cells (top left, top right, bottom left, bottom right), then the four
+    // value cells in the same order, and their texts.
+    std::array<QRect, 8> CellRects() const;
+    QStringList CellTexts() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -22,4 +29,5 @@ private:
     double duration_ = 0;
     QString startDate_, endDate_;
     bool hasValues_ = false;
+    int labelWidth_ = 0, valueWidth_ = 0;
 };

@@ -61,7 +61,7 @@ bool runFileOperation(const QString& failed, const std::function<void()>& operat
 }
 
 // Tool-bar pictures drawn in code: a few strokes each, in the colours of the drawing.
-enum IconKind { icWork, icEdit, icView, icSplit, icGlide, icDelete, icLessY, icMoreY, icLessX,
+enum IconKind { icNew, icWork, icEdit, icView, icSplit, icGlide, icDelete, icLessY, icMoreY, icLessX,
                 icMoreX, icCopy, icPaste, icPreview, icMapEdit, icHelp, icExit };
 
 QIcon ToolIcon(IconKind kind) {
@@ -88,6 +88,16 @@ QIcon ToolIcon(IconKind kind) {
         p.drawPolygon(head);
     };
     switch (kind) {
+    case icNew:
+        // A blank sheet with its corner turned, drawn as dark as the other pictures (the
+        // style's own file icon is so pale it reads as disabled).
+        p.setPen(QPen(QColor(20, 20, 20), 1.4));
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF() << QPointF(4.5, 2.5) << QPointF(12.5, 2.5) << QPointF(16.5, 6.5)
+                                  << QPointF(16.5, 17.5) << QPointF(4.5, 17.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF() << QPointF(12.5, 2.5) << QPointF(12.5, 6.5) << QPointF(16.5, 6.5));
+        break;
     case icWork:
         arrow({5, 10}, {14, 10}, blue);
         node({3.5, 10});
@@ -325,7 +335,7 @@ QAction* TFrmMain::ActionByName(const QString& objectName) const {
 void TFrmMain::buildActions() {
     QStyle* st = style();
     actNew_ = makeAction("ActNew", QStringLiteral("新建(&N)..."), QStringLiteral("新建一个网络图"),
-                         st->standardIcon(QStyle::SP_FileIcon));
+                         ToolIcon(icNew));
     actOpen_ = makeAction("ActOpen", QStringLiteral("打开(&O)..."), QStringLiteral("打开已有的一个网络图"),
                           st->standardIcon(QStyle::SP_DirOpenIcon));
     actSave_ = makeAction("ActSave", QStringLiteral("保存(&S)"),

@@ -134,6 +134,9 @@ void TQMRBSplines::OffsetBy(TPoint D) {
 }
 
 bool TQMRBSplines::FinishCreate() {
+    // The creation curve is still on the surface. Dropping the repeated end point of a double
+    // click reshapes the curve, and the repaint covers only the new one: erase it first.
+    Map->DrawOnSurface([this](TCanvas& c) { DrawTracking(c, PointCount); });
     const bool ok = TQmrChainShape::FinishCreate();
     RecalcCurve();
     return ok;

@@ -17,6 +17,8 @@ TEST(ProgramStart, MainWindowOpensWithTheApplicationTitleAndCloses) {
     QApplication::processEvents();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("雁禾场地布置系统 V1.5 -- 新平面图"));
+    // The window system appends a set display name to every title: the captions stand alone.
+    EXPECT_NE(QGuiApplication::applicationDisplayName(), QString::fromUtf8("雁禾场地布置系统 V1.5"));
     EXPECT_TRUE(window.close());
 }
 }  // namespace

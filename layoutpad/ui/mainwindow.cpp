@@ -813,6 +813,10 @@ void TMainForm::UpdateStatus() {
         cmb_MapScale->setCurrentIndex(-1);
         StatusPanels[0]->setText(tr8("平面图尺寸："));
         StatusPanels[1]->setText(tr8("比例尺："));
+        // Nothing of the closed plan stays: zoom, position and hint go too.
+        StatusPanels[2]->setText(tr8("显示比例："));
+        StatusPanels[3]->clear();
+        StatusPanels[4]->clear();
         return;
     }
     cmb_PlanmapSize->setCurrentIndex(Plan->PlanmapSize());
@@ -890,6 +894,13 @@ void TMainForm::repaintRulers() {
     if (Plan) Plan->UpdateRulerUnit();
     QStaffGuage1->update();
     QStaffGuage2->update();
+}
+
+// Hints show as tool tips. A status tip would cover the five panels with a message of its
+// own, so the window takes it here.
+bool TMainForm::event(QEvent* e) {
+    if (e->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(e);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {

@@ -1,5 +1,7 @@
 #include "rulermarks.h"
 
+#include <climits>
+
 #include "rounding.h"
 
 namespace {
@@ -24,6 +26,10 @@ std::vector<Step> steps(const TRulerScale& s) {
 QString labelText(const TRulerScale& s, size_t i) {
     return i == 0 ? s.ShowUnit : QString::number(static_cast<int64_t>(i) * s.UnitValue);
 }
+
+// Space kept between the unit text and the first number after it: a number that would come
+// closer is left out, so the unit never reads as part of a number ("厘米40").
+constexpr int kUnitGap = 4;
 }  // namespace
 
 TRulerMarks horizontalRulerMarks(int h, const TRulerScale& s, const TTextWidth& textWidth) {
@@ -33,11 +39,16 @@ TRulerMarks horizontalRulerMarks(int h, const TRulerScale& s, const TTextWidth& 
     m.strip = {dx, 0, right, h - 1};
     const int y0 = h - 2, yL = h / 2 + 3, yS = h / 4 + yL - 2;
     const std::vector<Step> st = steps(s);
+    int unitEnd = 0;
     for (size_t i = 0; i < st.size(); ++i) {
         const int x = st[i].at, xh = st[i].half;
         m.line.insert(m.line.end(), {{x, y0}, {x, yL}, {x, y0}, {xh, y0}, {xh, yS}, {xh, y0}});
         const QString text = labelText(s, i);
-        m.labels.push_back({{i == 0 ? x + 2 : x - textWidth(text) / 2, 0}, text});
+        const int left = i == 0 ? x + 2 : x - textWidth(text) / 2;
+        if (i == 0) unitEnd = left + textWidth(text);
+        else if (left < unitEnd + kUnitGap) continue;
+        else unitEnd = INT_MIN / 2;
+        m.labels.push_back({{left, 0}, text});
     }
     while (!m.line.empty() && m.line.back().X > right) m.line.pop_back();
     // The baseline runs on to the canvas's edge even where no tick stands.
@@ -52,13 +63,19 @@ TRulerMarks verticalRulerMarks(int w, const TRulerScale& s, const TTextWidth& te
     m.strip = {0, dy, w, bottom};
     const int x0 = w - 1, xL = w / 2 + 3, xS = w / 4 + xL - 2;
     const std::vector<Step> st = steps(s);
+    int unitEnd = 0;
     for (size_t i = 0; i < st.size(); ++i) {
         const int y = st[i].at, yh = st[i].half;
         m.line.insert(m.line.end(), {{x0, y}, {xL, y}, {x0, y}, {x0, yh}, {xS, yh}, {x0, yh}});
         // The text runs upwards from its start point: the unit ends at the zero tick, the
-        // numbers are centred on theirs.
+        // numbers are centred on theirs. The turned text cell starts at the ruler's outer
+        // edge; further out the tops of Chinese glyphs are cut off.
         const QString text = labelText(s, i);
-        m.labels.push_back({{-2, i == 0 ? y + textWidth(text) : y + textWidth(text) / 2}, text});
+        const int start = i == 0 ? y + textWidth(text) : y + textWidth(text) / 2;
+        if (i == 0) unitEnd = start;
+        else if (start - textWidth(text) < unitEnd + kUnitGap) continue;
+        else unitEnd = INT_MIN / 2;
+        m.labels.push_back({{0, start}, text});
     }
     while (!m.line.empty() && m.line.back().Y > bottom) m.line.pop_back();
     if (!m.line.empty() && m.line.back().Y < bottom) m.line.push_back({x0, bottom});

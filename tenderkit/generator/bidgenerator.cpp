@@ -1,5 +1,6 @@
 #include "bidgenerator.h"
 
+#include "converter.h"
 #include "tempfiles.h"
 
 #include <QFile>
@@ -64,6 +65,11 @@ bool BidGenerator::BuildBody(wp::Document& doc, wp::Range& contents) {
     hasCover_ = false;
     unreadable_.clear();
     const int count = source_.NodeCount();
+    // Binary-format sections are converted together, so the office suite starts once a run.
+    std::vector<QByteArray> files;
+    for (int pos = start; pos < count; ++pos)
+        if (const TDocFileItem* item = SectionOf(pos)) files.push_back(item->WrittenData());
+    const wp::ConversionBatch conversions(files);
     for (int pos = start; pos < count; ++pos) {
         // Goes as soon as the section is in, found empty, or the run fails.
         const TempFile temp(NewTempFileName());
@@ -195,11 +201,16 @@ void BidGenerator::ApplyFont(wp::Font font, const TQmrWordFont& f) {
     font.SetEngrave(f.Engrave());
 }
 
-bool BidGenerator::WriteSectionToTemp(int node, const QString& fileName) {
+const TDocFileItem* BidGenerator::SectionOf(int node) const {
     const int id = source_.SectionID(node);
-    if (id < 0) return false;
+    if (id < 0) return nullptr;
     const TDocFileItem* item = source_.Model().DocFiles().FindItemID(id);
-    if (!item || item->IsEmpty()) return false;
+    return item && !item->IsEmpty() ? item : nullptr;
+}
+
+bool BidGenerator::WriteSectionToTemp(int node, const QString& fileName) {
+    const TDocFileItem* item = SectionOf(node);
+    if (!item) return false;
     // Into the file created for it, without the safe-save's sync to disk: the file lives only
     // until its section is inserted.
     QFile file(fileName);

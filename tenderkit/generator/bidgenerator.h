@@ -67,6 +67,8 @@ public:
     const std::vector<UnreadableSection>& Unreadable() const { return unreadable_; }
 
 private:
+    // The node's section when it has contents.
+    const TDocFileItem* SectionOf(int node) const;
     void MarkUnreadable(wp::Document& doc, int node, const QString& reason);
 
     const BidSource& source_;

@@ -1,7 +1,12 @@
 #include "converter.h"
 
 #include "app.h"
+#include "fileformats.h"
 #include "wordproc.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QHash>
 
 #include <QDir>
 #include <QFile>
@@ -32,35 +37,51 @@ QString findConverter() {
     return !path.isEmpty() && info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
 }
 
-QByteArray convertToRtf(const QByteArray& bytes, const QString& fileName) {
-    const QString program = findConverter();
-    if (program.isEmpty())
-        throw WordError(QStringLiteral("文件“%1”是 Word 二进制格式的文档，需要安装 LibreOffice"
-                                       "（soffice）才能读取。")
-                            .arg(fileName));
+struct ConversionOutcome {
+    enum Kind { Converted, Failed, TimedOut } kind = Failed;
+    QByteArray rtf;
+    QString reason;
+};
 
+namespace {
+using Outcome = ConversionOutcome;
+
+// Results of a batch run, looked up by the bytes' digest while the batch lives.
+QHash<QByteArray, Outcome>* g_prepared = nullptr;
+
+QByteArray digest(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+// Converts every input in one run of the converter. The run is killed, with everything it
+// started, when no file comes out for the time limit.
+std::vector<Outcome> convertAll(const QString& program, const std::vector<QByteArray>& inputs) {
+    std::vector<Outcome> results(inputs.size());
+    const auto failAll = [&](const QString& reason) {
+        for (Outcome& r : results) r.reason = reason;
+        return results;
+    };
     // Everything the converter sees or writes lives in a private folder that goes with it.
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tenderkit-convert-XXXXXX"));
-    if (!dir.isValid()) throw failed(fileName, QStringLiteral("无法建立临时文件夹。"));
-    const QString input = dir.filePath(QStringLiteral("section.doc"));
     const QString outDir = dir.filePath(QStringLiteral("out"));
-    {
+    if (!dir.isValid() || !QDir().mkpath(outDir)) return failAll(QStringLiteral("无法建立临时文件夹。"));
+    QStringList args = {QStringLiteral("--headless"), QStringLiteral("--invisible"),
+                        QStringLiteral("--nologo"), QStringLiteral("--norestore"),
+                        QStringLiteral("--nolockcheck"),
+                        QStringLiteral("-env:UserInstallation=") +
+                            QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
+                        QStringLiteral("--convert-to"), QStringLiteral("rtf"),
+                        QStringLiteral("--outdir"), outDir};
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const QString input = dir.filePath(QStringLiteral("section%1.doc").arg(i));
         QFile copy(input);
         if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
-            copy.write(bytes) != bytes.size() || !copy.flush())
-            throw failed(fileName, QStringLiteral("无法写入临时文件。"));
+            copy.write(inputs[i]) != inputs[i].size() || !copy.flush())
+            return failAll(QStringLiteral("无法写入临时文件。"));
+        args << input;
     }
-    if (!QDir().mkpath(outDir)) throw failed(fileName, QStringLiteral("无法建立临时文件夹。"));
 
     QProcess process;
     process.setProgram(program);
-    process.setArguments({QStringLiteral("--headless"), QStringLiteral("--invisible"),
-                          QStringLiteral("--nologo"), QStringLiteral("--norestore"),
-                          QStringLiteral("--nolockcheck"),
-                          QStringLiteral("-env:UserInstallation=") +
-                              QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
-                          QStringLiteral("--convert-to"), QStringLiteral("rtf"),
-                          QStringLiteral("--outdir"), outDir, input});
+    process.setArguments(args);
     process.setWorkingDirectory(dir.path());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -68,27 +89,105 @@ QByteArray convertToRtf(const QByteArray& bytes, const QString& fileName) {
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(10000))
-        throw failed(fileName, QStringLiteral("无法启动转换程序“%1”：%2").arg(program, process.errorString()));
-    if (!process.waitForFinished(g_timeLimit)) {
-        const qint64 pid = process.processId();
-        if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
-        process.kill();
-        process.waitForFinished(5000);
+        return failAll(QStringLiteral("无法启动转换程序“%1”：%2").arg(program, process.errorString()));
+    const QDir out(outDir);
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    qsizetype done = 0;
+    bool timedOut = false;
+    QByteArray output;
+    while (!process.waitForFinished(std::min(200, g_timeLimit))) {
+        if (output.size() < 4096) output += process.readAll();
+        const qsizetype now = out.entryList(QDir::Files).size();
+        if (now != done) {
+            done = now;
+            sinceProgress.restart();
+        } else if (sinceProgress.elapsed() >= g_timeLimit) {
+            const qint64 pid = process.processId();
+            if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
+            process.kill();
+            process.waitForFinished(5000);
+            timedOut = true;
+            break;
+        }
+    }
+    output += process.readAll();
+    const QString said = QString::fromLocal8Bit(output.left(400)).trimmed();
+    const bool exitedWell = !timedOut && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        Outcome& r = results[i];
+        QFile rtf(out.filePath(QStringLiteral("section%1.rtf").arg(i)));
+        if (rtf.open(QIODevice::ReadOnly)) {
+            r.rtf = rtf.readAll();
+            if (r.rtf.startsWith("{\\rtf")) {
+                r.kind = Outcome::Converted;
+                continue;
+            }
+            r.rtf.clear();
+            if (!timedOut) {
+                r.reason = QStringLiteral("转换结果不是 RTF 文件。");
+                continue;
+            }
+        }
+        if (timedOut) r.kind = Outcome::TimedOut;
+        else if (!exitedWell)
+            r.reason = said.isEmpty() ? QStringLiteral("转换程序以代码 %1 结束。").arg(process.exitCode()) : said;
+        else r.reason = QStringLiteral("转换程序没有生成 RTF 文件。");
+    }
+    return results;
+}
+
+QByteArray take(const Outcome& r, const QString& fileName) {
+    switch (r.kind) {
+    case Outcome::Converted: return r.rtf;
+    case Outcome::TimedOut:
         throw WordError(QStringLiteral("转换文件“%1”超过 %2 秒仍未完成，已终止。")
                             .arg(fileName)
                             .arg(g_timeLimit / 1000.0));
+    case Outcome::Failed: break;
     }
-    const QString output = QString::fromLocal8Bit(process.readAll().left(400)).trimmed();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw failed(fileName, output.isEmpty()
-                                   ? QStringLiteral("转换程序以代码 %1 结束。").arg(process.exitCode())
-                                   : output);
-
-    QFile rtf(QDir(outDir).filePath(QStringLiteral("section.rtf")));
-    if (!rtf.open(QIODevice::ReadOnly)) throw failed(fileName, QStringLiteral("转换程序没有生成 RTF 文件。"));
-    const QByteArray result = rtf.readAll();
-    if (!result.startsWith("{\\rtf")) throw failed(fileName, QStringLiteral("转换结果不是 RTF 文件。"));
-    return result;
+    throw failed(fileName, r.reason);
 }
+
+WordError notInstalled(const QString& fileName) {
+    return WordError(QStringLiteral("文件“%1”是 Word 二进制格式的文档，需要安装 LibreOffice"
+                                    "（soffice）才能读取。")
+                         .arg(fileName));
+}
+
+}  // namespace
+
+QByteArray convertToRtf(const QByteArray& bytes, const QString& fileName) {
+    if (g_prepared) {
+        const auto it = g_prepared->constFind(digest(bytes));
+        if (it != g_prepared->constEnd()) return take(*it, fileName);
+    }
+    const QString program = findConverter();
+    if (program.isEmpty()) throw notInstalled(fileName);
+    return take(convertAll(program, {bytes}).front(), fileName);
+}
+
+ConversionBatch::ConversionBatch(const std::vector<QByteArray>& files)
+    : results_(std::make_unique<QHash<QByteArray, Outcome>>()), previous_(g_prepared) {
+    std::vector<QByteArray> inputs;
+    std::vector<QByteArray> keys;
+    for (const QByteArray& bytes : files) {
+        qsizetype at = 0;
+        if (sniff(bytes, &at) != FileKind::CompoundFile) continue;
+        const QByteArray content = at ? bytes.mid(at) : bytes;
+        const QByteArray key = digest(content);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+        keys.push_back(key);
+        inputs.push_back(content);
+    }
+    const QString program = inputs.empty() ? QString() : findConverter();
+    if (!program.isEmpty()) {
+        std::vector<Outcome> outcomes = convertAll(program, inputs);
+        for (size_t i = 0; i < keys.size(); ++i) results_->insert(keys[i], std::move(outcomes[i]));
+    }
+    g_prepared = results_.get();
+}
+
+ConversionBatch::~ConversionBatch() { g_prepared = previous_; }
 
 }  // namespace wp

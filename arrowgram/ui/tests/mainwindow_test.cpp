@@ -343,6 +343,20 @@ TEST_F(MainWindowTest, SpacingCommandsKeepUsableScales) {
     EXPECT_EQ(net.SmallLineSpace(), 40);
 }
 
+// Every enabled tool-bar picture has dark strokes, so none reads as disabled.
+TEST_F(MainWindowTest, EnabledToolPicturesAreDrawnDark) {
+    for (const char* name : {"ActNew", "ActOpen", "ActSave", "ActHelp", "ActExit"}) {
+        const QImage img = win->ActionByName(name)->icon().pixmap(20, 20).toImage();
+        int darkest = 255;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c.alpha() > 200) darkest = std::min(darkest, qGray(c.rgb()));
+            }
+        EXPECT_LT(darkest, 110) << name;
+    }
+}
+
 // The preview's menu entry shows its own hint, runs the action and follows its state.
 TEST_F(MainWindowTest, NetworkMapMenuEntryHasItsOwnHint) {
     QAction* action = win->ActionByName("ActNetWorkMap");

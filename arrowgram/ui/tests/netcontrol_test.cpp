@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QFontMetrics>
 #include <memory>
 
 #include "app.h"
@@ -185,6 +187,29 @@ TEST_F(ControlTest, RefusedWorksLeaveTheNetworkAlone) {
     EXPECT_EQ(net().Nodes().Count(), 3);
     EXPECT_FALSE(net().Modified);
     EXPECT_FALSE(ctl->Editing());
+}
+
+// The hint shows every label and date in full in the installed font; its picture is saved
+// to look at.
+TEST_F(ControlTest, HintShowsItsLabelsAndDatesInFull) {
+    net().SetStartDate(double(QDate(1899, 12, 30).daysTo(QDate(2026, 12, 17))));
+    press(ctl.get(), at(1));
+    move(ctl.get(), at(1, 40));
+    ASSERT_TRUE(hint.isVisible());
+    EXPECT_EQ(hint.StartDateText().size(), 10);
+    const QFontMetrics fm(hint.font());
+    const auto rects = hint.CellRects();
+    const QStringList texts = hint.CellTexts();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_LE(fm.horizontalAdvance(texts[i]), rects[size_t(i)].width()) << texts[i].toStdString();
+        EXPECT_LE(fm.height(), rects[size_t(i)].height()) << texts[i].toStdString();
+        EXPECT_TRUE(hint.rect().contains(rects[size_t(i)])) << i;
+    }
+    EXPECT_GE(hint.width(), 260);
+    EXPECT_GE(hint.height(), 44);
+    hint.grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_hint.png"));
+    press(ctl.get(), at(1, 40), Qt::RightButton);
+    release(ctl.get(), at(1, 40));
 }
 
 TEST_F(ControlTest, DoubleClickAndRightButtonEndTheGestureCleanly) {

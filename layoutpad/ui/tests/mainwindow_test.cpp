@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -195,6 +197,24 @@ TEST_F(MainWindowTest, CloseLeavesNoPlanAndDisablesPlanCommands) {
     window->act_FileNew->trigger();
     EXPECT_NE(window->Plan, nullptr);
     EXPECT_EQ(window->windowTitle(), u("雁禾场地布置系统 V1.5 -- 新平面图"));
+}
+
+// The five panels stay in sight while a tool hint is shown, and keep nothing of a closed plan.
+TEST_F(MainWindowTest, StatusPanelsStayAndCloseEmptiesThem) {
+    draw(3, {100, 100}, {220, 180});
+    send(QEvent::MouseMove, {150, 150}, Qt::NoButton, Qt::NoButton);
+    window->Plan->onMapHint(nullptr, u("当前线段长度：200mm, 角度：0 度"));
+    ASSERT_FALSE(panel(3).isEmpty());
+    ASSERT_FALSE(panel(4).isEmpty());
+    QStatusTipEvent tip(window->act_FileSave->statusTip());
+    QApplication::sendEvent(window->MenuButtons.first(), &tip);
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    for (QLabel* p : window->StatusPanels) EXPECT_FALSE(p->isHidden());
+    window->Plan->Modified = false;
+    window->act_FileClose->trigger();
+    EXPECT_EQ(panel(2), u("显示比例："));
+    EXPECT_TRUE(panel(3).isEmpty());
+    EXPECT_TRUE(panel(4).isEmpty());
 }
 
 TEST_F(MainWindowTest, ZoomStepsLimitsAndEnabling) {
@@ -397,6 +417,30 @@ TEST_F(MainWindowTest, CancelledRecentFileOpenKeepsPlanAndMenu) {
     EXPECT_EQ(window->qppm_OpenFile->CurFileName(), folder.filePath("b.Plm"));
     ASSERT_EQ(window->qppm_OpenFile->Count(), 1);
     EXPECT_EQ(window->qppm_OpenFile->Items().first()->FileName(), folder.filePath("a.Plm"));
+}
+
+// The B-spline tool, ended by a double click, leaves exactly what a full repaint draws once
+// the curve is deselected: no piece of the red creation curve stays behind.
+TEST_F(MainWindowTest, BSplineToolLeavesNothingOfItsCreationCurve) {
+    window->PaletteButton(-1, 10)->click();
+    auto click = [this](QPoint p) {
+        send(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton);
+        send(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    };
+    click({400, 400});
+    click({500, 500});
+    click({600, 400});
+    send(QEvent::MouseButtonDblClick, {600, 400}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {600, 400}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(window->Plan->MapComCount(), 1);
+    click({300, 150});
+    ASSERT_EQ(window->Plan->SelectedCount(), 0);
+    window->Plan->RenderPending();
+    const QImage incremental = window->Plan->BackingImage().copy();
+    window->Plan->InvalidateAll();
+    window->Plan->RenderPending();
+    EXPECT_EQ(incremental, window->Plan->BackingImage());
 }
 
 // Not a check: a picture of the window with a plan of several shape kinds, to look at.

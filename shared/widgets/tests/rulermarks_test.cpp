@@ -77,13 +77,14 @@ TEST(RulerMarks, HorizontalRulerOfACanvasTenAndAFewStepsWide) {
     }
     EXPECT_EQ(longTicks, 11);
     EXPECT_EQ(shortTicks, 10);
-    // Unit text beside the zero tick, numbers centred on theirs.
-    ASSERT_EQ(m.labels.size(), 11u);
+    // Unit text beside the zero tick, numbers centred on theirs; "5" and "10" would touch
+    // the unit text and are left out.
+    ASSERT_EQ(m.labels.size(), 9u);
     EXPECT_EQ(m.labels[0].at, TPoint(2, 0));
-    EXPECT_EQ(m.labels[1].text, "5");
-    EXPECT_EQ(m.labels[1].at, TPoint(10 - 3, 0));
-    EXPECT_EQ(m.labels[10].text, "50");
-    EXPECT_EQ(m.labels[10].at, TPoint(100 - 6, 0));
+    EXPECT_EQ(m.labels[1].text, "15");
+    EXPECT_EQ(m.labels[1].at, TPoint(30 - 6, 0));
+    EXPECT_EQ(m.labels[8].text, "50");
+    EXPECT_EQ(m.labels[8].at, TPoint(100 - 6, 0));
 }
 
 TEST(RulerMarks, ACanvasExactlyTenStepsWideEndsOnItsLastLongTick) {
@@ -109,10 +110,39 @@ TEST(RulerMarks, ZeroTickFollowsACanvasScrolledPartlyOutOfView) {
     const std::vector<TPoint> head{{16, 30}, {11, 30}, {16, 30}, {16, 35}, {13, 35}, {16, 35}};
     EXPECT_EQ(std::vector<TPoint>(v.line.begin(), v.line.begin() + 6), head);
     EXPECT_EQ(v.line.back(), TPoint(16, 134));
-    // Labels read upwards: the unit ends at the zero tick, numbers are centred on theirs.
-    EXPECT_EQ(v.labels[0].at, TPoint(-2, 30 + 6));
-    EXPECT_EQ(v.labels[1].at, TPoint(-2, 40 + 3));
-    EXPECT_EQ(v.labels[10].at, TPoint(-2, 130 + 6));
+    // Labels read upwards from the ruler's outer edge: the unit ends at the zero tick,
+    // numbers are centred on theirs ("1" would touch the unit and is left out).
+    ASSERT_EQ(v.labels.size(), 10u);
+    EXPECT_EQ(v.labels[0].at, TPoint(0, 30 + 6));
+    EXPECT_EQ(v.labels[1].text, "2");
+    EXPECT_EQ(v.labels[1].at, TPoint(0, 50 + 3));
+    EXPECT_EQ(v.labels[9].at, TPoint(0, 130 + 6));
+}
+
+// The unit text never runs into the first number: a number closer than a few pixels to it
+// is left out, in both rulers; with room it stays.
+TEST(RulerMarks, TheUnitTextKeepsClearOfTheFirstNumber) {
+    // Chinese characters twice as wide as digits, as in the fonts here.
+    const TTextWidth width = [](const QString& t) {
+        int w = 0;
+        for (QChar c : t) w += c.unicode() > 0x7f ? 12 : 6;
+        return w;
+    };
+    // The unit stands 2 pixels off the zero tick across, at the tick upwards.
+    struct Case { float unitPixel; const char* firstAcross; const char* firstUp; };
+    for (Case c : {Case{34.015747f, "80", "40"}, Case{30.0f, "80", "80"}, Case{46.0f, "40", "40"}}) {
+        const TRulerScale scale{0, 400, c.unitPixel, 40, QStringLiteral("厘米")};
+        const TRulerMarks h = horizontalRulerMarks(17, scale, width);
+        const TRulerMarks v = verticalRulerMarks(17, scale, width);
+        for (const TRulerMarks* m : {&h, &v}) {
+            ASSERT_GE(m->labels.size(), 2u);
+            EXPECT_EQ(m->labels[0].text, QStringLiteral("厘米"));
+            EXPECT_EQ(m->labels[1].text, QString::fromLatin1(m == &h ? c.firstAcross : c.firstUp))
+                << c.unitPixel;
+        }
+        EXPECT_GE(h.labels[1].at.X, h.labels[0].at.X + 24 + 4);
+        EXPECT_GE(v.labels[1].at.Y - width(v.labels[1].text), v.labels[0].at.Y + 4);
+    }
 }
 
 TEST(RulerMarks, OtherThicknessesMoveBaselineAndTicks) {

@@ -241,3 +241,46 @@ TEST(Generator, AnEngineErrorEndsTheRunAndLeavesNoTemporaryFile) {
     EXPECT_THROW(g.Generate(doc), wp::WordError);
     EXPECT_TRUE(tempFiles(dir).isEmpty());
 }
+
+TEST(Generator, BinarySectionsAreConvertedInOneConverterRun) {
+    QTemporaryDir dir;
+    platform::setProgramFolder(dir.path());
+    // The stand-in converts every input named on its command line, except one marked bad, and
+    // counts its runs.
+    const QString stand = QDir(dir.path()).filePath(QStringLiteral("soffice"));
+    {
+        QFile f(stand);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n"
+                "echo run >> \"${0%/*}/runs.txt\"\n"
+                "out=''; prev=''\n"
+                "for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=\"$a\"; prev=\"$a\"; done\n"
+                "for a in \"$@\"; do case \"$a\" in *.doc)\n"
+                "  base=${a##*/}; base=${base%.doc}\n"
+                "  grep -q bad \"$a\" && continue\n"
+                "  printf '{\\\\rtf1\\\\ansi converted %s\\\\par}' \"$(tail -c 4 \"$a\")\" > \"$out/$base.rtf\";;\n"
+                "esac; done\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    MemorySource src({{0, "概况", kCompound + "AAA1"},
+                      {1, "甲节", kCompound + "BBB2"},
+                      {1, "坏节", kCompound + "bad3"},
+                      {0, "方案", kCompound + "AAA1"}});
+    BidGenerator g(src, dir.path(), QStringLiteral("标书标题"));
+    wp::Document doc;
+    g.Generate(doc);
+    platform::setProgramFolder(QString());
+
+    QFile runs(QDir(dir.path()).filePath(QStringLiteral("runs.txt")));
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll(), QByteArray("run\n"));
+    const QString text = doc.Range().Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("第 一 章 概况\rconverted AAA1\rconverted BBB2\r【无法读取的节“坏节”：")))
+        << readable(text).toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("第 二 章 方案\rconverted AAA1\r"))) << readable(text).toStdString();
+    ASSERT_EQ(g.Unreadable().size(), 1u);
+    EXPECT_TRUE(g.Unreadable()[0].reason.contains(QStringLiteral("没有生成"))) << g.Unreadable()[0].reason.toStdString();
+    EXPECT_TRUE(tempFiles(dir).isEmpty());
+}
+

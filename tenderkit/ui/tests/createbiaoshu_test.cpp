@@ -281,13 +281,13 @@ TEST_F(Program, AnEngineErrorMidRunRestoresEverythingAndShowsNoWindow) {
         using MemorySource::MemorySource;
         mutable std::vector<std::pair<int, int>> bars;
         mutable bool busy = true;
-        int SectionID(int node) const override {
+        QString Text(int node) const override {
             TFrm_PleaseWait* w = PleaseWait();
             bars.emplace_back(w ? w->ProgressBar1->maximum() : -1, w ? w->ProgressBar1->value() : -1);
             busy = busy && QApplication::overrideCursor() &&
                    QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             if (node == 1) throw wp::WordError(QStringLiteral("集合所要求的成员不存在。"));
-            return MemorySource::SectionID(node);
+            return MemorySource::Text(node);
         }
     } src({{0, "概况", rtfSection("甲")}, {0, "方案", rtfSection("乙")}, {0, "措施", rtfSection("丙")}});
     Tfrm_CreateBiaoShu window;
@@ -297,9 +297,9 @@ TEST_F(Program, AnEngineErrorMidRunRestoresEverythingAndShowsNoWindow) {
         window.close();
     });
     EXPECT_THROW(GenerateBidDocument(window, src, QString()), wp::WordError);
-    ASSERT_EQ(src.bars.size(), 2u);
-    EXPECT_EQ(src.bars[0], std::make_pair(3, 0));
-    EXPECT_EQ(src.bars[1], std::make_pair(3, 1));
+    ASSERT_FALSE(src.bars.empty());
+    EXPECT_EQ(src.bars.front(), std::make_pair(3, 0));
+    EXPECT_EQ(src.bars.back(), std::make_pair(3, 1));  // the second node, after the first
     EXPECT_TRUE(src.busy);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(PleaseWait(), nullptr);

@@ -716,3 +716,36 @@ TEST_F(DocTreeTest, ThePasswordBoxIsCaptionedMaskedAndHasOkAndCancel) {
     t->clearFocus();
     t->grab().save(QStringLiteral(SUITE_BUILD_DIR "/screens/tenderkit_doctree.png"));
 }
+
+TEST_F(DocTreeTest, TheDeepestDocumentTheReaderAcceptsLoadsAndEditsCannotGoDeeper) {
+    {
+        TQMRBiaoShu chain;
+        for (int i = 0; i < kMaxSectionDepth; ++i) {
+            TDocFileItem* item = chain.DocFiles().Add();
+            item->SetCaption(QStringLiteral("第%1层").arg(i + 1));
+            item->SetParentIndex(i);  // each under the one before
+        }
+        WriteBiaoShuFile(chain, dir.filePath("deep.DBK"));
+    }
+    for (bool isFirst : {false, true}) {
+        SCOPED_TRACE(isFirst);
+        auto t = tree(isFirst, dir.filePath("deep.DBK"));
+        EXPECT_EQ(t->NodeCount(), kMaxSectionDepth + (isFirst ? 1 : 0));
+        QTreeWidgetItem* deepest = find(*t, QStringLiteral("第%1层").arg(kMaxSectionDepth));
+        ASSERT_NE(deepest, nullptr);
+        t->setCurrentItem(deepest);
+        t->AddChildNode();
+        EXPECT_EQ(t->QMRTreeDoc().DocFiles().Count(), kMaxSectionDepth);
+        t->AddSiblingNode();  // beside it is still allowed
+        t->setCurrentItem(find(*t, QStringLiteral("新节点")));
+        t->DemoteNode();      // under its sibling would be too deep
+        EXPECT_EQ(t->currentItem()->parent(), deepest->parent());
+        t->SaveAs(dir.filePath("deep2.DBK"));
+        EXPECT_NO_THROW(t->SetFileName(dir.filePath("deep2.DBK")));
+        EXPECT_EQ(t->QMRTreeDoc().DocFiles().Count(), kMaxSectionDepth + 1);
+        prompts.prompts->answers = {platform::IDYES};
+        t->setCurrentItem(find(*t, QStringLiteral("第1层")));
+        t->DeleteSelectedNode();
+        EXPECT_EQ(t->QMRTreeDoc().DocFiles().Count(), 0);
+    }
+}
