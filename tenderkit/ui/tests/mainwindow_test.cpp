@@ -320,8 +320,10 @@ TEST_F(MainWindow, AnUnreadableSectionIsKeptByteForByte) {
 TEST_F(MainWindow, AConvertedBinarySectionAsksBeforeItIsStoredInTheNewFormat) {
     // A stand-in converter in the program folder writes a fixed RTF result.
     writeFile(file(QStringLiteral("soffice")),
-              "#!/bin/sh\nwhile [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=\"$2\"; shift; done\n"
-              "printf '{\\\\rtf1\\\\ansi old format\\\\par}' > \"$out/section.rtf\"\n",
+              "#!/bin/sh\nout=''; prev=''; in=''\n"
+              "for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=\"$a\"; prev=\"$a\"; in=\"$a\"; done\n"
+              "base=${in##*/}; base=${base%.doc}\n"
+              "printf '{\\\\rtf1\\\\ansi old format\\\\par}' > \"$out/$base.rtf\"\n",
               true);
     const QString name = makeDocument(QStringLiteral("旧格式.DBK"), {kBinarySection, QByteArray()});
     ASSERT_TRUE(main->OpenDocument(name));
