@@ -27,6 +27,8 @@
 #include "colors.h"
 #include "hintform.h"
 #include "netcontrol.h"
+#include "netdefaults.h"
+#include "netdefaultset.h"
 #include "networkfile.h"
 #include "netview.h"
 
@@ -403,6 +405,8 @@ void TFrmMain::buildActions() {
     thumbnailItem_->setChecked(true);
     aboutItem_ = new QAction(QStringLiteral("关于(&T)..."), this);
     aboutItem_->setObjectName(QStringLiteral("AboutItem"));
+    connect(defaultsItem_, &QAction::triggered, this,
+            [this] { platform::runGuarded([this] { EditDefaultSettings(this); }, this); });
     connect(aboutItem_, &QAction::triggered, this,
             [this] { ShowAboutBox(arrowgramAboutInfo(), this); });
 }
@@ -535,9 +539,10 @@ void TFrmMain::UpdateActions() {
     // Their dialogs, copy buffer, flow-line generator, preview and thumbnail come with later
     // work; until then these stay off.
     for (QAction* a : {actSeaech_, actGlide_, actNetWorkMap_, actMapEdit_, actCopy_, actPase_,
-                       defaultsItem_, thumbnailItem_})
+                       thumbnailItem_})
         a->setEnabled(false);
-    for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_}) a->setEnabled(true);
+    for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_, defaultsItem_})
+        a->setEnabled(true);
     const int state = open ? int(network_->DrawState()) : -1;
     actAddSimple_->setChecked(state == nsSimpleWork);
     actSeaech_->setChecked(state == nsView);
@@ -615,8 +620,6 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
-    // A new network paints on the window colour (the document's constructor leaves 0, black).
-    if (fileName.isEmpty()) model.SetColor(clWindow);
     model.ComputeEarlyTimes();
     model.ComputeLateTimes();
     model.UpdateOffsetZones();
@@ -630,7 +633,8 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
 }
 
 void TFrmMain::New() {
-    OpenNetWork(QString());
+    if (!OpenNetWork(QString())) return;
+    platform::runGuarded([this] { ApplyDefaultSettings(network_->Network()); }, this);
 }
 
 void TFrmMain::Open() {
