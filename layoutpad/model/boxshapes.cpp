@@ -434,4 +434,31 @@ void RegisterBoxShapes(TPlaneMapModel& map) {
     });
 }
 
+// ---- property dialogs ------------------------------------------------------------------------
+
+namespace {
+bool editPenAndBrush(TPlaneMapModel* map, TPen& pen, TBrush& brush, const char* caption) {
+    return map->ShapeDialogs.EditPenAndBrush &&
+           map->ShapeDialogs.EditPenAndBrush(pen, brush, QString::fromUtf8(caption));
+}
+}  // namespace
+
+void TQmrEllipse::EditProperties() {
+    RunPropertyDialog([this] { return editPenAndBrush(Map, Pen, Brush, "编辑椭圆属性"); });
+}
+
+void TQMRRectangle::EditProperties() {
+    RunPropertyDialog([this] { return editPenAndBrush(Map, Pen, Brush, "编辑矩形属性"); });
+}
+
+void TQMRRoundRectRangle::EditProperties() {
+    RunPropertyDialog([this] { return editPenAndBrush(Map, Pen, Brush, "编辑圆角矩形属性"); });
+}
+
+void TQmrArc::EditProperties() {
+    RunPropertyDialog([this] {
+        return Map->ShapeDialogs.EditPen && Map->ShapeDialogs.EditPen(Pen, QStringLiteral("编辑圆弧属性"));
+    });
+}
+
 }  // namespace layoutpad

@@ -59,6 +59,7 @@ int PenMargin(const TPen& pen);
 class TQmrEllipse : public TBoxMapCom {
 public:
     TQmrEllipse(TPlaneMapModel* AMap, std::span<const TPoint> Points);
+    void EditProperties() override;
     TPen Pen;
     TBrush Brush;
     void SetPenStyle(const TPen& p) { Pen.Assign(p); }
@@ -77,6 +78,7 @@ protected:
 class TQMRRectangle : public TBoxMapCom {
 public:
     TQMRRectangle(TPlaneMapModel* AMap, std::span<const TPoint> Points);
+    void EditProperties() override;
     TPen Pen;
     TBrush Brush;
     void SetPenStyle(const TPen& p) { Pen.Assign(p); }
@@ -95,6 +97,7 @@ protected:
 class TQMRRoundRectRangle : public TQMRRectangle {
 public:
     TQMRRoundRectRangle(TPlaneMapModel* AMap, std::span<const TPoint> Points);
+    void EditProperties() override;
     int CornerWidth = 10;
     int CornerHeight = 10;
     int HandleCount() const override { return 9; }
@@ -113,6 +116,7 @@ protected:
 class TQmrArc : public TBoxMapCom {
 public:
     TQmrArc(TPlaneMapModel* AMap, std::span<const TPoint> Points);
+    void EditProperties() override;
     TPen Pen;
     int StartAngle = 2250;  // tenths of a degree, clockwise from +x; drawn counter-clockwise
     int EndAngle = 450;

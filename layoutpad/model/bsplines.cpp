@@ -191,4 +191,8 @@ void RegisterBSplines(TPlaneMapModel& map) {
     });
 }
 
+void TQMRBSplines::EditProperties() {
+    RunPropertyDialog([this] { return Map->ShapeDialogs.EditPen && Map->ShapeDialogs.EditPen(Pen, QString()); });
+}
+
 }  // namespace layoutpad

@@ -11,6 +11,7 @@ namespace layoutpad {
 class TQMRBSplines : public TQmrChainShape {
 public:
     static constexpr int CurveSteps = 200;
+    void EditProperties() override;
 
     TQMRBSplines(TPlaneMapModel* AMap, std::span<const TPoint> P);
     std::array<TPoint, CurveSteps + 1> CurvePoints{};

@@ -63,6 +63,15 @@ void TQmrMapCom::Draw(TCanvas& canvas, int mode) {
 
 void TQmrMapCom::EditProperties() { Invalidate(); }
 
+bool TQmrMapCom::RunPropertyDialog(const std::function<bool()>& dialog) {
+    const TRect before = RegionBounds();
+    if (!dialog()) return false;
+    Map->InvalidateArea(before);
+    TQmrMapCom::EditProperties();
+    Map->SetModified();
+    return true;
+}
+
 void TQmrMapCom::ApplyMethod(int, int, TPoint) {
     if (GrabHandles) GrabHandles->SyncCount();
     Invalidate();

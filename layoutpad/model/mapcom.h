@@ -115,6 +115,9 @@ public:
     void SetBrush(TBrush* brush);
     void SetTextShow(TTextShowSet* t);
     void Invalidate();
+    // Runs a property dialog on the shape; OK repaints it over its old and new extent and
+    // marks the plan modified. Returns whether OK was pressed.
+    bool RunPropertyDialog(const std::function<bool()>& dialog);
     // Polyline hit test with a 5-pixel tolerance; SegmentIndex is the hit segment's end point.
     bool PtOnPolyline(TPoint P, std::span<const TPoint> Points, int& SegmentIndex,
                       TPoint& HitPoint) const;

@@ -192,4 +192,20 @@ void RegisterPictureAndTextShapes(TPlaneMapModel& map) {
     });
 }
 
+// ---- property dialogs ------------------------------------------------------------------------
+
+void TQmrPicture::EditProperties() {
+    RunPropertyDialog([this] { return Map->ShapeDialogs.EditPicture && Map->ShapeDialogs.EditPicture(*this); });
+}
+
+void TQmrText::EditProperties() {
+    RunPropertyDialog([this] { return Map->ShapeDialogs.EditText && Map->ShapeDialogs.EditText(*this); });
+}
+
+void TQmrText::AfterCreate() {
+    TBoxMapCom::AfterCreate();
+    // A new text box stays on the plan whatever the dialog's answer.
+    RunPropertyDialog([this] { return Map->ShapeDialogs.EditText && Map->ShapeDialogs.EditText(*this); });
+}
+
 }  // namespace layoutpad

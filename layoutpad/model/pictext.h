@@ -15,6 +15,7 @@ public:
     // A legend symbol passes its graphic: the box then takes the graphic's pixel size.
     TQmrPicture(TPlaneMapModel* AMap, std::span<const TPoint> Points,
                 const TPlanGraphic* symbol = nullptr);
+    void EditProperties() override;
 
     std::unique_ptr<TPlanGraphic> Picture;  // none, or one graphic
     bool ShowOutRect = true;
@@ -39,6 +40,8 @@ protected:
 class TQmrText : public TBoxMapCom {
 public:
     TQmrText(TPlaneMapModel* AMap, std::span<const TPoint> Points);
+    void EditProperties() override;
+    void AfterCreate() override;
 
     bool ShowOutRect = true;
     QString Text;  // lines separated by CR LF

@@ -22,6 +22,20 @@
 
 namespace layoutpad {
 
+class TQMRLine;
+class TQmrPicture;
+class TQmrText;
+
+// The property dialogs the shapes open. The window installs them (the model has no widgets);
+// each returns whether the user confirmed with OK, and an unset one counts as cancelled.
+struct TShapeDialogs {
+    std::function<bool(TQMRLine&)> EditLine;
+    std::function<bool(TPen&, const QString& caption)> EditPen;
+    std::function<bool(TPen&, TBrush&, const QString& caption)> EditPenAndBrush;
+    std::function<bool(TQmrText&)> EditText;
+    std::function<bool(TQmrPicture&)> EditPicture;
+};
+
 // The selected shapes (not owning), in selection order, with a notification per add and delete.
 class TSelectMapComs {
 public:
@@ -158,6 +172,7 @@ public:
     void OffsetSelected(TPoint D);
     void ShowGrabHandles(bool show);
     void InvalidateMapCom(TQmrMapCom* m);
+    void InvalidateArea(const TRect& r) { InvalidateRect(r); }
     void SetModified() { Modified = true; }
 
     // Creation: ends the shape being created (kept and selected when valid, else deleted).
@@ -198,6 +213,7 @@ public:
     // may shrink them).
     void InvalidateSelection();
     void EditProperties();
+    TShapeDialogs ShapeDialogs;
     // The default-style dialog, opened by EditProperties with nothing selected.
     std::function<void(TPen&, TBrush&, TTextShowSet&)> OnEditPlaneProperty;
     // The printable area at zoom 100 on white; the display zoom is left as it was.

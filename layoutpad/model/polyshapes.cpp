@@ -443,4 +443,28 @@ void RegisterPolylineShapes(TPlaneMapModel& map) {
     });
 }
 
+// ---- property dialogs ------------------------------------------------------------------------
+
+void TQMRLine::EditProperties() {
+    RunPropertyDialog([this] { return Map->ShapeDialogs.EditLine && Map->ShapeDialogs.EditLine(*this); });
+}
+
+void TQMRCurve::EditProperties() {
+    RunPropertyDialog([this] {
+        return Map->ShapeDialogs.EditPen &&
+               Map->ShapeDialogs.EditPen(Pen, QStringLiteral("编辑曲线属性"));
+    });
+}
+
+void TQMRMuliangle::EditProperties() {
+    RunPropertyDialog([this] {
+        return Map->ShapeDialogs.EditPenAndBrush &&
+               Map->ShapeDialogs.EditPenAndBrush(Pen, Brush, QStringLiteral("编辑多边形属性"));
+    });
+}
+
+void TQMRWeiQiang::EditProperties() {
+    RunPropertyDialog([this] { return Map->ShapeDialogs.EditPen && Map->ShapeDialogs.EditPen(Pen, QString()); });
+}
+
 }  // namespace layoutpad

@@ -59,6 +59,7 @@ protected:
 class TQMRLine : public TQmrChainShape {
 public:
     TQMRLine(TPlaneMapModel* AMap, std::span<const TPoint> P);
+    void EditProperties() override;
     QString ShowWord;
     void SetShowWord(const QString& s);
     void Draw(TCanvas& canvas, int mode) override;
@@ -72,6 +73,7 @@ public:
 class TQMRCurve : public TQmrChainShape {
 public:
     TQMRCurve(TPlaneMapModel* AMap, std::span<const TPoint> P);
+    void EditProperties() override;
     void Draw(TCanvas& canvas, int mode) override;
     void ApplyMethod(int index, int kind, TPoint P) override;
     void DrawTracking(TCanvas& canvas, int count) override;
@@ -85,6 +87,7 @@ public:
 class TQMRMuliangle : public TQmrChainShape {
 public:
     TQMRMuliangle(TPlaneMapModel* AMap, std::span<const TPoint> P);
+    void EditProperties() override;
     TBrush Brush;
     void Draw(TCanvas& canvas, int mode) override;
     void SaveToStream(QIODevice& s) const override;
@@ -94,6 +97,7 @@ public:
 class TQMRWeiQiang : public TQmrChainShape {
 public:
     TQMRWeiQiang(TPlaneMapModel* AMap, std::span<const TPoint> P);
+    void EditProperties() override;
     uint16_t LineType = 0;  // stored only
     void SetLineType(uint16_t v);
     void Draw(TCanvas& canvas, int mode) override;

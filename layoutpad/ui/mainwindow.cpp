@@ -27,7 +27,10 @@
 #include "app.h"
 #include "canvas.h"
 #include "methodspanel.h"
+#include "pictext.h"
 #include "planemap.h"
+#include "polyshapes.h"
+#include "propertydialogs.h"
 #include "printer.h"
 #include "recentfilesmenu.h"
 #include "rounding.h"
@@ -409,6 +412,7 @@ void TMainForm::createActions() {
     onPlan(act_EditSelectAll, &TPlaneMap::SelectAll);
     onPlan(act_EditNotSelect, &TPlaneMap::InvertSelection);
     onPlan(act_EditProperty, &TPlaneMap::EditProperties);
+    connect(act_SetSetProperty, &QAction::triggered, this, [this] { EditPlanSettings(); });
     connect(act_HelpAbout, &QAction::triggered, this,
             [this] { ShowAboutBox(layoutpadAboutInfo(), this); });
 }
@@ -684,10 +688,41 @@ void TMainForm::attachPlan(TPlaneMap* plan) {
     plan->onMapHint = [this](TQmrMapCom*, const QString& hint) { StatusPanels[4]->setText(hint); };
     plan->installEventFilter(this);
     plan->show();
+    installDialogs(plan);
     MethodsPanel->SetShape(nullptr);
     StyleBars->ShowPen(plan->DefaultPen);
     StyleBars->ShowBrush(plan->DefaultBrush);
     StyleBars->ShowTextShow(plan->DefaultTextShow);
+}
+
+void TMainForm::installDialogs(TPlaneMap* plan) {
+    plan->ShapeDialogs.EditLine = [this](TQMRLine& l) { return ExecEditLine(l, this); };
+    plan->ShapeDialogs.EditPen = [this](TPen& p, const QString& c) { return ExecEditPen(p, c, this); };
+    plan->ShapeDialogs.EditPenAndBrush = [this](TPen& p, TBrush& b, const QString& c) {
+        return ExecEditPenAndBrush(p, b, c, this);
+    };
+    plan->ShapeDialogs.EditText = [this](TQmrText& t) { return ExecEditText(t, this); };
+    plan->ShapeDialogs.EditPicture = [this](TQmrPicture& p) { return ExecEditPicture(p, this); };
+    plan->OnEditPlaneProperty = [this, plan](TPen& pen, TBrush& brush, TTextShowSet& text) {
+        if (!ExecEditPlaneProperty(pen, brush, text, this)) return;
+        plan->SetModified();
+        // The bars show the defaults while nothing is selected.
+        StyleBars->ShowPen(*plan->CurrentPen());
+        StyleBars->ShowBrush(*plan->CurrentBrush());
+        StyleBars->ShowTextShow(*plan->CurrentTextShow());
+    };
+}
+
+void TMainForm::EditPlanSettings() {
+    if (!Plan) return;
+    try {
+        ExecEditPlaneMapProperty(*Plan, this);
+    } catch (const platform::UserError& e) {
+        platform::MessageBox(e.message(), platform::MB_OK | platform::MB_ICONERROR, this);
+    }
+    UpdateStatus();
+    CenterPlan();
+    UpdateActions();
 }
 
 void TMainForm::detachPlan() {
@@ -923,9 +958,9 @@ void TMainForm::UpdateActions() {
     act_FileOpen->setEnabled(true);
     act_FileClose->setEnabled(open);
     act_ShowRePain->setEnabled(open);
-    act_SetSetProperty->setEnabled(false);  // the plan settings dialog comes later
-    // Off until the shapes' property dialogs can open from it.
-    act_EditProperty->setEnabled(false);
+    act_SetSetProperty->setEnabled(open);
+    // One shape has its dialog, none the defaults' dialog; several have nothing to show.
+    act_EditProperty->setEnabled(open && Plan->SelectedCount() <= 1);
     cmb_PlanmapSize->setEnabled(open);
     ToolButton31->setEnabled(open);
     cmb_MapScale->setEnabled(open);

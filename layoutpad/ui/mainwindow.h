@@ -57,6 +57,8 @@ public:
     void CenterPlan();
     void UpdateActions();
     void SelectToolOfActivePage();
+    // "设置图纸尺寸": the plan settings dialog.
+    void EditPlanSettings();
 
     // Commands, named as the actions.
     QAction* act_FileNew;
@@ -121,6 +123,8 @@ private:
     void attachPlan(TPlaneMap* plan);
     // Ends the panel's and bars' use of the open plan before it is freed.
     void detachPlan();
+    // The property dialogs the plan's shapes and defaults open.
+    void installDialogs(TPlaneMap* plan);
     void setZoom(int z);
     void toolClicked(QToolButton* b);
     void planMouseMove(int x, int y);

@@ -20,6 +20,7 @@
 #include "rounding.h"
 #include "rulermarks.h"
 #include "staffguage.h"
+#include "ui_fixture.h"
 
 using namespace layoutpad;
 
@@ -79,6 +80,7 @@ protected:
     std::unique_ptr<TMainForm> window;
     QList<bool> dialogs;
     QString nextFile;
+    layoutpad::uitest::ScriptedDialogs propertyDialogs;  // every property dialog is cancelled
 };
 
 TEST_F(MainWindowTest, StartsWithANewPlanCaptionAndStatus) {
@@ -290,14 +292,18 @@ TEST_F(MainWindowTest, CombosMarkThePlanOnlyWhenTheValueChanges) {
     EXPECT_TRUE(window->Plan->Modified);
 }
 
-// "属性..." runs the canvas's property command; it stays off while no dialog can open from it.
+// "属性..." runs the canvas's property command; it is off while several shapes are selected.
 TEST_F(MainWindowTest, PropertiesCommandRunsTheCanvasCommand) {
-    EXPECT_FALSE(window->act_EditProperty->isEnabled());
+    EXPECT_TRUE(window->act_EditProperty->isEnabled());
     int edits = 0;
     window->Plan->OnEditPlaneProperty = [&edits](TPen&, TBrush&, TTextShowSet&) { ++edits; };
-    window->act_EditProperty->setEnabled(true);
     window->act_EditProperty->trigger();
     EXPECT_EQ(edits, 1);
+    draw(3, {100, 100}, {200, 160});
+    draw(2, {300, 100}, {400, 160});
+    window->Plan->SelectAll();
+    window->UpdateActions();
+    EXPECT_FALSE(window->act_EditProperty->isEnabled());
 }
 
 // The drawn ruler follows the canvas's scale values: the labels step by UnitValue and the

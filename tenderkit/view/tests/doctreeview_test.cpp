@@ -350,6 +350,7 @@ TEST_F(DocTreeTest, RemovedSectionsAreAnnouncedBeforeTheyGoSoAHostNeverTouchesAF
     t->DeleteSelectedNode();
     EXPECT_EQ(gone, (std::vector<QString>{"A1a", "A1"}));
     EXPECT_EQ(editing, t->SelectedItem());  // the section now selected, never the freed one
+    EXPECT_EQ(t->selectedItems(), QList<QTreeWidgetItem*>{t->currentItem()});
     t->setCurrentItem(find(*t, "B1"));
     gone.clear();
     t->SetFileName(docName);  // loading replaces every section
