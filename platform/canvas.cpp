@@ -57,6 +57,9 @@ constexpr double kEps = 1.0 / 256;  // sample point just inside the top-left of 
 
 int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
+// Wider pens than any screen or sheet can show are drawn at this width.
+constexpr int kMaxPenWidth = 4096;
+
 // One-pixel pen patterns, pixels on/off alternately starting "on".
 std::span<const int> stylePattern(TPenStyle s) {
     static constexpr int dash[] = {6, 2};
@@ -235,29 +238,56 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
     }
 }
 
-// Bresenham from a to b; plot(x, y) for each pixel, b's pixel only when includeLast.
-template <class Plot>
-void lineDDA(QPoint a, QPoint b, bool includeLast, Plot&& plot) {
-    int x = a.x(), y = a.y();
-    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
-    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
-    int err = dx + dy;
-    while (true) {
-        if (x == b.x() && y == b.y()) {
-            if (includeLast) plot(x, y);
-            return;
-        }
-        plot(x, y);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+// A device point far outside any device: lines are walked only where they cross the box.
+struct FarPoint {
+    int64_t x, y;
+    bool operator==(const FarPoint&) const = default;
+};
+
+// Rounds half up and keeps absurd values (a damaged file, a huge zoom) far but finite.
+FarPoint farPoint(QPointF d) {
+    constexpr double kFar = 0x1p60;
+    return {int64_t(std::floor(std::clamp(d.x(), -kFar, kFar) + 0.5)),
+            int64_t(std::floor(std::clamp(d.y(), -kFar, kFar) + 0.5))};
+}
+
+__extension__ using Wide = __int128;
+
+// Bresenham from a to b: plot(x, y) for each pixel inside box, b's pixel only when
+// includeLast; skip(n) hears of the n pixels passed over outside the box, so dash patterns
+// keep their phase. Step k of the walk is reached in closed form, so a line millions of
+// pixels long costs only what crosses the box. The pixels are those of the classic walk
+// (err = dx - dy, e2 = 2 err): along the major axis every step moves, and the minor axis has
+// moved floor((major + 2 k minor) / (2 major)) times after k steps.
+template <class Plot, class Skip>
+void lineDDA(FarPoint a, FarPoint b, bool includeLast, const QRect& box, Plot&& plot, Skip&& skip) {
+    const int64_t dx = b.x > a.x ? b.x - a.x : a.x - b.x, dy = b.y > a.y ? b.y - a.y : a.y - b.y;
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    const int64_t last = includeLast ? major : major - 1;  // steps 0..last are drawn
+    if (last < 0) return;
+    // Steps whose major coordinate lies inside the box.
+    const int64_t start = xMajor ? a.x : a.y, sgn = xMajor ? sx : sy;
+    const int64_t lo = xMajor ? box.left() : box.top(), hi = xMajor ? box.right() : box.bottom();
+    int64_t k0 = sgn > 0 ? lo - start : start - hi, k1 = sgn > 0 ? hi - start : start - lo;
+    k0 = std::max<int64_t>(k0, 0);
+    k1 = std::min(k1, last);
+    if (k0 > k1) {
+        skip(last + 1);
+        return;
     }
+    skip(k0);
+    for (int64_t k = k0; k <= k1; ++k) {
+        const int64_t m = int64_t((Wide(major) + 2 * Wide(k) * minor) / (2 * Wide(std::max<int64_t>(major, 1))));
+        const int64_t x = xMajor ? a.x + sx * k : a.x + sx * m;
+        const int64_t y = xMajor ? a.y + sy * m : a.y + sy * k;
+        if (y >= box.top() && y <= box.bottom() && x >= box.left() && x <= box.right())
+            plot(int(x), int(y));
+        else
+            skip(1);
+    }
+    skip(last - k1);
 }
 
 QPainter::CompositionMode compositionFor(TPenMode m) {
@@ -414,6 +444,17 @@ QRect TCanvas::deviceBounds() const {
     return r;
 }
 
+TRect TCanvas::ClipBox() const {
+    bool invertible = false;
+    const QTransform back = DeviceTransform().inverted(&invertible);
+    if (!invertible) return TRect(0, 0, 0, 0);
+    const QRectF r = back.mapRect(QRectF(deviceBounds()));
+    constexpr double kMax = 1 << 30;
+    auto c = [&](double v) { return int(std::clamp(v, -kMax, kMax)); };
+    return TRect(c(std::floor(r.left())), c(std::floor(r.top())), c(std::ceil(r.right())),
+                 c(std::ceil(r.bottom())));
+}
+
 void TCanvas::SetWorldTransform(const TXForm& xf) { xform_ = xf; }
 void TCanvas::SetWindowOrg(int x, int y) { windowOrg_ = {x, y}; }
 
@@ -480,7 +521,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const bool opaque = ink.opaque;
 
     std::vector<QPolygonF> fillDev, strokeDev;
-    std::vector<std::vector<QPoint>> thin;
+    std::vector<std::vector<FarPoint>> thin;
     QRectF extent;
     if (withBrush && !fig.devFill.empty()) {
         int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
@@ -504,7 +545,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             if (l.closed) path.closeSubpath();
         }
         QPainterPathStroker stroker;
-        stroker.setWidth(ink.penWidth);
+        stroker.setWidth(std::min(ink.penWidth, kMaxPenWidth));
         stroker.setCapStyle(Qt::RoundCap);
         stroker.setJoinStyle(Qt::RoundJoin);
         for (const QPolygonF& p : stroker.createStroke(path).toSubpathPolygons(dev))
@@ -512,7 +553,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
     } else if (withPen) {
         for (const auto& l : fig.lines) {
-            std::vector<QPoint> pts;
+            std::vector<FarPoint> pts;
             if (!l.pixels.empty()) {
                 int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
                 for (const QPoint& p : l.pixels) {
@@ -524,15 +565,19 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                 extent |= QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
             }
             for (const QPointF& p : l.pts) {
-                const QPointF d = dev.map(p);
-                pts.emplace_back(roundHalfUp(d.x()), roundHalfUp(d.y()));
-                extent |= QRectF(pts.back(), QSizeF(1, 1));
+                pts.push_back(farPoint(dev.map(p)));
+                extent |= QRectF(double(pts.back().x), double(pts.back().y), 1, 1);
             }
             thin.push_back(std::move(pts));
         }
     }
     if (extent.isEmpty() && thin.empty()) return;
-    const QRect box = extent.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(deviceBounds());
+    // Cut the extent to the device in reals first: a far figure must not overflow an int.
+    const QRect bounds = deviceBounds();
+    const QRect box = extent.intersected(QRectF(bounds.adjusted(-2, -2, 2, 2)))
+                          .toAlignedRect()
+                          .adjusted(-1, -1, 1, 1)
+                          .intersected(bounds);
     if (box.isEmpty()) return;
 
     static thread_local MaskStorage store;
@@ -567,7 +612,8 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         const auto pattern = stylePattern(ink.penStyle);
         int period = 0;
         for (int v : pattern) period += v;
-        long step = 0;
+        int64_t step = 0;
+        auto skip = [&](int64_t n) { step += n; };
         auto plot = [&](int x, int y) {
             bool on = true;
             if (period > 0) {
@@ -595,16 +641,16 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             }
             if (pts.empty()) continue;
             const bool allSame =
-                std::all_of(pts.begin(), pts.end(), [&](QPoint p) { return p == pts.front(); });
+                std::all_of(pts.begin(), pts.end(), [&](const FarPoint& p) { return p == pts.front(); });
             if (allSame) {
-                if (line.closed || !line.skipLast) plot(pts.front().x(), pts.front().y());
+                if (line.closed || !line.skipLast) lineDDA(pts.front(), pts.front(), true, box, plot, skip);
                 continue;
             }
-            for (size_t i = 0; i + 1 < pts.size(); ++i) lineDDA(pts[i], pts[i + 1], false, plot);
+            for (size_t i = 0; i + 1 < pts.size(); ++i) lineDDA(pts[i], pts[i + 1], false, box, plot, skip);
             if (line.closed)
-                lineDDA(pts.back(), pts.front(), false, plot);
+                lineDDA(pts.back(), pts.front(), false, box, plot, skip);
             else if (!line.skipLast)
-                plot(pts.back().x(), pts.back().y());
+                lineDDA(pts.back(), pts.back(), true, box, plot, skip);
         }
     }
 
@@ -848,7 +894,10 @@ std::vector<QPoint> ringPath(const Ring& ring, double a0, double sweep, QPoint s
 }
 
 void appendLine(std::vector<QPoint>& out, QPoint a, QPoint b) {
-    lineDDA(a, b, false, [&](int x, int y) { out.emplace_back(x, y); });
+    // Ring figures are small (kRingLimit): every pixel of the chord is kept.
+    const QRect all(QPoint(-kRingLimit * 4, -kRingLimit * 4), QPoint(kRingLimit * 4, kRingLimit * 4));
+    lineDDA({a.x(), a.y()}, {b.x(), b.y()}, false, all.translated(a), [&](int x, int y) { out.emplace_back(x, y); },
+            [](int64_t) {});
 }
 }  // namespace
 

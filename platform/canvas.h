@@ -152,6 +152,9 @@ public:
     void SetClipRect(const TRect& deviceRect);  // in device pixels, like a selected clip region
     void IntersectClipRect(const TRect& logicalRect);
     void ClearClip();
+    // The smallest logical rectangle holding everything that can still be drawn (GDI's clip
+    // box): the device, or its clip, mapped back through the transform.
+    TRect ClipBox() const;
 
     QPaintDevice* Device() const { return device_; }
     // For callers that must draw what GDI cannot. Its transform, pen, brush and composition

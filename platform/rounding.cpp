@@ -1,5 +1,6 @@
 #include "rounding.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 int MulDiv(int a, int b, int c) {
@@ -9,6 +10,7 @@ int MulDiv(int a, int b, int c) {
     const int64_t an = std::llabs(num);
     const int64_t ac = std::llabs(static_cast<int64_t>(c));
     const int64_t q = (an + ac / 2) / ac;  // halves away from zero
+    if (q > INT32_MAX) return -1;  // the platform's answer to an overflow
     return static_cast<int>(negative ? -q : q);
 }
 
@@ -19,5 +21,7 @@ int g_ppi = 96;
 int screenPixelsPerInch() { return g_ppi; }
 void setScreenPixelsPerInch(int ppi) { g_ppi = ppi > 0 ? ppi : 96; }
 int fontHeightFromSize(int size) { return -MulDiv(size, g_ppi, 72); }
-int fontSizeFromHeight(int height) { return MulDiv(-height, 72, g_ppi); }
+int fontSizeFromHeight(int height) {
+    return height == INT32_MIN ? -1 : MulDiv(-height, 72, g_ppi);
+}
 }  // namespace platform

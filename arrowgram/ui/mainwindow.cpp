@@ -29,6 +29,7 @@
 #include "netcontrol.h"
 #include "netdefaults.h"
 #include "netdefaultset.h"
+#include "neweditnetwork.h"
 #include "networkfile.h"
 #include "netview.h"
 
@@ -405,6 +406,9 @@ void TFrmMain::buildActions() {
     thumbnailItem_->setChecked(true);
     aboutItem_ = new QAction(QStringLiteral("关于(&T)..."), this);
     aboutItem_->setObjectName(QStringLiteral("AboutItem"));
+    connect(actMapEdit_, &QAction::triggered, this, [this] {
+        if (network_ && network_->ShowEditor) network_->ShowEditor(nullptr, nullptr);
+    });
     connect(defaultsItem_, &QAction::triggered, this,
             [this] { platform::runGuarded([this] { EditDefaultSettings(this); }, this); });
     connect(aboutItem_, &QAction::triggered, this,
@@ -534,12 +538,11 @@ void TFrmMain::networkChangedByWork() {
 void TFrmMain::UpdateActions() {
     const bool open = network_ != nullptr;
     for (QAction* a : {actSave_, actSaveAs_, actAddSimple_, actDelete_, actEdit_, actDecompose_,
-                       actXiaoY_, actDaY_, actXiaoX_, actDaX_})
+                       actXiaoY_, actDaY_, actXiaoX_, actDaX_, actSeaech_, actMapEdit_})
         a->setEnabled(open);
     // Their dialogs, copy buffer, flow-line generator, preview and thumbnail come with later
     // work; until then these stay off.
-    for (QAction* a : {actSeaech_, actGlide_, actNetWorkMap_, actMapEdit_, actCopy_, actPase_,
-                       thumbnailItem_})
+    for (QAction* a : {actGlide_, actNetWorkMap_, actCopy_, actPase_, thumbnailItem_})
         a->setEnabled(false);
     for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_, defaultsItem_})
         a->setEnabled(true);
@@ -618,6 +621,11 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnWorkChanged = [this](TNetworkControl*, TWorkItem*) { networkChangedByWork(); };
     network_->OnDrawStateChanged = [this](TNetworkControl*) { drawStateChanged(); };
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
+    network_->ShowEditor = [this](TWorkItem* work, TNodeItem* node) {
+        platform::runGuarded([&] { EditNetWork(*network_, work, node, this); }, this);
+        UpdateScrollBars();
+        netMouseMove();
+    };
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
     model.ComputeEarlyTimes();
@@ -635,6 +643,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
 void TFrmMain::New() {
     if (!OpenNetWork(QString())) return;
     platform::runGuarded([this] { ApplyDefaultSettings(network_->Network()); }, this);
+    network_->ShowEditor(nullptr, nullptr);
 }
 
 void TFrmMain::Open() {

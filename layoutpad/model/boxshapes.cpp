@@ -192,7 +192,7 @@ bool TBoxMapCom::SaveCorners(QIODevice& s) const {
 bool TBoxMapCom::LoadCorners(QIODevice& s) {
     int32_t v[4];
     for (int32_t& x : v)
-        if (!ReadInt32(s, x)) return false;
+        if (!ReadMapInt32(s, x)) return false;
     BoxX1 = v[0];
     BoxY1 = v[1];
     BoxX2 = v[2];
@@ -335,7 +335,7 @@ void TQMRRoundRectRangle::SaveToStream(QIODevice& s) const {
 
 bool TQMRRoundRectRangle::LoadFromStream(QIODevice& s) {
     int32_t w, h;
-    if (!TQMRRectangle::LoadFromStream(s) || !ReadInt32(s, w) || !ReadInt32(s, h)) return false;
+    if (!TQMRRectangle::LoadFromStream(s) || !ReadMapInt32(s, w) || !ReadMapInt32(s, h)) return false;
     CornerWidth = w;
     CornerHeight = h;
     return true;

@@ -90,8 +90,8 @@ void TQmrMapCom::SaveToStream(QIODevice& s) const {
 bool TQmrMapCom::LoadFromStream(QIODevice& s) {
     int32_t angle, x, y;
     float fx, fy;
-    if (!ReadInt32(s, angle) || !ReadSingle(s, fx) || !ReadSingle(s, fy) || !ReadInt32(s, x) ||
-        !ReadInt32(s, y))
+    if (!ReadInt32(s, angle) || !ReadSingle(s, fx) || !ReadSingle(s, fy) || !ReadMapInt32(s, x) ||
+        !ReadMapInt32(s, y))
         return false;
     RotateAngle = angle;
     FlexX = fx;

@@ -107,8 +107,10 @@ bool TPlaneMapModel::GetPaperSize(int index, int& width, int& height) {
 }
 
 bool TPlaneMapModel::printableOk(int w, int h, int orientation, int l, int t, int r, int b) const {
-    if (l < 0 || t < 0 || r < 0 || b < 0) return false;
-    const int across = orientation ? h : w, down = orientation ? w : h;
+    // Paper beyond 100 m would overflow the canvas size at the larger zooms.
+    constexpr int kMaxPaper = 100000;
+    if (l < 0 || t < 0 || r < 0 || b < 0 || w > kMaxPaper || h > kMaxPaper) return false;
+    const int64_t across = orientation ? h : w, down = orientation ? w : h;
     return across - l - r > 0 && down - t - b > 0;
 }
 

@@ -61,29 +61,55 @@ TLabelledLineLayout LayOutLabelledPolyline(std::span<const TPoint> q, int textWi
 }
 
 std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int length,
-                                    int penWidth) {
+                                    int penWidth, const TRect* visible) {
     std::vector<TLineSegment> out;
     const int h = static_cast<int>(q.size()) - 1;
     if (h <= 0 || spacing <= 0) return out;
-    int carry = 0;
+    int64_t carry = 0;
     TPoint a = q[0];
-    const int w = penWidth + length;
+    // Ticks longer than any view are cut there; a damaged pen width must not overflow.
+    constexpr int64_t kMaxTick = 1 << 24;
+    const int w = int(std::clamp<int64_t>(int64_t(penWidth) + length, -kMaxTick, kMaxTick));
     for (int i = 1; i <= h; ++i) {
         const TPoint b = q[i];
-        const double dx = b.X - a.X, dy = b.Y - a.Y;
-        const int len = iround(std::sqrt(dx * dx + dy * dy));
+        const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+        const int64_t len = int64_t(Round(std::sqrt(dx * dx + dy * dy)));
         if (len == 0) continue;
         const float alpha = SegmentAngle(a, b);
         const double c = std::cos(double(alpha)), sn = std::sin(double(alpha));
         const TPoint t{a.X - iround(sn * w), a.Y - iround(c * w)};
-        for (int k = 1;; ++k) {
-            const int e = k * spacing - carry;
-            if (len <= e) {
-                carry = len - e + spacing;
-                break;
+        // Tick k stands at e = k * spacing - carry; the first e reaching len ends the segment.
+        const int64_t kEnd = std::max<int64_t>(1, (len + carry + spacing - 1) / spacing);
+        int64_t kFirst = 1, kLast = kEnd - 1;
+        if (visible) {
+            // Distances along the segment whose tick can touch the rectangle.
+            const double m = std::abs(double(w)) + 2;
+            double t0 = 0, t1 = double(len);
+            const double ux = c, uy = -sn;  // unit direction in screen coordinates
+            auto clip = [&](double p, double d, double lo, double hi) {
+                if (std::abs(d) < 1e-12) {
+                    if (p < lo || p > hi) t0 = 1, t1 = 0;
+                    return;
+                }
+                double e0 = (lo - p) / d, e1 = (hi - p) / d;
+                if (e0 > e1) std::swap(e0, e1);
+                t0 = std::max(t0, e0);
+                t1 = std::min(t1, e1);
+            };
+            clip(a.X, ux, visible->Left - m, visible->Right + m);
+            clip(a.Y, uy, visible->Top - m, visible->Bottom + m);
+            if (t0 > t1) {
+                kFirst = 1, kLast = 0;
+            } else {
+                kFirst = std::max<int64_t>(kFirst, int64_t(std::floor((t0 - 2 + double(carry)) / spacing)));
+                kLast = std::min<int64_t>(kLast, int64_t(std::ceil((t1 + 2 + double(carry)) / spacing)));
             }
+        }
+        for (int64_t k = kFirst; k <= kLast; ++k) {
+            const double e = double(k * spacing - carry);
             out.push_back({along(a, c, sn, e), along(t, c, sn, e)});
         }
+        carry = len - (kEnd * spacing - carry) + spacing;
         a = b;
     }
     return out;

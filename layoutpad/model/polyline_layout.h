@@ -33,8 +33,10 @@ TLabelledLineLayout LayOutLabelledPolyline(std::span<const TPoint> q, int textWi
 
 // A tick every Spacing pixels along the chain, square to its segment on the left of the
 // direction of travel, penWidth + Length pixels long.
+// With `visible`, only the ticks that can reach that rectangle are made (the others keep their
+// places), so a wall far longer than the view costs what the view shows.
 std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int length,
-                                    int penWidth);
+                                    int penWidth, const TRect* visible = nullptr);
 
 // Drops every point equal to the last point kept; returns the new count.
 int RemoveRepeatedPoints(std::span<TPoint> points);

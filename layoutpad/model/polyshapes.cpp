@@ -218,7 +218,7 @@ bool TQmrChainShape::ReadChain(QIODevice& s) {
     std::array<TPoint, MaxChainPoints> pts{};
     for (int i = 0; i < n; ++i) {
         int32_t x, y;
-        if (!ReadInt32(s, x) || !ReadInt32(s, y)) return false;
+        if (!ReadMapInt32(s, x) || !ReadMapInt32(s, y)) return false;
         pts[size_t(i)] = {x, y};
     }
     Points = pts;
@@ -406,7 +406,8 @@ void TQMRWeiQiang::Draw(TCanvas& canvas, int mode) {
 }
 
 void TQMRWeiQiang::DrawTicks(TCanvas& canvas, std::span<const TPoint> q, int spacing, int length) {
-    for (const TLineSegment& t : WallTicks(q, spacing, length, canvas.Pen().Width())) {
+    const TRect visible = canvas.ClipBox();
+    for (const TLineSegment& t : WallTicks(q, spacing, length, canvas.Pen().Width(), &visible)) {
         canvas.MoveTo(t.From.X, t.From.Y);
         canvas.LineTo(t.To.X, t.To.Y);
     }

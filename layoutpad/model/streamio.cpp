@@ -33,6 +33,9 @@ void WriteSingle(QIODevice& s, float v) {
 }
 bool ReadInt32(QIODevice& s, int32_t& v) { return readLE(s, v); }
 bool ReadInt16(QIODevice& s, int16_t& v) { return readLE(s, v); }
+bool ReadMapInt32(QIODevice& s, int32_t& v) {
+    return readLE(s, v) && v >= -kMaxMapValue && v <= kMaxMapValue;
+}
 bool ReadSingle(QIODevice& s, float& v) {
     uint32_t bits;
     if (!readLE(s, bits)) return false;
@@ -114,7 +117,7 @@ bool ReadTextShow(QIODevice& s, TTextShowSet& t) {
     if (!ReadStreamString(s, name)) return false;
     t.Font.SetName(name);
     int32_t size, bold, italic, underline, color;
-    if (!ReadInt32(s, size)) return false;
+    if (!ReadInt32(s, size) || size < -kMaxFontSize || size > kMaxFontSize) return false;
     t.Font.SetSize(size);
     auto styleBit = [&](int32_t stored, TFontStyle bit) {
         const TFontStyles st = t.Font.Style();

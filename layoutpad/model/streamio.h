@@ -17,6 +17,12 @@ void WriteSingle(QIODevice& s, float v);
 bool ReadInt32(QIODevice& s, int32_t& v);
 bool ReadInt16(QIODevice& s, int16_t& v);
 bool ReadSingle(QIODevice& s, float& v);
+// A plan coordinate or length in map units: refused beyond kMaxMapValue (about 53 km of real
+// size), so sums and differences of two of them never overflow.
+constexpr int32_t kMaxMapValue = 1 << 29;
+bool ReadMapInt32(QIODevice& s, int32_t& v);
+// Font sizes the platform's font dialog offers at the most.
+constexpr int32_t kMaxFontSize = 1638;
 
 // Pen: colour, style, width (12 bytes).
 void WritePen(QIODevice& s, const TPen& pen);

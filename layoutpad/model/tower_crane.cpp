@@ -128,9 +128,10 @@ void TQmrTaDiao::SaveToStream(QIODevice& s) const {
 
 bool TQmrTaDiao::LoadFromStream(QIODevice& s) {
     if (!TQmrMapCom::LoadFromStream(s) || !ReadPen(s, Pen)) return false;
+    // Lengths and angles are bounded so that the crane's geometry stays within 32 bits.
     int32_t v[8];
     for (int32_t& x : v)
-        if (!ReadInt32(s, x)) return false;
+        if (!ReadMapInt32(s, x) || x < -kMaxMapValue / 4 || x > kMaxMapValue / 4) return false;
     JibLength = v[0];
     CounterweightOffset = v[1];
     JibAngle = v[2];

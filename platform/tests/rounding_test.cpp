@@ -20,7 +20,9 @@ TEST(Rounding, MulDivRoundsHalvesAwayFromZero) {
     struct C { int a, b, c, r; };
     const C cases[] = {{1, 1, 2, 1},   {-1, 1, 2, -1}, {3, 1, 2, 2},  {5, 1, 4, 1},
                        {9, 96, 72, 12}, {10, 72, 96, 8}, {7, 1, -2, -4}, {1, 1, 0, -1},
-                       {2000000000, 3, 4, 1500000000}};
+                       {2000000000, 3, 4, 1500000000},
+                       // A result past 32 bits is the platform's -1, never a wrapped value.
+                       {-1610612736, 96, 72, -1}, {2000000000, 2, 1, -1}};
     for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.r) << c.a << " " << c.b << " " << c.c;
 }
 

@@ -452,7 +452,13 @@ private:
                 return f.SetColor(TColor(r_.ReadInteger()));
             }
             case 2: return f.SetHeight(int(r_.ReadInteger()));
-            case 3: return f.SetName(r_.ReadString());
+            case 3: {
+                // An empty name is never written, so it reads as the name the font already has:
+                // what is shown is then what the next save writes.
+                const QString n = r_.ReadString();
+                if (!n.isEmpty()) f.SetName(n);
+                return;
+            }
             case 4: return f.SetPitch(TFontPitch(readEnumeration(pitchNames())));
             case 5: return f.SetStyle(TFontStyles(readSet(fontStyleNames())));
             case 6: return f.SetSize(int(r_.ReadInteger()));

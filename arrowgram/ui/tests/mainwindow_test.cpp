@@ -10,12 +10,16 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTabWidget>
+#include <functional>
 #include <memory>
 
 #include "app.h"
 #include "hintform.h"
 #include "mainwindow.h"
 #include "netcontrol.h"
+#include "netdialogservices.h"
+#include "neweditnetwork.h"
 #include "uitest.h"
 
 using namespace uitest;
@@ -37,6 +41,14 @@ protected:
         auto scripted = std::make_unique<platform::ScriptedPrompts>();
         prompts = scripted.get();
         old = platform::setPromptService(std::move(scripted));
+        // Dialogs the commands open answer Cancel; the test may look at them first.
+        arrowgram::TDialogServices services;
+        services.Run = [this](QDialog& d) {
+            dialogsShown.push_back(d.windowTitle());
+            if (onDialog) onDialog(d);
+            return int(QDialog::Rejected);
+        };
+        oldServices = arrowgram::setDialogServices(services);
         win = std::make_unique<TFrmMain>();
         win->OpenDialog = [this](const QString& title, const QString&) {
             dialogTitles.push_back(title);
@@ -54,6 +66,7 @@ protected:
     void TearDown() override {
         if (win && win->Network()) win->Network()->Network().Modified = false;
         win.reset();
+        arrowgram::setDialogServices(oldServices);
         platform::setPromptService(std::move(old));
         platform::setProgramFolder(oldFolder);
     }
@@ -75,13 +88,16 @@ protected:
     std::unique_ptr<TFrmMain> win;
     QString openAnswer, saveAnswer;
     QStringList dialogTitles, defaultNames;
+    arrowgram::TDialogServices oldServices;
+    QStringList dialogsShown;
+    std::function<void(QDialog&)> onDialog;
 };
 
 TEST_F(MainWindowTest, AtStartOnlyFileHelpAndAboutCanBeUsed) {
     EXPECT_EQ(win->windowTitle(), kTitle);
     EXPECT_EQ(win->Network(), nullptr);
     EXPECT_FALSE(win->HorzScrollBar()->isVisible());
-    for (const char* name : {"ActNew", "ActOpen", "ActExit", "ActHelp", "AboutItem"})
+    for (const char* name : {"ActNew", "ActOpen", "ActExit", "ActHelp", "AboutItem", "DefaultsItem"})
         EXPECT_TRUE(enabled(name)) << name;
     for (const char* name : {"ActSave", "ActSaveAs", "ActAddSimple", "ActEdit", "ActSeaech",
                              "ActDecompose", "ActGlide", "ActDelete", "ActXiaoY", "ActDaY",
@@ -89,6 +105,29 @@ TEST_F(MainWindowTest, AtStartOnlyFileHelpAndAboutCanBeUsed) {
                              "ActMapEdit", "ThumbnailItem"})
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_EQ(win->RecentFiles()->IniFileName(), QStringLiteral("NetOpenFile.Ini"));
+}
+
+TEST_F(MainWindowTest, NewTakesTheDefaultsAndOpensTheProjectPage) {
+    {
+        QFile ini(dir.filePath("NetRunInfo.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[RunInfo]\nLineWidth=2\nRulerColor=255\n");
+    }
+    int page = -1;
+    onDialog = [&](QDialog& d) {
+        page = static_cast<arrowgram::TFrmNewEditNetWork&>(d).PageControl1()->currentIndex();
+    };
+    win->New();
+    ASSERT_TRUE(ctl());
+    EXPECT_EQ(dialogsShown, QStringList{QString::fromUtf8("查看、编辑...")});
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(ctl()->Network().Works().LineWidth(), 2);
+    EXPECT_EQ(ctl()->Network().RulerLineColor(), 255);
+    EXPECT_EQ(ctl()->Network().Color(), clWindow);
+    EXPECT_TRUE(enabled("ActMapEdit"));
+    EXPECT_TRUE(enabled("ActSeaech"));
+    win->ActionByName("ActMapEdit")->trigger();
+    EXPECT_EQ(dialogsShown.size(), 2);
 }
 
 TEST_F(MainWindowTest, DrawingAChainAndABranchSchedulesThem) {

@@ -262,6 +262,12 @@ TEST(PlanFile, DamagedFilesAreRefusedAndTheOpenPlanStaysAsItWas) {
         {"absurd font name length", with(78, le32({1 << 30})), damaged},
         {"scale 0", with(30, le32({0})), QStringLiteral("文件中的比例尺无效（小于 1:1），无法打开！")},
         {"no printable area", with(34, le32({500})), QStringLiteral("文件中的图纸设置无效，无法打开！")},
+        // Values past what the program's arithmetic holds.
+        {"paper height -2^31", with(18, le32({INT32_MIN})), QStringLiteral("文件中的图纸设置无效，无法打开！")},
+        {"paper past 100 m", with(22, le32({200000})), QStringLiteral("文件中的图纸设置无效，无法打开！")},
+        {"text size -1610612736", with(86, le32({-1610612736})), damaged},
+        {"base point near 2^31", with(header + 16, le32({0x7ffffff0})), damaged},
+        {"corner near -2^31", with(header + 4 + 20 + 12 + 8, le32({INT32_MIN + 5})), damaged},
     };
     TempFile dir;
     for (const Case& c : cases) {
@@ -278,6 +284,23 @@ TEST(PlanFile, DamagedFilesAreRefusedAndTheOpenPlanStaysAsItWas) {
         EXPECT_EQ(map.SelectedCount(), 1) << c.what;
         EXPECT_TRUE(map.Modified) << c.what;
     }
+}
+
+TEST(PlanFile, ACraneWhoseLengthsWouldOverflowIsRefused) {
+    TPlaneMapModel src;
+    addCrane(src, {200, 150});
+    const QByteArray good = planBytes(src);
+    const int jib = 114 + 4 + 20 + 12;  // header, kind, record head, pen
+    TempFile dir;
+    for (const int32_t v : {INT32_MAX - 10, INT32_MIN + 10, 1 << 28}) {
+        Prompts prompts;
+        TPlaneMapModel map;
+        EXPECT_FALSE(map.LoadFromFile(dir.write("crane.Plm", QByteArray(good).replace(jib, 4, le32({v}))))) << v;
+        EXPECT_EQ(map.MapComCount(), 0) << v;
+    }
+    TPlaneMapModel map;
+    EXPECT_TRUE(map.LoadFromFile(dir.write("crane.Plm", good)));
+    EXPECT_EQ(planBytes(map), good);
 }
 
 TEST(PlanFile, AFailedSaveKeepsTheOldFileAndModified) {

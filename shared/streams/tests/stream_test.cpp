@@ -279,6 +279,17 @@ TEST(Paths, NestedObjectsFontsListsAndCollectionsRoundTrip) {
     EXPECT_EQ(back->Items.Items(0)->beforeReads, 1);
 }
 
+TEST(Paths, AnEmptyFontNameReadsAsTheConstructorsNameAndSavesUnchanged) {
+    const QByteArray stream =
+        StreamBuilder().header("TSample").str("Sub.Inner.Font.Name").raw(hex("0600")).byte(0).byte(0).b;
+    const auto s = ReadComponentAs<TSample>(stream, sampleClasses());
+    const TSample fresh;
+    EXPECT_EQ(s->Sub.Inner.Font.Name(), fresh.Sub.Inner.Font.Name());
+    EXPECT_FALSE(s->Sub.Inner.Font.Name().isEmpty());
+    const QByteArray saved = WriteComponent(*s);
+    EXPECT_EQ(WriteComponent(*ReadComponentAs<TSample>(saved, sampleClasses())), saved);
+}
+
 TEST(Collections, AnEmptyStoredCollectionKeepsTheConstructorsItemsAndAnyOtherReplacesThem) {
     ClassRegistry classes;
     classes.RegisterClass<TSeeded>();

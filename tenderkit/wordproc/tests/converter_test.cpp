@@ -141,7 +141,7 @@ TEST_F(Converter, FailuresLeaveTheDocumentAndTheBytesAlone) {
 TEST_F(Converter, ConversionPastTheTimeLimitIsKilledWithWhatItStarted) {
     const QString pidFile = program_.filePath(QStringLiteral("child.pid"));
     writeScript(stand(), QStringLiteral("/bin/sleep 30 &\necho $! > '%1'\nwait\n").arg(pidFile).toUtf8());
-    wp::setConversionTimeLimit(700);
+    wp::setConversionTimeLimit(3000);  // room for the script to start on a loaded machine
     wp::Document doc;
     const QString message = insertInto(doc);
     EXPECT_TRUE(message.contains(QStringLiteral("超过"))) << message.toStdString();

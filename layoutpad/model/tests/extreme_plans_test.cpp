@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <climits>
+
+#include "canvas.h"
+#include "planemapmodel.h"
+
+using namespace layoutpad;
+
+namespace {
+
+QGuiApplication& app() {
+    static int argc = 1;
+    static char name[] = "extreme_plans_test";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* a = new QGuiApplication(argc, argv);
+    return *a;
+}
+
+// Paints the plan's top-left 800 x 600 pixels the way the view does; returns the inked pixels.
+int inkedPixels(TPlaneMapModel& map) {
+    QImage img(800, 600, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    TCanvas canvas(&img);
+    map.PaintPlan(canvas, TRect(0, 0, 800, 600));
+    int ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ink += img.pixel(x, y) != 0xffffffffu;
+    return ink;
+}
+
+// Values a plan file may hold: painting them finishes in time proportional to the visible
+// pixels, whatever the numbers, and what crosses the view is still drawn.
+TEST(ExtremePlans, HugeCoordinatesAndPenWidthsPaintOnlyWhatIsSeen) {
+    app();
+    TPlaneMapModel empty;
+    empty.SetMapScale(1);
+    const int grid = inkedPixels(empty);
+    struct Case { const char* what; int kind; std::vector<TPoint> pts; int penWidth; TPenStyle style; };
+    const std::vector<Case> cases{
+        {"line across +-1e9 pixels", 1, {{-1000000000, -1000000000}, {1000000000, 1000000000}}, 1, psSolid},
+        {"line to the far corners", 1, {{INT_MIN / 2, 300}, {INT_MAX / 2, 301}}, 1, psSolid},
+        {"dashed line across +-1e9 pixels", 1, {{-1000000000, 300}, {1000000000, 300}}, 1, psDash},
+        {"wall with pen width -2^31", 101, {{100, 300}, {50000, 300}}, INT_MIN, psSolid},
+        {"wall with pen width 2^31-1", 101, {{100, 300}, {50000, 300}}, INT_MAX, psSolid},
+        {"wall across +-1e9 pixels", 101, {{-1000000000, 300}, {1000000000, 300}}, 1, psSolid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlaneMapModel map;
+        map.SetMapScale(1);
+        map.CreatePoints = c.pts;
+        TQmrMapCom* m = map.AddToQmrMapComs(map.CreateMapCom(c.kind));
+        ASSERT_NE(m, nullptr);
+        ASSERT_NE(m->StylePen, nullptr);
+        m->StylePen->SetWidth(c.penWidth);
+        m->StylePen->SetStyle(c.style);
+        EXPECT_GT(inkedPixels(map), grid + 200);
+    }
+}
+
+}  // namespace
