@@ -1,5 +1,8 @@
 #include "savefile.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 
@@ -25,6 +28,19 @@ QString writeFailureReason(int errorNumber, const QString& deviceText) {
     }
 }
 
+void removeStaleSaveLeftovers(const QString& fileName) {
+    const QFileInfo target(fileName);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QDateTime old = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const QFileInfoList entries =
+        target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& e : entries) {
+        const QString name = e.fileName();
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix)) continue;
+        if (e.lastModified().toUTC() < old) QFile::remove(e.absoluteFilePath());
+    }
+}
+
 QString commitSaveFile(QSaveFile& file) {
     errno = 0;
     const bool flushed = file.flush();
@@ -37,6 +53,7 @@ QString commitSaveFile(QSaveFile& file) {
     }
     errno = 0;
     if (!file.commit()) return writeFailureReason(errno, file.errorString());
+    removeStaleSaveLeftovers(file.fileName());
     return QString();
 }
 

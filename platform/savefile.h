@@ -17,6 +17,11 @@ QString commitSaveFile(QSaveFile& file);
 // Writes the bytes to fileName as above. Returns an empty string on success, else the reason.
 QString saveBytes(const QString& fileName, const QByteArray& bytes);
 
+// A save killed between writing and renaming leaves "name.XXXXXX" beside the file. Removes
+// such leftovers of fileName once they are an hour old (a younger one may belong to a save
+// still running); every successful commit does this.
+void removeStaleSaveLeftovers(const QString& fileName);
+
 // The reason a write failed, in Chinese, from the system's error number of the failing call
 // (the device's own text when the number says nothing more specific).
 QString writeFailureReason(int errorNumber, const QString& deviceText);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -88,6 +89,26 @@ TEST(SaveFile, NamesTheReasonInChinese) {
               QStringLiteral("磁盘空间不足"));
     EXPECT_EQ(platform::writeFailureReason(EACCES, "Permission denied"),
               QStringLiteral("没有写入权限"));
+}
+
+TEST(SaveFile, ASaveRemovesItsOwnLeftoversOnceTheyAreAnHourOld) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.Plm");
+    const QDateTime twoHoursAgo = QDateTime::currentDateTime().addSecs(-7200);
+    auto leftover = [&](const QString& name, bool old) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+        f.flush();
+        if (old) f.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime);
+    };
+    leftover("a.Plm.Ab3xQ9", true);   // ours, old: goes
+    leftover("a.Plm.Zz9yY1", false);  // ours, may be a save still running: stays
+    leftover("a.Plm.bak", true);      // not a leftover's name: stays
+    leftover("b.Plm.Ab3xQ9", true);   // another file's: stays
+    ASSERT_TRUE(platform::saveBytes(path, "plan").isEmpty());
+    QStringList expected{"a.Plm", "a.Plm.bak", "a.Plm.Zz9yY1", "b.Plm.Ab3xQ9"};
+    EXPECT_EQ(filesIn(dir), expected);
 }
 
 TEST(SaveFile, IniWriteOnAFullDiskKeepsTheWholeFile) {

@@ -402,3 +402,33 @@ TEST(Pages, SmallAndFlowLineNetworksAsPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkPages, OddSettingsStillGiveAPageOrNone) {
+    struct Case {
+        const char* what;
+        std::function<void(TQMRNetwork&)> set;
+    };
+    // A page too large to hold leaves no image; none of these may crash.
+    const Case cases[] = {
+        {"an empty network", [](TQMRNetwork&) {}},
+        {"a negative title block width", [](TQMRNetwork& n) { sevenWorks(n); n.SetDutyWidth(-5000); }},
+        {"huge margins", [](TQMRNetwork& n) { sevenWorks(n); n.SetLeftLank(200000000); }},
+    };
+    for (const Case& c : cases) {
+        TQMRNetwork net;
+        c.set(net);
+        QImage page, bars;
+        DrawNetworkPage(net, page, 100);
+        DrawBarChartPage(net, bars, 100);
+        if (!page.isNull()) {
+            EXPECT_EQ(page.size(), QSize(BitMapWidth(net), BitMapHeight(net))) << c.what;
+        }
+        QImage zero;
+        DrawNetworkPage(net, zero, 0);
+        EXPECT_TRUE(zero.isNull()) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,4 +1,7 @@
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -10,6 +13,7 @@
 #include "pictext.h"
 #include "planemap.h"
 #include "polyshapes.h"
+#include "propertydialogs.h"
 #include "stylebars.h"
 #include "textshowset.h"
 #include "ui_fixture.h"
@@ -179,6 +183,51 @@ TEST_F(MethodsPanelTest, WindowStartsWithTheFirstBoxTextsAndDisablesBarsWithoutP
     ASSERT_EQ(window->Plan, nullptr);
     EXPECT_FALSE(bars.tlb_Pen->isEnabled());
     EXPECT_FALSE(bars.ToolBar8->isEnabled());
+}
+
+// The window's commands open the shape's dialog, the defaults' dialog and the plan settings.
+TEST_F(MethodsPanelTest, WindowCommandsOpenThePropertyDialogs) {
+    ScriptedDialogs dialogs;
+    QStringList captions;
+    std::function<void(QDialog&)> play;
+    dialogs.OnRun = [&](QDialog& d) {
+        captions << d.windowTitle();
+        if (play) play(d);
+        static_cast<TFrm_EditProperty&>(d).btn_OK->click();
+        return d.result();
+    };
+    TPlaneMap& plan = *window->Plan;
+    plan.Modified = false;
+    plan.SelectMapCom(rect, true);
+    window->UpdateActions();
+    play = [](QDialog& d) { static_cast<TFrm_EditPenAndBrush&>(d).fra_Pen->ud_PenWidth->setValue(5); };
+    window->act_EditProperty->trigger();
+    EXPECT_EQ(rect->StylePen->Width(), 5);
+    EXPECT_TRUE(plan.Modified);
+
+    plan.ClearSelection();
+    plan.Modified = false;
+    play = [](QDialog& d) { static_cast<TFrm_EditPlaneProperty&>(d).fra_Pen->ud_PenWidth->setValue(7); };
+    window->act_EditProperty->trigger();
+    EXPECT_EQ(plan.DefaultPen.Width(), 7);
+    EXPECT_EQ(window->StyleBars->ud_PenWidth->value(), 7);
+    EXPECT_TRUE(plan.Modified);
+
+    plan.Modified = false;
+    play = [](QDialog& d) { static_cast<Tfrm_EditPlaneMapProperty&>(d).edt_MapScale->setText("500"); };
+    window->act_SetSetProperty->trigger();
+    EXPECT_EQ(plan.MapScale(), 500);
+    EXPECT_TRUE(plan.Modified);
+    EXPECT_EQ(window->StatusPanels[1]->text(), u("比例尺：1 : 500"));
+    EXPECT_EQ(window->cmb_MapScale->currentText(), "500");
+
+    // An empty scale: the window shows the conversion message.
+    play = [](QDialog& d) { static_cast<Tfrm_EditPlaneMapProperty&>(d).edt_MapScale->clear(); };
+    prompts->asked.clear();
+    window->act_SetSetProperty->trigger();
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_TRUE(prompts->asked[0].text.contains("'' is not a valid integer value"));
+    EXPECT_EQ(captions, QStringList({u("编辑矩形属性"), u("设置缺省属性"), u("平面图属性"), u("平面图属性")}));
 }
 
 // ---- style bars with a spy on the plan --------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QtEndian>
 #include <cmath>
 
 #include "extended.h"
@@ -96,7 +97,7 @@ TEST(Strings, ShorterThan256BytesUseTag6AndLongerTag12CountingEncodedBytes) {
         const qsizetype at = e.indexOf("\x07" "Caption") + 8;
         ASSERT_GT(at, 7);
         EXPECT_EQ(uint8_t(e[at]), c.tag);
-        const qsizetype len = c.tag == 6 ? uint8_t(e[at + 1]) : qsizetype(*reinterpret_cast<const int32_t*>(e.constData() + at + 1));
+        const qsizetype len = c.tag == 6 ? uint8_t(e[at + 1]) : qsizetype(qFromLittleEndian<int32_t>(e.constData() + at + 1));
         EXPECT_EQ(len, c.bytes);
         EXPECT_EQ(ReadComponentAs<TSample>(WriteComponent(s), sampleClasses())->Caption, c.text);
     }
