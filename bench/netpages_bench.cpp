@@ -88,10 +88,14 @@ void plainPage(QPaintDevice* device, const TQMRNetwork& net, QSize size, bool fi
 }
 
 struct Timing {
-    double median, worst;
+    double median, worst, first;
 };
+// The first run allocates the page and warms the fonts; the median is of re-renders at the
+// same size, as the preview does when it redraws.
 Timing time(const std::function<void()>& work, int runs = 7) {
-    work();  // fonts and glyph caches warm up
+    const auto t0 = Clock::now();
+    work();
+    const double first = msSince(t0);
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         const auto a = Clock::now();
@@ -99,7 +103,7 @@ Timing time(const std::function<void()>& work, int runs = 7) {
         ms.push_back(msSince(a));
     }
     std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
+    return {ms[ms.size() / 2], ms.back(), first};
 }
 
 }  // namespace
@@ -147,6 +151,8 @@ int main(int argc, char** argv) {
                 netPage.median / plainBitmap.median);
     std::printf("bar chart %dx%d:     median %6.1f ms, worst %6.1f ms\n", bars.width(), bars.height(),
                 barPage.median, barPage.worst);
+    std::printf("first renders (page allocated, fonts cold): network page %.1f ms, bar chart %.1f ms, recorded page %.1f ms\n",
+                netPage.first, barPage.first, recorded.first);
     std::printf("recorded page:            median %6.1f ms, worst %6.1f ms  (plain QPainter %6.1f ms, ratio %.1f)\n",
                 recorded.median, recorded.worst, plainRecorded.median, recorded.median / plainRecorded.median);
     std::printf("peak memory: page bitmap %.1f MB, peak RSS grew %.1f MB while rendering it\n", pageMb,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <ctime>
 
 #include "app.h"
 #include "dialogservices.h"
@@ -64,6 +65,29 @@ int main(int argc, char** argv) {
         }
         return b;
     };
+    // Processor time of this thread: what the work costs when the machine is shared.
+    auto cpuBest = [](int runs, auto f) {
+        double b = 1e18;
+        for (int i = 0; i < runs; ++i) {
+            timespec a{}, z{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+            f();
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &z);
+            b = std::min(b, (z.tv_sec - a.tv_sec) * 1e3 + (z.tv_nsec - a.tv_nsec) / 1e6);
+        }
+        return b;
+    };
+    const double viaBarCpu = cpuBest(5, [&] {
+        next += 0x10;
+        window.StyleBars->tbn_PenColor->click();
+        map->repaint();
+    });
+    const double baselineCpu = cpuBest(5, [&] {
+        next += 0x10;
+        for (TQmrMapCom* m : map->Selection) m->StylePen->SetColor(next);
+        map->InvalidateAll();
+        map->repaint();
+    });
     const double viaBar = best(5, [&] {
         next += 0x10;
         window.StyleBars->tbn_PenColor->click();
@@ -88,6 +112,7 @@ int main(int argc, char** argv) {
     std::printf("pen colour via the bar, until repainted: %.1f ms (target < 100 ms)\n", viaBar);
     std::printf("baseline (set every pen, repaint once):   %.1f ms\n", baseline);
     std::printf("ratio bar / baseline: %.2f\n", viaBar / baseline);
+    std::printf("thread processor time: bar %.1f ms, baseline %.1f ms\n", viaBarCpu, baselineCpu);
     std::printf("of which: the bar's change alone %.1f ms, a full repaint alone %.1f ms\n", barOnly,
                 repaintOnly);
     return 0;
