@@ -281,6 +281,7 @@ void TWorkItem::setLink(int& field, int value, int kind) {
 void TWorkItem::SetPriorNode(int v) { setLink(priorNode_, v, ckPriorNode); }
 void TWorkItem::SetNextNode(int v) { setLink(nextNode_, v, ckNextNode); }
 void TWorkItem::SetContinueTime(double d) { setTime(continueTime_, d, ckContinueTime, true); }
+void TWorkItem::StoreContinueTime(double d) { setTime(continueTime_, d, ckContinueTime, false); }
 void TWorkItem::SetParallelTime(double d) { setTime(parallelTime_, d, ckParallelTime, false); }
 void TWorkItem::SetDiapause(double d) { setTime(diapause_, d, ckDiapause, false); }
 

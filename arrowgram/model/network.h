@@ -27,6 +27,7 @@ class TWorks;
 class TNodeItem;
 class TWorkItem;
 class TQMRNetworkAddNodeWork;
+class TGlideTemplet;
 
 // The largest node NewID a network holds. The file reader refuses larger ones, so the setter
 // and new nodes stop here too (a new node takes the largest + 1, which must not overflow).
@@ -233,6 +234,8 @@ public:
     void SetPriorNode(int v);
     void SetNextNode(int v);
     void SetContinueTime(double days);  // rounded to half days, ties to even
+    // The duration as given, not rounded (flow-line rhythms, copies of stored works).
+    void StoreContinueTime(double days);
     void SetLabor(double v);
     void SetWorkforce(int v);
     void SetParallelTime(double days);
@@ -627,7 +630,22 @@ public:
     void SetDutyAuditing(const QString& v) { dutyAuditing_ = v; }
     void SetDutyCollate(const QString& v) { dutyCollate_ = v; }
 
+    // ---- Copy buffer and flow lines (glide.cpp) ----------------------------------------------
+    bool CanCopy() const;   // a work is selected
+    bool CanPaste() const;  // a work or node is selected and something was copied
+    // Copies the selected works with their nodes; a group without one single start node is
+    // refused with a message and the earlier copy stays. True when copied.
+    bool CopySelectedWorks();
+    // Hangs the copied group from node, or without a node puts it in place of work. True when
+    // something was pasted; the caller runs its network-changed step.
+    bool PasteTemplate(TNodeItem* node, TWorkItem* work);
+    // The flow line of matrix (one row per process: name, then a rhythm per section) over
+    // layers, from node or in place of work. True when generated.
+    bool BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers, const std::vector<QStringList>& matrix);
+    const TGlideTemplet* CopyBuffer() const { return copyBuffer_.get(); }
+
 private:
+    std::shared_ptr<const TGlideTemplet> copyBuffer_;  // values; every paste starts from the copy
     TFont capFont_, dutyFont_, netFont_;
     TTableTopStyles topStyle_ = (1u << tsSchedule) | (1u << tsMoon) | (1u << tsDay);
     TTableTopStyles bottomStyle_ = (1u << tsSchedule) | (1u << tsMoon) | (1u << tsDay);

@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -25,6 +26,8 @@
 #include "aboutbox.h"
 #include "app.h"
 #include "colors.h"
+#include "frmglide.h"
+#include "netdialogservices.h"
 #include "hintform.h"
 #include "netcontrol.h"
 #include "netdefaults.h"
@@ -312,6 +315,7 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     statusBar()->addWidget(status1_, 1);
 
     hint_ = new TFrmHint(this);
+    glide_ = new TFrmGlide(this);
 
     UpdateCaption();
     UpdateActions();
@@ -397,6 +401,8 @@ void TFrmMain::buildActions() {
     connect(actHelp_, &QAction::triggered, this, [this] { Help(); });
     for (QAction* a : {actXiaoY_, actDaY_, actXiaoX_, actDaX_})
         connect(a, &QAction::triggered, this, [this, a] { changeSpacing(a); });
+    connect(actCopy_, &QAction::triggered, this, [this] { copyWorks(); });
+    connect(actPase_, &QAction::triggered, this, [this] { pasteWorks(); });
 
     defaultsItem_ = new QAction(QStringLiteral("设置缺省图形控制(&M)..."), this);
     defaultsItem_->setObjectName(QStringLiteral("DefaultsItem"));
@@ -530,6 +536,30 @@ void TFrmMain::netMouseMove() {
                           QStringLiteral("  总工期: ") + RealText(net.GetProjectDuration()));
 }
 
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (network_ && watched == network_ &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonPress))
+        QTimer::singleShot(0, this, [this] { UpdateActions(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMain::copyWorks() {
+    if (!network_ || !network_->Network().CanCopy()) return;
+    network_->Network().CopySelectedWorks();
+    UpdateActions();
+}
+
+void TFrmMain::pasteWorks() {
+    if (!network_ || !network_->Network().CanPaste()) return;
+    TQMRNetwork& net = network_->Network();
+    TNodeItem* node = net.Nodes().GetSelectedNode();
+    TWorkItem* work = net.Works().GetSelectedWork();
+    // A paste onto a work frees that work: the control lets go of it first.
+    if (!node) network_->ResetEditing();
+    if (net.PasteTemplate(node, work)) network_->NetworkChanged(nullptr);
+    UpdateActions();
+}
+
 void TFrmMain::networkChangedByWork() {
     UpdateScrollBars();
     UpdateActions();
@@ -538,11 +568,12 @@ void TFrmMain::networkChangedByWork() {
 void TFrmMain::UpdateActions() {
     const bool open = network_ != nullptr;
     for (QAction* a : {actSave_, actSaveAs_, actAddSimple_, actDelete_, actEdit_, actDecompose_,
-                       actXiaoY_, actDaY_, actXiaoX_, actDaX_, actSeaech_, actMapEdit_})
+                       actGlide_, actXiaoY_, actDaY_, actXiaoX_, actDaX_, actSeaech_, actMapEdit_})
         a->setEnabled(open);
-    // Their dialogs, copy buffer, flow-line generator, preview and thumbnail come with later
-    // work; until then these stay off.
-    for (QAction* a : {actGlide_, actNetWorkMap_, actCopy_, actPase_, thumbnailItem_})
+    actCopy_->setEnabled(open && network_->Network().CanCopy());
+    actPase_->setEnabled(open && network_->Network().CanPaste());
+    // Preview and thumbnail come with later work; until then these stay off.
+    for (QAction* a : {actNetWorkMap_, thumbnailItem_})
         a->setEnabled(false);
     for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_, defaultsItem_})
         a->setEnabled(true);
@@ -621,6 +652,11 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnWorkChanged = [this](TNetworkControl*, TWorkItem*) { networkChangedByWork(); };
     network_->OnDrawStateChanged = [this](TNetworkControl*) { drawStateChanged(); };
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
+    network_->AskGlideParameters = [this](int& layers, std::vector<QStringList>& matrix) {
+        return ShowGlideDialog(*glide_, layers, matrix, RunGlideDialog ? RunGlideDialog : dialogServices().Run);
+    };
+    // Copy and paste follow the selection, which a click changes without any other notice.
+    network_->installEventFilter(this);
     network_->ShowEditor = [this](TWorkItem* work, TNodeItem* node) {
         platform::runGuarded([&] { EditNetWork(*network_, work, node, this); }, this);
         UpdateScrollBars();

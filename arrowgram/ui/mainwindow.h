@@ -13,6 +13,8 @@ class QLabel;
 class QScrollBar;
 class QFrame;
 class TFrmHint;
+class TFrmGlide;
+class QDialog;
 class TNetworkControl;
 class TQMRNetwork;
 
@@ -64,8 +66,13 @@ public:
     std::function<QString(const QString& title, const QString& folder)> OpenDialog;
     std::function<QString(const QString& title, const QString& folder, const QString& name)> SaveDialog;
 
+    // Runs the flow-line dialog modally; tests replace it.
+    std::function<int(QDialog&)> RunGlideDialog;
+    TFrmGlide* GlideForm() const { return glide_; }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class TNetOpenFileMenu;
@@ -82,6 +89,8 @@ private:
     void drawStateChanged();
     void netMouseMove();
     void networkChangedByWork();
+    void copyWorks();   // ActCopy
+    void pasteWorks();  // ActPase
     void changeSpacing(QAction* action);
 
     TNetworkControl* network_ = nullptr;
@@ -98,6 +107,7 @@ private:
     bool updatingBars_ = false;
     TNetOpenFileMenu* recent_ = nullptr;
     TFrmHint* hint_ = nullptr;
+    TFrmGlide* glide_ = nullptr;  // created at start and kept: the grid keeps its entries
     QActionGroup* stateGroup_ = nullptr;
 
     QAction *actNew_, *actOpen_, *actSave_, *actSaveAs_, *actExit_;

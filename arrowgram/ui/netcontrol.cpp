@@ -397,8 +397,17 @@ void TNetworkControl::mousePressEvent(QMouseEvent* e) {
         net_->SelectItems(nullptr, editWork_, false);
         SetEditing(editWork_ != nullptr);
         break;
+    case nsGlide: {
+        TNodeItem* node = NodeAt(pos.x(), pos.y());
+        TWorkItem* work = WorkAt(pos.x(), pos.y());
+        int layers = 0;
+        std::vector<QStringList> matrix;
+        if ((node || work) && AskGlideParameters && AskGlideParameters(layers, matrix) &&
+            net_->BuildFlowNetwork(node, work, layers, matrix))
+            NetworkChanged(nullptr);
+        break;
+    }
     default:
-        // The flow-line generator of the glide state is wired by its own command.
         break;
     }
 }

@@ -111,6 +111,8 @@ public:
     std::function<void(TNetworkControl*)> OnNetMouseMove;
     // The project/work/node dialog of the view state; nothing happens while it is unset.
     std::function<void(TWorkItem*, TNodeItem*)> ShowEditor;
+    // The flow-line parameters of the glide state: true with layers and matrix when confirmed.
+    std::function<bool(int& layers, std::vector<QStringList>& matrix)> AskGlideParameters;
 
     // The current picture (rendered first when out of date), for screenshots and pixel tests.
     const QImage& Picture();

@@ -1,0 +1,284 @@
+// Copy and paste of work groups, and the flow-line generator.
+#include "glide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app.h"
+#include "network.h"
+
+namespace {
+
+const QString kManyStarts = QStringLiteral("所选工作组成了一个多起点的工作组合，不能复制!");
+
+// Both collections stay in one update bracket while a group is added; leaving the scope closes
+// them (and the works' bracket recomputes the schedule).
+struct Brackets {
+    explicit Brackets(TQMRNetwork& n) : net(n) {
+        net.Nodes().BeginUpdate();
+        net.Works().BeginUpdate();
+    }
+    ~Brackets() {
+        net.Works().EndUpdate();
+        net.Nodes().EndUpdate();
+    }
+    Brackets(const Brackets&) = delete;
+    Brackets& operator=(const Brackets&) = delete;
+    TQMRNetwork& net;
+};
+
+TNodeItem* insertAfter(TQMRNetwork& net, const TNodeItem* after, int lane, double offset) {
+    return net.InsertNode(after->Index() + 1, lane, offset);
+}
+
+}  // namespace
+
+// ---- The templet ---------------------------------------------------------------------------
+
+bool TGlideTemplet::IsEndNode(int id) const {
+    return std::any_of(GWorks.begin(), GWorks.end(), [id](const TGWorkItem& w) { return w.NextNode == id; });
+}
+
+TGNodeItem* TGlideTemplet::FindGNode(int id) {
+    auto it = std::find_if(GNodes.begin(), GNodes.end(), [id](const TGNodeItem& n) { return n.NewID == id; });
+    return it == GNodes.end() ? nullptr : &*it;
+}
+
+const TGNodeItem* TGlideTemplet::FindGNode(int id) const {
+    return const_cast<TGlideTemplet*>(this)->FindGNode(id);
+}
+
+int TGlideTemplet::SingleStart() const {
+    std::unordered_set<int> ends;
+    for (const TGWorkItem& w : GWorks) ends.insert(w.NextNode);
+    int count = 0, last = 0;
+    bool any = false;
+    for (const TGWorkItem& w : GWorks) {
+        if (ends.count(w.PriorNode)) continue;
+        if (!any || w.PriorNode != last) ++count;
+        last = w.PriorNode;
+        any = true;
+    }
+    return count == 1 ? last : 0;
+}
+
+bool TGlideTemplet::HasSingleStart() const { return !GWorks.empty() && SingleStart() != 0; }
+
+// ---- Copy and paste --------------------------------------------------------------------------
+
+bool TQMRNetwork::CanCopy() const { return Works().GetSelectedWork() != nullptr; }
+
+bool TQMRNetwork::CanPaste() const {
+    return copyBuffer_ && (Works().GetSelectedWork() || Nodes().GetSelectedNode());
+}
+
+bool TQMRNetwork::CopySelectedWorks() {
+    auto t = std::make_shared<TGlideTemplet>();
+    for (int i = 0; i < Works().Count(); ++i) {
+        const TWorkItem* w = Works()[i];
+        if (!w->Selected()) continue;
+        TGWorkItem g;
+        g.Caption = w->Caption();
+        g.PriorNode = w->PriorNode();
+        g.NextNode = w->NextNode();
+        g.ContinueTime = w->ContinueTime();
+        g.Labor = w->Labor();
+        g.Workforce = w->Workforce();
+        g.ParallelTime = w->ParallelTime();
+        g.Diapause = w->Diapause();
+        g.Offset = w->Offset();
+        g.HorizontalLine = w->HorizontalLine();
+        g.Font.Assign(w->Font());
+        g.ParentFont = w->ParentFont();
+        t->GWorks.push_back(g);
+        for (int id : {w->PriorNode(), w->NextNode()}) {
+            if (t->FindGNode(id)) continue;
+            const TNodeItem* n = Nodes().FindNode(id);
+            if (!n) continue;
+            t->GNodes.push_back({-1, id, n->NodeY(), n->Offset(), n->Number()});
+        }
+    }
+    if (!t->HasSingleStart()) {
+        platform::ShowMessage(kManyStarts);
+        return false;
+    }
+    copyBuffer_ = std::move(t);
+    return true;
+}
+
+bool TQMRNetwork::PasteTemplate(TNodeItem* node, TWorkItem* work) {
+    if (!copyBuffer_ || (!node && !work)) return false;
+    TGlideTemplet t = *copyBuffer_;  // the buffer keeps New = -1
+    const int start = t.SingleStart();
+    TGNodeItem* g0 = t.FindGNode(start);
+    if (!g0) return false;
+    // Works in templet order, each once its start node is placed: the copy order gives this
+    // when the network was sorted, but an overlap longer than a duration can break it.
+    const size_t m = t.GWorks.size();
+    std::unordered_map<int, std::vector<size_t>> byStart;
+    for (size_t k = 0; k < m; ++k) byStart[t.GWorks[k].PriorNode].push_back(k);
+    std::vector<size_t> order;
+    {
+        std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+        std::unordered_set<int> placed{start};
+        for (size_t k : byStart[start]) ready.push(k);
+        while (!ready.empty()) {
+            const size_t k = ready.top();
+            ready.pop();
+            order.push_back(k);
+            if (placed.insert(t.GWorks[k].NextNode).second)
+                for (size_t j : byStart[t.GWorks[k].NextNode]) ready.push(j);
+        }
+    }
+    if (order.size() != m) {
+        platform::ShowMessage(kManyStarts);
+        return false;
+    }
+
+    TNodeItem* anchor = node ? node : Nodes().FindNode(work->PriorNode());
+    if (!anchor) return false;
+    const int replacedEnd = node ? 0 : work->NextNode();
+    {
+        Brackets brackets(*this);
+        const int y0 = g0->NodeY;
+        g0->NodeY = anchor->NodeY();
+        g0->New = anchor->NewID();
+        for (size_t k : order) {
+            const TGWorkItem& g = t.GWorks[k];
+            TNodeItem* p = Nodes().FindNode(t.FindGNode(g.PriorNode)->New);
+            TGNodeItem* gt = t.FindGNode(g.NextNode);
+            TNodeItem* q = gt->New > 0 ? Nodes().FindNode(gt->New) : nullptr;
+            if (!q) {
+                q = insertAfter(*this, p, anchor->NodeY() + gt->NodeY - y0, gt->Offset);
+                gt->New = q->NewID();
+            }
+            TWorkItem* w = Works().Add();
+            w->SetCaption(g.Caption);
+            w->SetPriorNode(p->NewID());
+            w->SetNextNode(q->NewID());
+            w->StoreContinueTime(g.ContinueTime);
+            w->SetLabor(g.Labor);
+            w->SetWorkforce(g.Workforce);
+            w->SetParallelTime(g.ParallelTime);
+            w->SetDiapause(g.Diapause);
+            w->SetOffset(g.Offset);
+            w->SetHorizontalLine(g.HorizontalLine);
+            w->SetFont(g.Font);
+            w->SetParentFont(g.ParentFont);
+        }
+        if (work) {
+            // z: where the last copied work ends. The replaced work's end node hands its works
+            // over to z and goes.
+            const int z = t.FindGNode(t.GWorks.back().NextNode)->New;
+            Works().Delete(work->Index());
+            for (int i = 0; i < Works().Count(); ++i) {
+                TWorkItem* w = Works()[i];
+                if (w->PriorNode() == replacedEnd) w->SetPriorNode(z);
+                if (w->NextNode() == replacedEnd) w->SetNextNode(z);
+            }
+            if (TNodeItem* b = Nodes().FindNode(replacedEnd)) Nodes().Delete(b->Index());
+        }
+    }
+    UpdateOffsetZones();
+    return true;
+}
+
+// ---- Flow lines ------------------------------------------------------------------------------
+
+bool TQMRNetwork::BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers,
+                                   const std::vector<QStringList>& matrix) {
+    if (!node && !work) return false;
+    const int P = static_cast<int>(matrix.size());
+    if (P < 2 || layers < 1) return false;
+    const int S = static_cast<int>(matrix[0].size()) - 1;
+    // At least two sections in all; lanes and counts must stay within 32 bits.
+    const long long sections = static_cast<long long>(layers) * S;
+    if (S < 1 || sections < 2 || sections * (P + 2) * 2 > std::numeric_limits<int>::max() / 4) return false;
+    std::vector<std::vector<double>> rhythm(static_cast<size_t>(P), std::vector<double>(static_cast<size_t>(S) + 1));
+    for (int j = 0; j < P; ++j) {
+        if (matrix[static_cast<size_t>(j)].size() != S + 1) return false;
+        for (int k = 1; k <= S; ++k) {
+            bool ok = false;
+            const double v = matrix[static_cast<size_t>(j)][k].trimmed().toDouble(&ok);
+            if (!ok || !std::isfinite(v) || v <= 0) return false;
+            rhythm[static_cast<size_t>(j)][static_cast<size_t>(k)] = v;
+        }
+    }
+    TNodeItem* anchor = work ? Nodes().FindNode(work->PriorNode()) : node;
+    if (!anchor) return false;
+    const int G = layers * S;
+    const int lane0 = anchor->NodeY();
+    auto lane = [lane0](int g) { return lane0 + 2 * (g - 1); };
+    // Process j (1..P) of section g.
+    auto addWork = [&](TNodeItem* a, TNodeItem* e, int j, int g) {
+        TWorkItem* w = Works().Add();
+        w->SetCaption(matrix[static_cast<size_t>(j) - 1][0]);
+        w->SetPriorNode(a->NewID());
+        w->SetNextNode(e->NewID());
+        w->StoreContinueTime(rhythm[static_cast<size_t>(j) - 1][static_cast<size_t>((g - 1) % S) + 1]);
+        if (j == P) w->SetHorizontalLine(false);
+    };
+    auto addDummy = [&](TNodeItem* from, TNodeItem* to) {
+        TWorkItem* w = Works().Add();
+        w->SetPriorNode(from->NewID());
+        w->SetNextNode(to->NewID());
+    };
+    {
+        Brackets brackets(*this);
+        // E[j]: end nodes of the processes in the previous section (index 1..P).
+        std::vector<TNodeItem*> prev(static_cast<size_t>(P) + 1, nullptr), cur(prev);
+        TNodeItem* a = anchor;
+        for (int j = 1; j <= P; ++j) {
+            cur[static_cast<size_t>(j)] = insertAfter(*this, a, j == P ? lane(1) + 2 : lane(1), 0);
+            addWork(a, cur[static_cast<size_t>(j)], j, 1);
+            a = cur[static_cast<size_t>(j)];
+        }
+        for (int g = 2; g < G; ++g) {
+            prev.swap(cur);
+            a = prev[1];
+            for (int j = 1; j <= P; ++j) {
+                TNodeItem* e = insertAfter(*this, a, j == P ? lane(g) + 2 : lane(g), 0);
+                cur[static_cast<size_t>(j)] = e;
+                addWork(a, e, j, g);
+                if (j <= P - 2) {
+                    TNodeItem* join = insertAfter(*this, prev[static_cast<size_t>(j) + 1], lane(g), 2);
+                    addDummy(prev[static_cast<size_t>(j) + 1], join);
+                    addDummy(e, join);
+                    a = join;
+                } else if (j == P - 1) {
+                    a = prev[static_cast<size_t>(P)];
+                    a->SetOffset(2);
+                    addDummy(e, a);
+                }
+            }
+        }
+        // Last section.
+        prev.swap(cur);
+        a = prev[1];
+        for (int j = 1; j <= P - 2; ++j) {
+            TNodeItem* e = insertAfter(*this, a, lane(G), 0);
+            addWork(a, e, j, G);
+            addDummy(prev[static_cast<size_t>(j) + 1], e);
+            a = e;
+        }
+        TNodeItem* meet = prev[static_cast<size_t>(P)];  // process P - 1 ends where P ended before
+        addWork(a, meet, P - 1, G);
+        if (work) {
+            work->SetCaption(matrix[static_cast<size_t>(P) - 1][0]);
+            work->StoreContinueTime(rhythm[static_cast<size_t>(P) - 1][static_cast<size_t>((G - 1) % S) + 1]);
+            work->SetPriorNode(meet->NewID());
+            if (TNodeItem* end = Nodes().FindNode(work->NextNode())) {
+                const int at = meet->Index();
+                Nodes().Move(end->Index(), end->Index() < at ? at : at + 1);
+            }
+        } else {
+            addWork(meet, insertAfter(*this, meet, lane(G), 0), P, G);
+        }
+    }
+    UpdateOffsetZones();
+    return true;
+}
