@@ -32,9 +32,12 @@
 #include "netcontrol.h"
 #include "netdefaults.h"
 #include "netdefaultset.h"
+#include "netpages.h"
+#include "netpreview.h"
 #include "neweditnetwork.h"
 #include "networkfile.h"
 #include "netview.h"
+#include "previewform.h"
 
 namespace arrowgram {
 
@@ -316,6 +319,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
 
     hint_ = new TFrmHint(this);
     glide_ = new TFrmGlide(this);
+    // Made at start after the hint popup; shown once a network is open.
+    thumbnail_ = new Tfrm_PreviewForm(this);
 
     UpdateCaption();
     UpdateActions();
@@ -401,6 +406,7 @@ void TFrmMain::buildActions() {
     connect(actHelp_, &QAction::triggered, this, [this] { Help(); });
     for (QAction* a : {actXiaoY_, actDaY_, actXiaoX_, actDaX_})
         connect(a, &QAction::triggered, this, [this, a] { changeSpacing(a); });
+    connect(actNetWorkMap_, &QAction::triggered, this, [this] { NetWorkMap(); });
     connect(actCopy_, &QAction::triggered, this, [this] { copyWorks(); });
     connect(actPase_, &QAction::triggered, this, [this] { pasteWorks(); });
 
@@ -410,6 +416,7 @@ void TFrmMain::buildActions() {
     thumbnailItem_->setObjectName(QStringLiteral("ThumbnailItem"));
     thumbnailItem_->setCheckable(true);
     thumbnailItem_->setChecked(true);
+    connect(thumbnailItem_, &QAction::triggered, this, [this](bool on) { ShowThumbnail(on); });
     aboutItem_ = new QAction(QStringLiteral("关于(&T)..."), this);
     aboutItem_->setObjectName(QStringLiteral("AboutItem"));
     connect(actMapEdit_, &QAction::triggered, this, [this] {
@@ -568,12 +575,11 @@ void TFrmMain::networkChangedByWork() {
 void TFrmMain::UpdateActions() {
     const bool open = network_ != nullptr;
     for (QAction* a : {actSave_, actSaveAs_, actAddSimple_, actDelete_, actEdit_, actDecompose_,
-                       actGlide_, actXiaoY_, actDaY_, actXiaoX_, actDaX_, actSeaech_, actMapEdit_})
+                       actGlide_, actXiaoY_, actDaY_, actXiaoX_, actDaX_, actSeaech_, actMapEdit_,
+                       actNetWorkMap_, thumbnailItem_})
         a->setEnabled(open);
     actCopy_->setEnabled(open && network_->Network().CanCopy());
     actPase_->setEnabled(open && network_->Network().CanPaste());
-    // Preview and thumbnail come with later work; until then these stay off.
-    for (QAction* a : {actNetWorkMap_, thumbnailItem_})
         a->setEnabled(false);
     for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_, defaultsItem_})
         a->setEnabled(true);
@@ -589,6 +595,7 @@ void TFrmMain::UpdateActions() {
 void TFrmMain::changeSpacing(QAction* action) {
     if (!network_) return;
     TQMRNetwork& net = network_->Network();
+    const int space = net.SmallLineSpace(), width = net.SmallWidth();
     if (action == actXiaoY_) {
         if (net.SmallLineSpace() >= 20) net.SetSmallLineSpace(net.SmallLineSpace() - 5);
     } else if (action == actDaY_) {
@@ -598,6 +605,39 @@ void TFrmMain::changeSpacing(QAction* action) {
     } else if (action == actDaX_) {
         net.SetSmallWidth(net.SmallWidth() + 2);
     }
+    // The file stores both spacings: a change must be offered for saving, and the thumbnail
+    // shows the page laid out with them.
+    if (net.SmallLineSpace() != space || net.SmallWidth() != width) {
+        net.Modified = true;
+        RefreshThumbnail();
+    }
+}
+
+void TFrmMain::RefreshThumbnail() {
+    if (!network_ || !thumbnail_->isVisible()) return;
+    QPicture page;
+    DrawNetworkMetafile(network_->Network(), page, 100);
+    thumbnail_->SetThumbnail(page);
+    thumbnail_->show();
+}
+
+void TFrmMain::ShowThumbnail(bool show) {
+    thumbnailItem_->setChecked(show);
+    if (show && network_) {
+        thumbnail_->show();
+        RefreshThumbnail();
+    } else {
+        thumbnail_->hide();
+    }
+}
+
+void TFrmMain::NetWorkMap() {
+    if (!network_) return;
+    network_->CancelEditing();
+    ShowNetworkPreview(network_, QString(), this, PreparePreview);
+    // The preview's spacing buttons change the network itself.
+    RefreshThumbnail();
+    UpdateActions();
 }
 
 // ---- File commands --------------------------------------------------------------------------
@@ -652,6 +692,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnWorkChanged = [this](TNetworkControl*, TWorkItem*) { networkChangedByWork(); };
     network_->OnDrawStateChanged = [this](TNetworkControl*) { drawStateChanged(); };
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
+    network_->Network().OnNetChanged = [this](TQMRNetworkAddNodeWork*) { RefreshThumbnail(); };
     network_->AskGlideParameters = [this](int& layers, std::vector<QStringList>& matrix) {
         return ShowGlideDialog(*glide_, layers, matrix, RunGlideDialog ? RunGlideDialog : dialogServices().Run);
     };
@@ -661,6 +702,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
         platform::runGuarded([&] { EditNetWork(*network_, work, node, this); }, this);
         UpdateScrollBars();
         netMouseMove();
+        RefreshThumbnail();
     };
     TQMRNetwork& model = network_->Network();
     const bool modified = model.Modified;
@@ -672,6 +714,7 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     UpdateScrollBars();
     drawStateChanged();
     netMouseMove();
+    if (thumbnailItem_->isChecked()) ShowThumbnail(true);
     UpdateCaption();
     UpdateActions();
 }

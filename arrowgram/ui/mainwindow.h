@@ -23,6 +23,8 @@ namespace arrowgram {
 extern const char* const kApplicationTitle;
 
 class TFrmMain;
+class Tfrm_MapPreview;
+class Tfrm_PreviewForm;
 
 // The recent-files menu of the main window: a chosen file is read before anything changes,
 // so a refused file leaves the list as it was.
@@ -57,6 +59,11 @@ public:
     const QString& DataFolder() const { return dataFolder_; }
     TQOpenFilePopupMenu* RecentFiles() const { return recent_; }
     TFrmHint* HintForm() const { return hint_; }
+    Tfrm_PreviewForm* ThumbnailForm() const { return thumbnail_; }
+    // While the thumbnail window is visible: the network page recorded at 100 percent, shown.
+    void RefreshThumbnail();
+    void ShowThumbnail(bool show);  // the "显示略图" item
+    void NetWorkMap();              // ActNetWorkMap
     QScrollBar* HorzScrollBar() const { return hScroll_; }
     QScrollBar* VertScrollBar() const { return vScroll_; }
     QString StatusText(int panel) const;
@@ -65,6 +72,8 @@ public:
     // File dialogs; tests replace them. Each returns the chosen file or an empty string.
     std::function<QString(const QString& title, const QString& folder)> OpenDialog;
     std::function<QString(const QString& title, const QString& folder, const QString& name)> SaveDialog;
+    // Runs on the output preview before it renders and shows (tests answer its dialogs here).
+    std::function<void(Tfrm_MapPreview&)> PreparePreview;
 
     // Runs the flow-line dialog modally; tests replace it.
     std::function<int(QDialog&)> RunGlideDialog;
@@ -108,6 +117,7 @@ private:
     TNetOpenFileMenu* recent_ = nullptr;
     TFrmHint* hint_ = nullptr;
     TFrmGlide* glide_ = nullptr;  // created at start and kept: the grid keeps its entries
+    Tfrm_PreviewForm* thumbnail_ = nullptr;
     QActionGroup* stateGroup_ = nullptr;
 
     QAction *actNew_, *actOpen_, *actSave_, *actSaveAs_, *actExit_;

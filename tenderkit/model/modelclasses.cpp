@@ -8,6 +8,7 @@
 #include "component_stream.h"
 #include "qmrtreedoc.h"
 #include "savefile.h"
+#include "systemset.h"
 
 void RegisterTenderkitClasses(streams::ClassRegistry& classes) {
     classes.RegisterClass<TBiaoShuInfo>();
@@ -15,6 +16,7 @@ void RegisterTenderkitClasses(streams::ClassRegistry& classes) {
     classes.RegisterClass<TQMRTreeDoc>();
     classes.RegisterClass<TQMRBiaoShu>();
     classes.RegisterClass<TBiaoShuIni>();
+    classes.RegisterClass<TBSystemSet>();
 }
 
 const streams::ClassRegistry& TenderkitClasses() {

@@ -8,7 +8,7 @@ namespace streams {
 class TComponent;
 }
 
-// Registers TBiaoShuInfo, TBiaoShuInfoCom, TQMRTreeDoc, TQMRBiaoShu and TBiaoShuIni (and their
+// Registers TBiaoShuInfo, TBiaoShuInfoCom, TQMRTreeDoc, TQMRBiaoShu, TBiaoShuIni and TBSystemSet (and their
 // ancestors). Hosts with further stored classes register them into the same registry.
 void RegisterTenderkitClasses(streams::ClassRegistry& classes);
 // A registry holding just the model's classes, for the model's own readers.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QPainter>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -19,7 +20,10 @@
 #include "mainwindow.h"
 #include "netcontrol.h"
 #include "netdialogservices.h"
+#include "netpages.h"
+#include "netpreview.h"
 #include "neweditnetwork.h"
+#include "previewform.h"
 #include "uitest.h"
 
 using namespace uitest;
@@ -380,6 +384,89 @@ TEST_F(MainWindowTest, SpacingCommandsKeepUsableScales) {
     }
     win->ActionByName("ActDaY")->trigger();
     EXPECT_EQ(net.SmallLineSpace(), 40);
+
+    // The file stores both spacings: a change is offered for saving, a refused step is not.
+    for (const char* name : {"ActXiaoY", "ActDaY", "ActXiaoX", "ActDaX"}) {
+        net.SetSmallLineSpace(20);
+        net.SetSmallWidth(4);
+        net.Modified = false;
+        win->ActionByName(name)->trigger();
+        EXPECT_TRUE(net.Modified) << name;
+    }
+    net.SetSmallLineSpace(19);
+    net.Modified = false;
+    lessY->trigger();
+    EXPECT_FALSE(net.Modified);
+    prompts->answers = {platform::IDCANCEL};
+    win->ActionByName("ActDaX")->trigger();
+    EXPECT_FALSE(win->close());
+    EXPECT_EQ(prompts->asked.back().text, kSaveQuestion);
+}
+
+TEST_F(MainWindowTest, ThumbnailFollowsItsItemAndRefreshesOncePerChange) {
+    arrowgram::Tfrm_PreviewForm* thumb = win->ThumbnailForm();
+    QAction* item = win->ActionByName("ThumbnailItem");
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(thumb->isVisible());
+    EXPECT_EQ(thumb->windowTitle(), QString::fromUtf8("网络图略图"));
+    EXPECT_EQ(thumb->size(), QSize(253, 227));
+    EXPECT_EQ(thumb->pos(), QPoint(528, 66));
+    EXPECT_TRUE(thumb->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(thumb->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
+
+    win->New();
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_TRUE(thumb->isVisible());
+    const int afterOpen = thumb->ThumbnailsSet();
+    EXPECT_GE(afterOpen, 1);
+    EXPECT_EQ(thumb->Thumbnail().boundingRect().size(),
+              QSize(BitMapWidth(ctl()->Network()), BitMapHeight(ctl()->Network())));
+    draw(1, {at(1, 100)});
+    EXPECT_EQ(thumb->ThumbnailsSet(), afterOpen + 1);
+    draw(2, {at(2, 50)});
+    EXPECT_EQ(thumb->ThumbnailsSet(), afterOpen + 2);
+
+    item->trigger();  // hide: no rendering while hidden
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(thumb->isVisible());
+    draw(3, {at(3, 50)});
+    EXPECT_EQ(thumb->ThumbnailsSet(), afterOpen + 2);
+    item->trigger();
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_TRUE(thumb->isVisible());
+    EXPECT_EQ(thumb->ThumbnailsSet(), afterOpen + 3);
+
+    // Opening another network while unchecked keeps it hidden.
+    item->trigger();
+    ctl()->Network().Modified = false;
+    win->New();
+    EXPECT_FALSE(thumb->isVisible());
+}
+
+TEST_F(MainWindowTest, NetworkMapShowsThePreviewOfTheOpenNetwork) {
+    EXPECT_FALSE(enabled("ActNetWorkMap"));
+    win->New();
+    draw(1, {at(1, 100)});
+    ASSERT_TRUE(enabled("ActNetWorkMap"));
+    EXPECT_EQ(win->ActionByName("ActNetWorkMap")->text(), QString::fromUtf8("网络图输出(&N)..."));
+    QString caption;
+    TNetworkControl* previewed = nullptr;
+    win->PreparePreview = [&](arrowgram::Tfrm_MapPreview& f) {
+        QTimer::singleShot(0, &f, [&] {
+            caption = f.windowTitle();
+            previewed = f.Network;
+            f.ToolButton20->trigger();  // a spacing change inside the preview
+            f.close();
+        });
+    };
+    const int before = win->ThumbnailForm()->ThumbnailsSet();
+    win->ActionByName("ActNetWorkMap")->trigger();
+    EXPECT_EQ(caption, QString::fromUtf8("打印预览"));
+    EXPECT_EQ(previewed, ctl());
+    EXPECT_EQ(ctl()->Network().SmallLineSpace(), 42);
+    // The thumbnail shows the network as the preview left it.
+    EXPECT_EQ(win->ThumbnailForm()->ThumbnailsSet(), before + 1);
 }
 
 // Every enabled tool-bar picture has dark strokes, so none reads as disabled.
@@ -460,6 +547,17 @@ TEST_F(MainWindowTest, ScreenshotOfASmallNetwork) {
     win->VertScrollBar()->setValue(99);  // a lane of room under the rulers
     QApplication::processEvents();
     win->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_main.png"));
+    // The same window with the thumbnail where it floats over it.
+    arrowgram::Tfrm_PreviewForm* thumb = win->ThumbnailForm();
+    ASSERT_TRUE(thumb->isVisible());
+    QImage both = win->grab().toImage();
+    QPainter paint(&both);
+    const QPoint at = thumb->pos() - win->pos();
+    paint.drawImage(at, thumb->grab().toImage());
+    paint.setPen(Qt::darkGray);
+    paint.drawRect(QRect(at, thumb->size()).adjusted(-1, -1, 0, 0));
+    paint.end();
+    both.save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_main_thumbnail.png"));
 }
 
 TEST_F(MainWindowTest, MissingHelpFileIsReported) {
