@@ -580,7 +580,6 @@ void TFrmMain::UpdateActions() {
         a->setEnabled(open);
     actCopy_->setEnabled(open && network_->Network().CanCopy());
     actPase_->setEnabled(open && network_->Network().CanPaste());
-        a->setEnabled(false);
     for (QAction* a : {actNew_, actOpen_, actExit_, actHelp_, aboutItem_, defaultsItem_})
         a->setEnabled(true);
     const int state = open ? int(network_->DrawState()) : -1;
