@@ -1,12 +1,8 @@
 #include <QApplication>
 
-#include "app.h"
-#include "mainwindow.h"
+#include "startup.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    platform::initApplication(app, QString::fromUtf8(tenderkit::kApplicationTitle));
-    tenderkit::TMainForm window;
-    window.show();
-    return app.exec();
+    return tenderkit::RunTenderkit(app);
 }

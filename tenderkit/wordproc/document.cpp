@@ -1,15 +1,14 @@
 #include "fileformats.h"
 #include "paginator.h"
+#include "savefile.h"
 #include "textops.h"
 #include "wordproc.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <cerrno>
 
 namespace wp {
 
@@ -733,42 +732,11 @@ QByteArray Document::toBytes(const QString& fileName) const {
     return writeRtf(*this);
 }
 
-namespace {
-// Why a write failed, in words the user can act on; the system's text follows as detail.
-[[noreturn]] void saveFailed(const QString& fileName, const QFileDevice& file, int err) {
-    QString reason;
-    if (err == ENOSPC || err == EDQUOT || file.error() == QFileDevice::ResourceError)
-        reason = QStringLiteral("磁盘空间不足");
-    else if (err == EACCES || err == EPERM)
-        reason = QStringLiteral("没有写入该位置的权限");
-    else if (err == EROFS)
-        reason = QStringLiteral("磁盘是只读的");
-    else if (err == EFBIG)
-        reason = QStringLiteral("文件超过了系统允许的大小");
-    else if (err == ENOENT || err == ENOTDIR)
-        reason = QStringLiteral("文件夹不存在");
-    else
-        reason = QStringLiteral("写入时出错");
-    const QString detail = file.errorString();
-    if (!detail.isEmpty() && detail != QLatin1String("Unknown error"))
-        reason += QStringLiteral("（%1）").arg(detail);
-    throw WordError(QStringLiteral("无法保存文件“%1”：%2。").arg(fileName, reason));
-}
-}  // namespace
-
 void Document::SaveAs(const QString& fileName) {
     const QByteArray bytes = toBytes(fileName);
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) saveFailed(fileName, file, errno);
-    // Small writes are buffered: the short write shows only at the flush, and a commit after
-    // it would keep a cut file.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const int err = errno;
-        file.cancelWriting();
-        saveFailed(fileName, file, err);
-    }
-    if (!file.commit()) saveFailed(fileName, file, errno);
+    const QString reason = platform::saveBytes(fileName, bytes);
+    if (!reason.isEmpty())
+        throw WordError(QStringLiteral("无法保存文件“%1”：%2。").arg(fileName, reason));
     SetSaved(true);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTextImageFormat>
 #include <algorithm>
@@ -239,8 +240,9 @@ QTextCharFormat Reader::makeFormat(const CharState& ch, bool eastAsian) const {
         if (ch.eaItalic >= 0) italic = ch.eaItalic != 0;
     }
     const auto it = fonts_.find(font < 0 ? defaultFont_ : font);
-    const QString family = it != fonts_.end() && !it->second.name.isEmpty() ? it->second.name
-                                                                            : defaultFontName();
+    // A name whose entry lacks its ";" is not trimmed yet.
+    const QString name = it != fonts_.end() ? it->second.name.trimmed() : QString();
+    const QString family = name.isEmpty() ? defaultFontName() : name;
     f.setFontFamilies(QStringList{family});
     f.setFontPointSize(halfPoints / 2.0);
     if (bold) f.setFontWeight(QFont::Bold);
@@ -734,7 +736,11 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         if (w == "landscape" || w == "lndscpsxn") { landscape_ = true; return; }
     }
 
-    // Paragraph properties.
+    // Paragraph properties. Given after the paragraph's text, they are the ones its mark takes.
+    static const QSet<QByteArray> paragraphWords{
+        "pard", "ql", "qc", "qr", "qj", "qd", "li", "lin", "ri", "rin", "fi", "sb", "sa", "sl",
+        "slmult", "pagebb", "s", "outlinelevel", "tqr", "tqc", "tx"};
+    if (cur_.dest == Dest::Body && paragraphWords.contains(w)) textDepth_ = 0;
     if (w == "pard") { p = ParaState(); return; }
     if (w == "ql") { p.align = 0; return; }
     if (w == "qc") { p.align = 1; return; }

@@ -312,9 +312,13 @@ QByteArray Writer::run() {
             body += '}';
         }
         // The field ends before the last entry's mark, as other word processors write it:
-        // a section break right after the contents then stays outside them.
-        if (inToc && !(b.next().isValid() && b.next().blockFormat().hasProperty(kTocLevel))) {
-            body += "}}";
+        // a section break right after the contents then stays outside them. The mark's format
+        // is stated again outside the field. (An empty entry has no text to carry it.)
+        const bool lastEntry = inToc && !(b.next().isValid() && b.next().blockFormat().hasProperty(kTocLevel));
+        if (lastEntry && b.length() > 1) {
+            body += "}}\\plain";
+            charProps(body, b.charFormat());
+            body += ' ';
             inToc = false;
         }
         if (b.next().isValid() && isSectionBreak(bf)) {
@@ -322,6 +326,10 @@ QByteArray Writer::run() {
             sectionProps(body, false, !isPageSectionBreak(bf));
         } else {
             body += "\\par\n";
+        }
+        if (lastEntry && inToc) {
+            body += "}}\n";
+            inToc = false;
         }
     }
     if (inToc) body += "}}";

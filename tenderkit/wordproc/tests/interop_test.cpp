@@ -37,8 +37,13 @@ protected:
         doc->Open(name);
         return doc;
     }
-    // Our own RTF of the document, opened again.
-    std::unique_ptr<Document> reopen(Document& doc) { return open(wp::writeRtf(doc)); }
+    // Our own RTF of the document, opened again; written once more it gives the same bytes.
+    std::unique_ptr<Document> reopen(Document& doc) {
+        const QByteArray bytes = wp::writeRtf(doc);
+        auto back = open(bytes);
+        EXPECT_EQ(wp::writeRtf(*back), bytes);
+        return back;
+    }
 
     QTemporaryDir dir_;
     int count_ = 0;
@@ -251,13 +256,15 @@ TEST_F(Interop, ContentsEntriesAndNestedTablesFlattenCleanly) {
     const QByteArray toc = kHead +
         "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0 Heading 1;}{\\s20\\sbasedon0 Contents 1;}"
         "{\\s21\\sbasedon0 Contents 2;}}"
-        "{\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt \\pard\\plain\\s20 One\\tab 1\\par"
-        "\\pard\\plain\\s21 Two\\tab 2}}\\par"
-        "\\pard\\plain\\s1 One\\par}";
+        "{\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt \\pard\\plain\\s20\\f1 One\\tab 1\\par"
+        "\\pard\\plain\\s21\\f1 Two\\tab 2}}\\par"
+        "\\pard\\plain\\s1 One\\par"
+        "\\pard\\plain {after}\\qc\\par}";  // set after the text, still the paragraph's
     auto doc = open(toc);
     auto back = reopen(*doc);
     for (Document* d : {doc.get(), back.get()}) {
-        ASSERT_EQ(d->Range().Text(), QStringLiteral("One\t1\rTwo\t2\rOne\r"));
+        ASSERT_EQ(d->Range().Text(), QStringLiteral("One\t1\rTwo\t2\rOne\rafter\r"));
+        EXPECT_EQ(d->Paragraphs().Item(4).Format().Alignment(), wp::wdAlignParagraphCenter);
         const QTextBlock first = d->textDocument()->begin();
         EXPECT_EQ(first.blockFormat().intProperty(wp::kTocLevel), 1);
         EXPECT_EQ(first.next().blockFormat().intProperty(wp::kTocLevel), 2);
@@ -379,7 +386,7 @@ TEST(SaveFailure, AShortWriteKeepsTheOldFileAndSaysWhy) {
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("无法保存文件“%1”：文件超过了系统允许的大小").arg(name)))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("无法保存文件“%1”：文件超过了允许的大小").arg(name)))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QLatin1String("Unknown error")));
     QFile kept(name);

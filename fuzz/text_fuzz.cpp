@@ -1,0 +1,43 @@
+// The plain-text reader: what it reads, written as text and read again, is the same text
+// wherever the text can be written in GBK at all.
+#include "fuzz.h"
+
+#include <QTextDocument>
+
+#include "codec.h"
+#include "fileformats.h"
+
+namespace {
+// As opening a whole file does.
+QString readBack(const QByteArray& bytes, QTextDocument& doc) {
+    wp::insertFragment(&doc, 0, wp::readContent(bytes, QStringLiteral("fuzz.txt")).body);
+    return doc.toPlainText();
+}
+bool loneSurrogate(const QString& s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (s[i].isSurrogate()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
+    fuzz::init();
+    const QByteArray in = fuzz::bytes(data, size);
+    qsizetype at = 0;
+    if (wp::sniff(in, &at) != wp::FileKind::Text) return 0;
+    QTextDocument doc;
+    const QString text = readBack(in, doc);
+    FUZZ_CHECK(!loneSurrogate(text));
+    if (!gbk::isPureGbk(text)) return 0;
+    QTextDocument again;
+    const QString back = readBack(wp::writeText(&doc), again);
+    // The writer ends every paragraph with CRLF, the last one too, and the reader opens the
+    // text after a file's last mark as a paragraph of its own: one empty paragraph more.
+    FUZZ_CHECK(back == text + QLatin1Char('\n'));
+    return 0;
+}
