@@ -320,7 +320,12 @@ TEST_F(Interop, ReadersLetInNothingTheWritersDrop) {
     plain.SaveAs(saved);
     Document again;
     again.Open(saved);
-    EXPECT_EQ(again.Range().Text(), expected + QStringLiteral("\r"));
+    EXPECT_EQ(again.Range().Text(), expected);  // the last line break ends the last paragraph
+    const QString savedAgain = dir_.filePath(QStringLiteral("saved2.txt"));
+    again.SaveAs(savedAgain);
+    QFile a(saved), b(savedAgain);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(b.readAll(), a.readAll());
 }
 
 TEST_F(Interop, EachRunKeepsItsOwnFormatOnReopen) {
