@@ -437,7 +437,7 @@ TEST_F(Program, EndToEndGeneratedPrintedSavedAndReadBack) {
     txt.Open(file(QStringLiteral("标书.Txt")));
     QString flat = text;
     flat.replace(QLatin1Char('\f'), QLatin1Char('\r'));
-    EXPECT_EQ(txt.Range().Text(), flat + QStringLiteral("\r"));
+    EXPECT_EQ(txt.Range().Text(), flat);
     EXPECT_EQ(window.FileName(), file(QStringLiteral("标书.Txt")));
 }
 

@@ -361,7 +361,7 @@ TEST(PlainText, SavesGbkWhenEveryCharacterHasAGbkFormElseUtf8) {
         EXPECT_EQ(f.readAll(), c.bytes);
         Document back;
         back.Open(name);
-        EXPECT_EQ(back.Range().Text(), c.text + QStringLiteral("\r\r"));
+        EXPECT_EQ(back.Range().Text(), c.text + QStringLiteral("\r"));  // what was saved, no more
     }
 }
 
