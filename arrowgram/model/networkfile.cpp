@@ -366,7 +366,9 @@ std::unique_ptr<TQMRNetwork> LoadNetworkFromBytes(QByteArrayView bytes) {
         w->SetCaption(d->Caption);
         w->SetPriorNode(d->PriorNode);
         w->SetNextNode(d->NextNode);
-        w->SetContinueTime(d->ContinueTime);
+        // Stored as written: the flow-line generator keeps unrounded rhythms, and a save and
+        // reopen must not round them.
+        w->StoreContinueTime(d->ContinueTime);
         w->SetLabor(d->Labor);
         w->SetWorkforce(d->Workforce);
         w->SetParallelTime(d->ParallelTime);

@@ -27,7 +27,8 @@ void DrawRulerRow(TCanvas& canvas, const TRulerRow& row, const TTimeScale& scale
         canvas.Polyline(r.outline);
         canvas.Pen().Assign(kept);
         for (const TProgressNumber& n : r.numbers) {
-            if (n.hidden || n.at.X < row.visibleLeft - 100 || n.at.X > row.visibleRight + 100)
+            if (n.hidden || n.at.X < int64_t(row.visibleLeft) - 100 ||
+                n.at.X > int64_t(row.visibleRight) + 100)
                 continue;
             DrawCenteredText(canvas, {n.at.X, row.top + h / 2}, QString::number(n.value));
         }

@@ -224,6 +224,15 @@ TEST(NetworkFile, damaged_and_unsound_files_are_refused) {
     }
 }
 
+TEST(NetworkFile, an_unrounded_duration_reads_back_as_written) {
+    auto net = smallNetwork();
+    net->Works().GetItem(0)->StoreContinueTime(2.3);
+    const QByteArray bytes = SaveNetworkToBytes(*net);
+    const auto back = LoadNetworkFromBytes(bytes);
+    EXPECT_EQ(back->Works().GetItem(0)->ContinueTime(), 2.3f);
+    EXPECT_EQ(SaveNetworkToBytes(*back), bytes);
+}
+
 TEST(NetworkFile, files_are_written_whole_or_not_at_all) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("网络图.nwm"));
