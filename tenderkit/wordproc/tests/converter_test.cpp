@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,12 +33,21 @@ void writeScript(const QString& path, const QByteArray& body) {
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-bool processGone(qint64 pid) {
+bool goneNow(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) return true;
     // A killed child may linger as a zombie until its new parent reaps it.
     const QByteArray s = stat.readAll();
     return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// A kill takes effect a moment later on a busy machine: wait up to two seconds for it.
+bool processGone(qint64 pid) {
+    for (int i = 0; i < 200; ++i) {
+        if (goneNow(pid)) return true;
+        QThread::msleep(10);
+    }
+    return false;
 }
 
 class Converter : public ::testing::Test {
