@@ -15,7 +15,7 @@
 
 #include "app.h"
 #include "canvas.h"
-#include "netdialogservices.h"
+#include "dialogservices.h"
 
 namespace arrowgram {
 

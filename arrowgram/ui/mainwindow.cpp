@@ -27,7 +27,7 @@
 #include "app.h"
 #include "colors.h"
 #include "frmglide.h"
-#include "netdialogservices.h"
+#include "dialogservices.h"
 #include "hintform.h"
 #include "netcontrol.h"
 #include "netdefaults.h"

@@ -11,7 +11,7 @@
 #include "app.h"
 #include "ini.h"
 #include "netdefaults.h"
-#include "netdialogservices.h"
+#include "dialogservices.h"
 
 namespace arrowgram {
 

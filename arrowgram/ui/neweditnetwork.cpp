@@ -17,7 +17,7 @@
 
 #include "app.h"
 #include "netcontrol.h"
-#include "netdialogservices.h"
+#include "dialogservices.h"
 #include "netpaint.h"
 #include "netview.h"
 #include "network.h"

@@ -12,7 +12,7 @@
 #include "frmglide.h"
 #include "mainwindow.h"
 #include "netcontrol.h"
-#include "netdialogservices.h"
+#include "dialogservices.h"
 #include "uitest.h"
 
 using namespace uitest;
@@ -170,9 +170,9 @@ protected:
         oldFolder = platform::programFolder();
         platform::setProgramFolder(dir.path() + "/");
         // Other dialogs the commands open answer Cancel.
-        arrowgram::TDialogServices services;
+        TDialogServices services;
         services.Run = [](QDialog&) { return int(QDialog::Rejected); };
-        oldServices = arrowgram::setDialogServices(services);
+        oldServices = setDialogServices(services);
         win = std::make_unique<TFrmMain>();
         win->resize(1100, 700);
         win->show();
@@ -181,7 +181,7 @@ protected:
     void TearDown() override {
         if (win && win->Network()) win->Network()->Network().Modified = false;
         win.reset();
-        arrowgram::setDialogServices(oldServices);
+        setDialogServices(oldServices);
         platform::setProgramFolder(oldFolder);
         ScriptedTest::TearDown();
     }
@@ -206,7 +206,7 @@ protected:
 
     QTemporaryDir dir;
     QString oldFolder;
-    arrowgram::TDialogServices oldServices;
+    TDialogServices oldServices;
     std::unique_ptr<TFrmMain> win;
 };
 

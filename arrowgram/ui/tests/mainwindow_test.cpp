@@ -19,7 +19,7 @@
 #include "hintform.h"
 #include "mainwindow.h"
 #include "netcontrol.h"
-#include "netdialogservices.h"
+#include "dialogservices.h"
 #include "netpages.h"
 #include "netpreview.h"
 #include "neweditnetwork.h"
@@ -46,13 +46,13 @@ protected:
         prompts = scripted.get();
         old = platform::setPromptService(std::move(scripted));
         // Dialogs the commands open answer Cancel; the test may look at them first.
-        arrowgram::TDialogServices services;
+        TDialogServices services;
         services.Run = [this](QDialog& d) {
             dialogsShown.push_back(d.windowTitle());
             if (onDialog) onDialog(d);
             return int(QDialog::Rejected);
         };
-        oldServices = arrowgram::setDialogServices(services);
+        oldServices = setDialogServices(services);
         win = std::make_unique<TFrmMain>();
         win->OpenDialog = [this](const QString& title, const QString&) {
             dialogTitles.push_back(title);
@@ -70,7 +70,7 @@ protected:
     void TearDown() override {
         if (win && win->Network()) win->Network()->Network().Modified = false;
         win.reset();
-        arrowgram::setDialogServices(oldServices);
+        setDialogServices(oldServices);
         platform::setPromptService(std::move(old));
         platform::setProgramFolder(oldFolder);
     }
@@ -92,7 +92,7 @@ protected:
     std::unique_ptr<TFrmMain> win;
     QString openAnswer, saveAnswer;
     QStringList dialogTitles, defaultNames;
-    arrowgram::TDialogServices oldServices;
+    TDialogServices oldServices;
     QStringList dialogsShown;
     std::function<void(QDialog&)> onDialog;
 };

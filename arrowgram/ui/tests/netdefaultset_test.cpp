@@ -14,7 +14,7 @@
 #include "ini.h"
 #include "netdefaults.h"
 #include "netdefaultset.h"
-#include "netdialogservices.h"
+#include "dialogservices.h"
 
 using namespace arrowgram;
 

@@ -12,7 +12,7 @@
 
 #include "app.h"
 #include "netcontrol.h"
-#include "netdialogservices.h"
+#include "dialogservices.h"
 #include "netview.h"
 #include "neweditnetwork.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The modal pieces that layoutpad's bars and dialogs open: the dialog loop itself and the
+// The modal pieces that the programs' bars and dialogs open: the dialog loop itself and the
 // platform's colour, font and open-picture dialogs. Tests install their own answers, so no
 // test ever waits on a real modal window.
 #include <QString>
@@ -10,8 +10,6 @@
 class QDialog;
 class QWidget;
 class TFont;
-
-namespace layoutpad {
 
 struct TDialogServices {
     // Shows the dialog modally and returns its result (QDialog::Accepted or Rejected).
@@ -27,5 +25,3 @@ struct TDialogServices {
 TDialogServices& dialogServices();
 // Installs services (empty members keep the real ones) and returns the previous set.
 TDialogServices setDialogServices(TDialogServices s);
-
-}  // namespace layoutpad

@@ -1,14 +1,12 @@
-#include "netdialogservices.h"
+#include "dialogservices.h"
 
 #include <QColorDialog>
 #include <QDialog>
+#include <QFileDialog>
 #include <QFontDialog>
-#include <algorithm>
 
 #include "canvas.h"
 #include "graphics.h"
-
-namespace arrowgram {
 
 namespace {
 
@@ -37,6 +35,12 @@ TDialogServices realServices() {
         f.SetStyle(st);
         return true;
     };
+    s.ChoosePictureFile = [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(
+            parent, QString(), QString(),
+            QStringLiteral("所有图片 (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;JPEG 图像 (*.jpg *.jpeg);;"
+                           "位图 (*.bmp);;图标 (*.ico);;图元文件 (*.emf *.wmf)"));
+    };
     return s;
 }
 
@@ -55,8 +59,7 @@ TDialogServices setDialogServices(TDialogServices s) {
     if (!s.Run) s.Run = real.Run;
     if (!s.ChooseColor) s.ChooseColor = real.ChooseColor;
     if (!s.ChooseFont) s.ChooseFont = real.ChooseFont;
+    if (!s.ChoosePictureFile) s.ChoosePictureFile = real.ChoosePictureFile;
     current() = std::move(s);
     return previous;
 }
-
-}  // namespace arrowgram
