@@ -80,14 +80,6 @@ int main(int argc, char** argv) {
         net.SetSmallWidth(v.smallWidth);
         net.SetStartJinDu(v.startJinDu);
         net.SetTopLineID(v.topLine);
-        RenderNetwork(backing, net);  // fonts and glyph caches warm up
-        std::vector<double> ms;
-        for (int i = 0; i < 10; ++i) {
-            const auto a = Clock::now();
-            RenderNetwork(backing, net);
-            ms.push_back(msSince(a));
-        }
-        std::sort(ms.begin(), ms.end());
         // The baseline: what the paint draws, recorded through the canvas on a vector device.
         RecordingDevice recording(backing.Size());
         {
@@ -97,13 +89,19 @@ int main(int argc, char** argv) {
             PaintNetworkScreen(canvas, net, all, all.Width(), true);
         }
         QImage plain(backing.Size(), QImage::Format_RGB32);
+        RenderNetwork(backing, net);  // fonts and glyph caches warm up
         recording.replay(plain);
-        std::vector<double> plainMs;
-        for (int i = 0; i < 10; ++i) {
-            const auto a = Clock::now();
+        // Paint and baseline take turns, so that a busy machine slows both alike.
+        std::vector<double> ms, plainMs;
+        for (int i = 0; i < 15; ++i) {
+            auto a = Clock::now();
+            RenderNetwork(backing, net);
+            ms.push_back(msSince(a));
+            a = Clock::now();
             recording.replay(plain);
             plainMs.push_back(msSince(a));
         }
+        std::sort(ms.begin(), ms.end());
         std::sort(plainMs.begin(), plainMs.end());
         const double median = ms[ms.size() / 2], plainMedian = plainMs[plainMs.size() / 2];
         std::printf("paint 1920x1080, %-20s median %6.1f ms, worst %6.1f ms; plain QPainter %6.1f ms "

@@ -56,10 +56,8 @@ int main(int argc, char** argv) {
     }
     map->CreatePoints.clear();
 
-    const double repaint = bestOf(5, [&] {
-        map->InvalidateAll();
-        map->RenderPending();
-    });
+    map->InvalidateAll();
+    map->RenderPending();
     const TRect surface = map->BackingRect();
 
     // The baseline: what the repaint draws, recorded through the canvas on a vector device
@@ -76,7 +74,15 @@ int main(int argc, char** argv) {
     }
     QImage plainImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
     plainImage.fill(Qt::white);
-    const double plainRepaint = bestOf(5, [&] { recording.replay(plainImage); });
+    // Repaint and baseline take turns, so that a busy machine slows both alike.
+    double repaint = 1e18, plainRepaint = 1e18;
+    for (int i = 0; i < 7; ++i) {
+        repaint = std::min(repaint, bestOf(1, [&] {
+                               map->InvalidateAll();
+                               map->RenderPending();
+                           }));
+        plainRepaint = std::min(plainRepaint, bestOf(1, [&] { recording.replay(plainImage); }));
+    }
 
     // A click where no shape is: the whole list is tested.
     TPoint empty{-50, -50};
