@@ -4,6 +4,7 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "codec.h"
 #include "extended.h"
 #include "fixtures.h"
 
@@ -89,6 +90,10 @@ TEST(Strings, ShorterThan256BytesUseTag6AndLongerTag12CountingEncodedBytes) {
         {QString(256, 'x'), 12, 256},
         {QString(127, QChar(0x4E2D)) + "x", 6, 255},  // 中 is two GBK bytes
         {QString(128, QChar(0x4E2D)), 12, 256},
+        {QString(127, QChar(0x4E2D)), 6, 254},
+        {QString(63, QChar(0x00A9)) + "xyz", 6, 255},  // © takes the four-byte form
+        {QString(64, QChar(0x00A9)), 12, 256},
+        {QStringLiteral("宋") + QChar(0xD800), 6, 3},  // a lone surrogate is written "?"
     };
     for (const Case& c : cases) {
         TSample s;
@@ -99,7 +104,10 @@ TEST(Strings, ShorterThan256BytesUseTag6AndLongerTag12CountingEncodedBytes) {
         EXPECT_EQ(uint8_t(e[at]), c.tag);
         const qsizetype len = c.tag == 6 ? uint8_t(e[at + 1]) : qsizetype(qFromLittleEndian<int32_t>(e.constData() + at + 1));
         EXPECT_EQ(len, c.bytes);
-        EXPECT_EQ(ReadComponentAs<TSample>(WriteComponent(s), sampleClasses())->Caption, c.text);
+        EXPECT_EQ(e.mid(at + (c.tag == 6 ? 2 : 5), len), gbk::encode(c.text));
+        if (!c.text.contains(QChar(0xD800))) {
+            EXPECT_EQ(ReadComponentAs<TSample>(WriteComponent(s), sampleClasses())->Caption, c.text);
+        }
     }
 }
 
