@@ -299,6 +299,56 @@ TEST(Paths, AnEmptyFontNameReadsAsTheConstructorsNameAndSavesUnchanged) {
     EXPECT_EQ(WriteComponent(*ReadComponentAs<TSample>(saved, sampleClasses())), saved);
 }
 
+namespace {
+// Constructor values other than what an absent entry would mean.
+class TPreset : public TComponent {
+    STREAMS_CLASS(TPreset, TComponent)
+public:
+    float Scale = 1.5f;
+    double Span = 2;
+    QString Label = QStringLiteral("标签");
+    int64_t Id = 9;
+    int Mode = 2;
+    static void DeclareProperties(Properties<TPreset>& p) {
+        p.add("Scale", &TPreset::Scale);
+        p.add("Span", &TPreset::Span);
+        p.add("Label", &TPreset::Label);
+        p.add("Id", &TPreset::Id);
+        p.add("Mode", &TPreset::Mode).def(0);
+    }
+};
+}  // namespace
+
+TEST(Paths, AValueTheWriterLeavesOutReadsAsTheConstructorsValueAndSavesUnchanged) {
+    ClassRegistry classes;
+    classes.RegisterClass<TPreset>();
+    const TPreset fresh;
+    const QByteArray freshBytes = WriteComponent(fresh);
+    const struct {
+        const char* entry;
+        const char* value;
+    } cases[] = {
+        {"Scale", "05 00000000000000000000"},  // extended 0
+        {"Scale", "05 00000065050000000000"},  // too small for a single: 0 once held
+        {"Scale", "0200"},                     // an integer read as a float
+        {"Span", "05 00000000000000000080"},   // negative zero
+        {"Label", "0600"},
+        {"Id", "13 0000000000000000"},
+        {"Mode", "0200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.value);
+        const QByteArray stream = StreamBuilder().header("TPreset").str(c.entry).raw(hex(c.value)).byte(0).byte(0).b;
+        const auto s = ReadComponentAs<TPreset>(stream, classes);
+        EXPECT_EQ(s->Scale, fresh.Scale);
+        EXPECT_EQ(s->Span, fresh.Span);
+        EXPECT_EQ(s->Label, fresh.Label);
+        EXPECT_EQ(s->Id, fresh.Id);
+        EXPECT_EQ(s->Mode, fresh.Mode);
+        EXPECT_EQ(WriteComponent(*s), freshBytes);
+    }
+}
+
 TEST(Collections, AnEmptyStoredCollectionKeepsTheConstructorsItemsAndAnyOtherReplacesThem) {
     ClassRegistry classes;
     classes.RegisterClass<TSeeded>();
