@@ -119,6 +119,8 @@ bool TFrmTemplet::BuildTemplatePages() {
         auto* tree = new TQMRDocTreeView(page);
         tree->SetIsFirst(false);
         tree->SetDragMode(dmAutomatic);
+        // The right button opens the host's menu only, never the main window's own.
+        tree->setContextMenuPolicy(Qt::PreventContextMenu);
         tree->OnChange = Handlers.OnChange;
         tree->OnChanging = Handlers.OnChanging;
         tree->OnEnter = Handlers.OnEnter;

@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -780,8 +781,13 @@ TEST_F(MainWindowTemplates, TheBrowserIsDockedAtStartAndClosingItCollapsesThePan
     EXPECT_EQ(main->CurrentTree(), tree());
     EXPECT_TRUE(prompts->asked.empty());
 
-    main->Templet()->close();
+    // Closed while one of its trees is current: the commands go back to the document's tree.
+    focus(templateTree(1));
+    ASSERT_EQ(main->CurrentTree(), templateTree(1));
+    main->findChild<QToolButton*>(QStringLiteral("TempletClose"))->click();
     QApplication::processEvents();
+    EXPECT_EQ(main->CurrentTree(), tree());
+    EXPECT_FALSE(main->Templet()->isVisible());
     EXPECT_FALSE(main->PnlLeft()->isVisible());
     EXPECT_FALSE(main->SplitterBottom()->isVisible());
 
