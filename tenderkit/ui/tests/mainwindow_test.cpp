@@ -811,6 +811,41 @@ TEST_F(MainWindowTemplates, ScreenshotOfTheDockedBrowser) {
     EXPECT_EQ(text(), QStringLiteral("路基填筑\r"));
 }
 
+// Ten templates: their tabs wrap into rows instead of widening the left panel.
+class MainWindowManyTemplates : public MainWindowTemplates {
+protected:
+    void prepareFolder() override {
+        QDir(folder_.path()).mkdir(QStringLiteral("Template"));
+        TBSystemSet list;
+        for (const char* name : {"市政道路", "桥梁工程", "房屋建筑", "给水排水", "园林绿化", "隧道工程", "水利水电",
+                                 "装饰装修", "电气安装", "Road"}) {
+            const QString stored = QStringLiteral("Template/%1.DMK").arg(QString::fromUtf8(name));
+            writeTemplate(stored, {{"工程概况", 0}, {"施工部署", 0}, {"施工进度计划", 1}});
+            TSysSetItem* it = list.SysSets().Add();
+            it->FileName = stored;
+            it->Selected = true;
+        }
+        WriteSystemSet(list, file(QStringLiteral("SystemSet.Dll")));
+    }
+};
+
+TEST_F(MainWindowManyTemplates, TabsWrapIntoRowsAndTheActiveRowSitsOnThePages) {
+    QTabWidget* pages = main->Templet()->Pages();
+    ASSERT_EQ(pages->count(), 10);
+    EXPECT_LE(main->Templet()->minimumSizeHint().width(), 160);
+    EXPECT_EQ(main->PnlLeft()->width(), 240);
+    pages->setCurrentIndex(1);
+    templateTree(1)->expandAll();
+    QApplication::processEvents();
+    const QImage shot = main->grab().toImage();
+    ASSERT_TRUE(shot.save(QDir(QStringLiteral(TENDERKIT_PNG_DIR)).filePath(QStringLiteral("tenderkit_templet_rows.png"))));
+    // A click on the first tab of the top row (the row after the active one) makes it active.
+    QWidget* rows = main->Templet()->findChild<QWidget*>(QStringLiteral("TabRows"));
+    ASSERT_NE(rows, nullptr);
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("给水排水"));
+}
+
 TEST_F(MainWindowTemplates, WithTheFocusInATemplateSaveAndTheNodeCommandsActOnTheTemplate) {
     TQMRDocTreeView* road = templateTree(0);
     focus(road);
