@@ -131,7 +131,7 @@ Tfrm_AddLegend::Tfrm_AddLegend(const QStringList& pages, const TLegendItem& item
     grid->addWidget(chk_Visible, 2, 1);
 
     pnl_Picture = new PicturePanel(Picture, this);
-    pnl_Picture->setMinimumSize(220, 160);
+    pnl_Picture->setMinimumSize(300, 180);
     btn_LoadPicture = new QPushButton(tr8("调入图例图形..."), this);
     btn_OK = new QPushButton(tr8("确认"), this);
     btn_Cancel = new QPushButton(tr8("取消"), this);

@@ -480,3 +480,178 @@ TEST_F(EditLegendsTest, ASymbolRowDroppedOnAnotherPageMovesThere) {
     EXPECT_EQ(rows(), QStringList({u("s0/P1/是"), u("s4/P1/是")}));
     expectImagesFollowSymbols("dropped");
 }
+
+// ---- the main window's library commands ---------------------------------------------------------
+
+namespace {
+
+class LegendWindowTest : public LegendUiTest {
+protected:
+    void SetUp() override {
+        LegendUiTest::SetUp();
+        TLegendFiles lib;
+        lib.Pages.SetLines({"P1", "P2"});
+        addSymbol(lib, "s0", "P1", 0);
+        addSymbol(lib, "s1", "P2", 1);
+        addSymbol(lib, "s2", "P1", 2);
+        writeLibrary(lib);
+    }
+    void TearDown() override {
+        if (window && window->Plan) window->Plan->Modified = false;
+        window.reset();
+        LegendUiTest::TearDown();
+    }
+    void open() {
+        window = std::make_unique<TMainForm>();
+        window->ChooseFile = [this](QWidget*, bool) { return nextFile; };
+        window->resize(1100, 700);
+        window->show();
+        QApplication::processEvents();
+    }
+    QWidget* page(const QString& caption) const {
+        for (int i = 0; i < window->PageControl1->count(); ++i)
+            if (window->PageControl1->tabText(i) == caption) return window->PageControl1->widget(i);
+        return nullptr;
+    }
+    QStringList pageCaptions() const {
+        QStringList out;
+        for (int i = 0; i < window->PageControl1->count(); ++i) out << window->PageControl1->tabText(i);
+        return out;
+    }
+    void click(QPoint p) {
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(type, QPointF(p), window->Plan->mapToGlobal(QPointF(p)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(window->Plan, &e);
+        }
+    }
+    // Picks a symbol's button on its page and clicks it onto the canvas.
+    void place(const QString& caption, int tag, QPoint at) {
+        window->PageControl1->setCurrentWidget(page(caption));
+        window->PaletteButton(-1, tag)->click();
+        click(at);
+    }
+    std::unique_ptr<TMainForm> window;
+    QString nextFile;
+};
+
+}  // namespace
+
+TEST_F(LegendWindowTest, TheDrawingIsAddedPlacedSavedAndReopened) {
+    open();
+    EXPECT_EQ(pageCaptions().mid(2), QStringList({"P1", "P2"}));  // read when first shown
+    EXPECT_EQ(buttonsOf(page("P1")), QStringList({"0@0", "1000@23", "1002@46"}));
+    EXPECT_TRUE(window->act_LibraryEdit->isEnabled());
+    EXPECT_TRUE(window->act_LibraryAdd->isEnabled());
+
+    uitest::addShape(*window->Plan, 3, {40, 40}, {300, 200});
+    answers.push_back([](QDialog& d) {
+        auto& f = dynamic_cast<Tfrm_AddLegend&>(d);
+        EXPECT_NE(f.Picture.Graphic(), nullptr);  // the drawing is the picture already
+        f.cmb_Pages->setCurrentIndex(1);
+        f.edt_MapHint->setText(u("现场图"));
+        f.btn_OK->click();
+        return f.result();
+    });
+    window->act_LibraryAdd->trigger();
+    const auto lib = ReadLegendLibrary();
+    ASSERT_EQ(lib->Legends.Count(), 4);
+    EXPECT_EQ(lib->Legends.Items(3)->MapHint, u("现场图"));
+    EXPECT_EQ(lib->Legends.Items(3)->ShowPanel, "P2");
+    EXPECT_EQ(buttonsOf(page("P2")), QStringList({"0@0", "1001@23", "1003@46"}));
+
+    // Placed with one click each, at the symbol's natural size.
+    const int before = window->Plan->MapComCount();
+    place("P2", 1003, {400, 300});
+    place("P1", 1002, {100, 400});
+    ASSERT_EQ(window->Plan->MapComCount(), before + 2);
+    auto* drawing = dynamic_cast<TQmrPicture*>(window->Plan->MapComAt(before));
+    auto* symbol = dynamic_cast<TQmrPicture*>(window->Plan->MapComAt(before + 1));
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_NE(symbol, nullptr);
+    const QImage rendered = window->Plan->CreateBitmap();
+    EXPECT_EQ(QSize(drawing->Picture->Width(), drawing->Picture->Height()), rendered.size());
+    EXPECT_EQ(symbol->Picture->Width(), 8);
+    EXPECT_FALSE(symbol->ShowOutRect);
+    EXPECT_TRUE(window->PaletteButton(-1, 0)->isChecked());  // back to the page's select tool
+
+    nextFile = folder.filePath("legends.Plm");
+    window->act_FileSaveAs->trigger();
+    window->OpenPlan(nextFile);
+    ASSERT_EQ(window->Plan->MapComCount(), before + 2);
+    auto* back = dynamic_cast<TQmrPicture*>(window->Plan->MapComAt(before + 1));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Picture->Bytes(), symbol->Picture->Bytes());
+}
+
+TEST_F(LegendWindowTest, CancelledDialogsLeaveTheFileAsItWasAndOkRebuildsThePalette) {
+    open();
+    const QByteArray stored = libraryBytes();
+    answerSymbol("P1", "x", true, 3, false);
+    window->act_LibraryAdd->trigger();
+    answers.push_back([this](QDialog& d) {
+        auto& f = dynamic_cast<Tfrm_EditLegends&>(d);
+        f.ClickPage(0);
+        answerInput("B");
+        f.btn_Edit->click();
+        return int(QDialog::Rejected);
+    });
+    window->act_LibraryEdit->trigger();
+    EXPECT_EQ(libraryBytes(), stored);
+    EXPECT_EQ(pageCaptions().mid(2), QStringList({"P1", "P2"}));
+
+    // Renaming P1 to B and confirming: page B holds P1's symbols, no empty page P1 is left.
+    answers.push_back([this](QDialog& d) {
+        auto& f = dynamic_cast<Tfrm_EditLegends&>(d);
+        f.ClickPage(0);
+        answerInput("B");
+        f.btn_Edit->click();
+        f.btn_OK->click();
+        return f.result();
+    });
+    window->act_LibraryEdit->trigger();
+    EXPECT_EQ(pageCaptions().mid(2), QStringList({"B", "P2"}));
+    EXPECT_EQ(buttonsOf(page("B")), QStringList({"0@0", "1000@23", "1002@46"}));
+    EXPECT_NE(libraryBytes(), stored);
+    EXPECT_EQ(ReadLegendLibrary()->Legends.Items(2)->ShowPanel, "B");
+}
+
+TEST_F(LegendWindowTest, ADamagedLibraryIsReportedAndNeverRewritten) {
+    const QByteArray damaged = libraryBytes().left(60);
+    {
+        QFile f(LegendLibraryFileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    open();
+    ASSERT_EQ(prompts->asked.size(), 1u);  // at first show: no legend pages
+    EXPECT_TRUE(prompts->asked[0].text.contains("Stream read error"));
+    EXPECT_EQ(window->PageControl1->count(), 2);
+    window->act_LibraryEdit->trigger();
+    window->act_LibraryAdd->trigger();
+    EXPECT_EQ(prompts->asked.size(), 3u);
+    EXPECT_TRUE(prompts->asked[2].text.startsWith(u("图库文件")));
+    EXPECT_EQ(libraryBytes(), damaged);
+    EXPECT_TRUE(answers.empty());  // no dialog was offered
+}
+
+TEST_F(LegendWindowTest, PaletteAndDialogsAsTheUserSeesThem) {
+    open();
+    window->PageControl1->setCurrentWidget(page("P1"));
+    QApplication::processEvents();
+    const QImage palette = window->PageControl1->grab().toImage();
+    ASSERT_TRUE(palette.save(QStringLiteral(UI_PNG_DIR "/legend_palette.png")));
+    // The three symbol glyphs show their colours at 16 x 16 in 23 x 22 buttons.
+    EXPECT_EQ(page("P1")->findChildren<QToolButton*>().size(), 3);
+
+    auto lib = ReadLegendLibrary();
+    Tfrm_EditLegends edit(*lib);
+    edit.ClickPage(2);
+    edit.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit.grab().save(QStringLiteral(UI_PNG_DIR "/legend_edit_dialog.png")));
+    Tfrm_AddLegend add(lib->Pages.Lines(), *lib->Legends.Items(1));
+    add.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(add.grab().save(QStringLiteral(UI_PNG_DIR "/legend_add_dialog.png")));
+}
