@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -21,12 +23,15 @@
 #include <QVBoxLayout>
 
 #include "app.h"
+#include "baoshuset.h"
 #include "biaoshuinfo.h"
 #include "createbiaoshu.h"
 #include "doctreeview.h"
 #include "ini.h"
 #include "recentfilesmenu.h"
 #include "setbiaoshumode.h"
+#include "systemset.h"
+#include "templet.h"
 #include "tkaboutbox.h"
 #include "wordedit.h"
 #include "wordeditor.h"
@@ -228,6 +233,7 @@ TFrm_Main::TFrm_Main(TFrm_WordEdit* wordEdit, Tfrm_CreateBiaoShu* createBiaoShu,
     buildLayout();
     buildMenus();
     buildToolBars();
+    buildTemplet();
 
     // FormCreate
     defaults_ = LoadDefaults();
@@ -238,11 +244,23 @@ TFrm_Main::TFrm_Main(TFrm_WordEdit* wordEdit, Tfrm_CreateBiaoShu* createBiaoShu,
 }
 
 TFrm_Main::~TFrm_Main() {
-    // The editor outlives the window: it must not keep a section of the tree that goes now.
-    if (wordEdit_ && mainTree_)
-        if (TDocFileItem* item = wordEdit_->CurrentItem(); item && mainTree_->QMRTreeDoc().DocFiles().FindItemID(item->ID()) == item)
-            wordEdit_->ReleaseSection(item);
+    // The editor outlives the window: it must not keep a section of a tree that goes now.
+    if (wordEdit_)
+        if (TDocFileItem* item = wordEdit_->CurrentItem())
+            for (TQMRDocTreeView* tree : allTrees())
+                if (tree->QMRTreeDoc().DocFiles().FindItemID(item->ID()) == item) wordEdit_->ReleaseSection(item);
     disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    // The browser's trees report nothing more to a window that is half gone.
+    if (templet_) {
+        templet_->Handlers = TreeHandlers();
+        templet_->OnClose = nullptr;
+        for (TQMRDocTreeView* tree : templet_->Trees()) {
+            tree->OnEnter = nullptr;
+            tree->OnMouseDown = nullptr;
+        }
+        delete dockFrame_;
+        templet_ = nullptr;
+    }
     if (wordEdit_) {
         disconnect(wordEdit_, nullptr, this, nullptr);
         if (wordEdit_->parent() == mainSplitter_) wordEdit_->setParent(nullptr);
@@ -307,6 +325,10 @@ void TFrm_Main::buildActions() {
     connect(ActBiaoSaveAs, &QAction::triggered, this, [this] { BiaoSaveAs(); });
     connect(act_SaveAll, &QAction::triggered, this, [this] { SaveAll(); });
     connect(ActBiaoCreate, &QAction::triggered, this, [this] { BiaoCreate(); });
+    connect(ActBiaoProperty, &QAction::triggered, this, [this] { BiaoProperty(); });
+    connect(ActTemplet, &QAction::triggered, this, &TFrm_Main::ShowTemplet);
+    connect(ActSysSet, &QAction::triggered, this, &TFrm_Main::SysSet);
+    connect(O2, &QAction::triggered, this, [this] { EditDefaults(); });
     connect(ActSysExit, &QAction::triggered, this, &QWidget::close);
     auto treeCommand = [this](QAction* action, void (TQMRDocTreeView::*command)()) {
         connect(action, &QAction::triggered, this, [this, command] {
@@ -335,9 +357,8 @@ void TFrm_Main::buildActions() {
     connect(N21, &QAction::triggered, this, [this] { StartProgram(QStringLiteral("arrowgram")); });
     connect(P3, &QAction::triggered, this, [this] { StartProgram(QStringLiteral("layoutpad")); });
 
-    // The template browser, the template list and the settings dialogs are not part of this
-    // program yet; their commands stay disabled. The last two have no command at all.
-    for (QAction* a : {ActTemplet, ActSysSet, O2, ActBiaoProperty, ActView, ActSysCopy}) a->setEnabled(false);
+    // These two have no command at all.
+    for (QAction* a : {ActView, ActSysCopy}) a->setEnabled(false);
 }
 
 void TFrm_Main::buildLayout() {
@@ -368,6 +389,9 @@ void TFrm_Main::buildLayout() {
 
     pnlLeft_ = new QWidget(leftSplitter_);
     pnlLeft_->setObjectName(QStringLiteral("PnlLeft"));
+    auto* dockLayout = new QVBoxLayout(pnlLeft_);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    dockLayout->setSpacing(0);
     leftSplitter_->addWidget(pnlBiaoShu_);
     leftSplitter_->addWidget(pnlLeft_);
     ShowDockPanel(pnlLeft_, false, nullptr);
@@ -577,8 +601,22 @@ bool TFrm_Main::BiaoSaveAs() {
 }
 
 bool TFrm_Main::SaveAll() {
+    if (!mainTree_) return false;
     bool saved = false;
-    if (mainTree_) guarded([&] { saved = SaveSelectedSection() && saveTree(mainTree_); });
+    guarded([&] {
+        if (!SaveSelectedSection()) return;
+        // The document is saved as Save saves it from its own tree.
+        TQMRDocTreeView* const current = currentTree_;
+        currentTree_ = mainTree_;
+        try {
+            saved = saveTree(mainTree_);
+        } catch (...) {
+            currentTree_ = current;
+            throw;
+        }
+        currentTree_ = current;
+        templet_->SaveModifiedTemplates();
+    });
     return saved;
 }
 
@@ -588,6 +626,95 @@ void TFrm_Main::BiaoCreate() {
         if (!SaveSelectedSection()) return;
         GenerateBidDocument(*createBiaoShu_, *mainTree_, QString());
     });
+}
+
+// ---- templates and settings --------------------------------------------------------------------
+
+std::vector<TQMRDocTreeView*> TFrm_Main::allTrees() const {
+    std::vector<TQMRDocTreeView*> trees = templet_ ? templet_->Trees() : std::vector<TQMRDocTreeView*>();
+    if (mainTree_) trees.insert(trees.begin(), mainTree_);
+    return trees;
+}
+
+void TFrm_Main::buildTemplet() {
+    // The docked browser sits below a grabber strip with its caption and a close button.
+    dockFrame_ = new QWidget(pnlLeft_);
+    dockFrame_->setObjectName(QStringLiteral("TempletDock"));
+    auto* l = new QVBoxLayout(dockFrame_);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    auto* grabber = new QFrame(dockFrame_);
+    grabber->setObjectName(QStringLiteral("TempletGrabber"));
+    grabber->setFrameShape(QFrame::StyledPanel);
+    grabber->setFrameShadow(QFrame::Raised);
+    auto* g = new QHBoxLayout(grabber);
+    g->setContentsMargins(4, 1, 1, 1);
+    g->setSpacing(2);
+    auto* caption = new QLabel(grabber);
+    caption->setObjectName(QStringLiteral("TempletCaption"));
+    g->addWidget(caption, 1);
+    auto* closeButton = new QToolButton(grabber);
+    closeButton->setObjectName(QStringLiteral("TempletClose"));
+    closeButton->setAutoRaise(true);
+    closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    closeButton->setIconSize(QSize(10, 10));
+    closeButton->setToolTip(QStringLiteral("关闭模板浏览器"));
+    g->addWidget(closeButton);
+    l->addWidget(grabber);
+
+    templet_ = new TFrmTemplet(dockFrame_);
+    templet_->setObjectName(QStringLiteral("FrmTemplet"));
+    caption->setText(templet_->windowTitle());
+    l->addWidget(templet_, 1);
+    pnlLeft_->layout()->addWidget(dockFrame_);
+
+    TreeHandlers& h = templet_->Handlers;
+    h.OnChange = [this](TQMRDocTreeView* t, QTreeWidgetItem* n) { TreeChange(t, n); };
+    h.OnChanging = [this](TQMRDocTreeView* t, QTreeWidgetItem* n, bool& allow) { TreeChanging(t, n, allow); };
+    h.OnEnter = [this](TQMRDocTreeView* t) { TreeEnter(t); };
+    h.OnMouseDown = [this](TQMRDocTreeView* t, Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) {
+        TreeMouseDown(t, b, s, x, y);
+    };
+    h.OnRemovingSections = [this](TQMRDocTreeView* t, const std::vector<TDocFileItem*>& s) { TreeRemoving(t, s); };
+    h.OnFreeingTree = [this](TQMRDocTreeView* t) {
+        if (currentTree_ == t) currentTree_ = mainTree_;
+    };
+    templet_->OnClose = [this] { ShowDockPanel(pnlLeft_, false, nullptr); };
+    connect(closeButton, &QToolButton::clicked, templet_, &QWidget::close);
+}
+
+void TFrm_Main::ShowTemplet() {
+    if (templet_->isVisible()) return;
+    ShowDockPanel(pnlLeft_, true, nullptr);
+    dockFrame_->show();
+    templet_->show();
+}
+
+void TFrm_Main::SysSet() {
+    guarded([this] {
+        if (EditTemplateList(templet_->SystemSet(), templet_->ListFileName(), this)) templet_->BuildTemplatePages();
+    });
+}
+
+bool TFrm_Main::BiaoProperty() {
+    if (!mainTree_) return false;
+    bool ok = false;
+    guarded([&] {
+        ok = EditDocumentSettings(mainTree_->QMRTreeDoc().BiaoShuInfo(), this);
+        // The settings are part of the document, whatever the dialog changed.
+        if (ok) mainTree_->SetModified(true);
+    });
+    return ok;
+}
+
+bool TFrm_Main::EditDefaults() {
+    bool ok = false;
+    guarded([&] {
+        if (!EditDocumentSettings(defaults_->BiaoShuInfo(), this)) return;
+        SaveDefaults(*defaults_);
+        ok = true;
+    });
+    return ok;
 }
 
 void TFrm_Main::Help() {
@@ -661,6 +788,7 @@ void TFrm_Main::UpdateActions() {
                        ActMovePrior, ActMoveNext})
         a->setEnabled(haveTree);
     act_SaveAll->setEnabled(mainTree_ != nullptr);
+    ActBiaoProperty->setEnabled(mainTree_ != nullptr);
 }
 
 // ---- tree handlers -----------------------------------------------------------------------------
@@ -707,6 +835,7 @@ void TFrm_Main::showEvent(QShowEvent* event) {
     mainSplitter_->setStretchFactor(1, 1);
     wordEdit_->show();
     wordEdit_->ActivateEditor();
+    ShowTemplet();
     BiaoNew();
 }
 
@@ -718,7 +847,7 @@ void TFrm_Main::closeEvent(QCloseEvent* event) {
             close = false;
             return;
         }
-        if (!mainTree_ || !mainTree_->IsModified()) return;
+        if (!(mainTree_ && mainTree_->IsModified()) && !templet_->AnyTemplateModified()) return;
         switch (platform::MessageBox(kCloseQuestion, platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, this)) {
         case platform::IDYES: close = SaveAll(); break;
         case platform::IDNO: break;

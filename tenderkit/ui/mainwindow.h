@@ -24,6 +24,7 @@ namespace tenderkit {
 extern const char* const kApplicationTitle;
 
 class TFrm_WordEdit;
+class TFrmTemplet;
 class Tfrm_CreateBiaoShu;
 
 class TFrm_Main : public QMainWindow {
@@ -46,6 +47,14 @@ public:
     bool BiaoSaveAs();
     bool SaveAll();
     void BiaoCreate();
+    // "模板(&T)": docks the template browser into the left panel and shows it.
+    void ShowTemplet();
+    // "系统设置(&S)...": the template list; the browser follows it after OK.
+    void SysSet();
+    // "标书属性(&P)...": the open document's settings; true after OK.
+    bool BiaoProperty();
+    // "标书缺省设置(&O)...": the settings new documents start with, written after OK.
+    bool EditDefaults();
     void Help();
     void About();
     // The new-document template dialog; returns the path, changed only after OK.
@@ -64,6 +73,8 @@ public:
 
     TQMRDocTreeView* MainTree() const { return mainTree_; }
     TQMRDocTreeView* CurrentTree() const { return currentTree_; }
+    TFrmTemplet* Templet() const { return templet_; }
+    TBiaoShuInfoCom& Defaults() const { return *defaults_; }
     TFrm_WordEdit* WordEdit() const { return wordEdit_; }
     TQOpenFilePopupMenu* RecentFiles() const { return recent_; }
     QMenu* PopupMenu1() const { return popup_; }
@@ -102,6 +113,9 @@ private:
     void loadTemplatePath();
     // Runs a command the way the default handler does; enabling is recomputed afterwards.
     bool guarded(const std::function<void()>& command);
+    void buildTemplet();
+    // Every tree whose sections the editor may hold: the main tree and the template trees.
+    std::vector<TQMRDocTreeView*> allTrees() const;
 
     TFrm_WordEdit* wordEdit_;
     Tfrm_CreateBiaoShu* createBiaoShu_;
@@ -115,6 +129,8 @@ private:
     QSplitter* leftSplitter_ = nullptr;
     QWidget* pnlBiaoShu_ = nullptr;
     QWidget* pnlLeft_ = nullptr;
+    QWidget* dockFrame_ = nullptr;  // the docked browser with its grabber
+    TFrmTemplet* templet_ = nullptr;
     QToolBar* menuBar_ = nullptr;
     QToolBar* commandBar_ = nullptr;
     TQOpenFilePopupMenu* recent_ = nullptr;

@@ -159,7 +159,8 @@ void TFrmTemplet::pgtTempletChange() {
 
 void TFrmTemplet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    BuildTemplatePages();
+    // A window restored from the task bar shows its children again: no rebuild for that.
+    if (!event->spontaneous()) BuildTemplatePages();
 }
 
 void TFrmTemplet::closeEvent(QCloseEvent* event) {

@@ -7,6 +7,8 @@
 #include "mainwindow.h"
 #include "qmrtreedoc.h"
 #include "recentfilesmenu.h"
+#include "systemset.h"
+#include "templet.h"
 #include "tkaboutbox.h"
 #include "wordedit.h"
 #include "wordeditor.h"
@@ -157,11 +159,15 @@ TEST_F(MainWindow, StartsWithANewDocumentAndALockedEditor) {
     edit->ClearSection(true);
     edit->ExportSection();
     EXPECT_TRUE(prompts->asked.empty());
-    // Commands whose windows are not part of the program are disabled; the dock panel is closed.
-    for (QAction* a : {main->ActTemplet, main->ActSysSet, main->ActBiaoProperty, main->ActView, main->ActSysCopy, main->O2})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
-    EXPECT_FALSE(main->PnlLeft()->isVisible());
-    EXPECT_FALSE(main->SplitterBottom()->isVisible());
+    // The two commands without a handler are disabled; the template browser is docked below
+    // the document's tree, in half the window's height.
+    for (QAction* a : {main->ActView, main->ActSysCopy}) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (QAction* a : {main->ActTemplet, main->ActSysSet, main->ActBiaoProperty, main->O2})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(main->Templet()->isVisible());
+    EXPECT_TRUE(main->PnlLeft()->isVisible());
+    EXPECT_TRUE(main->SplitterBottom()->isVisible());
+    EXPECT_NEAR(main->PnlLeft()->height(), main->centralWidget()->height() / 2, 8);
     EXPECT_EQ(main->ActBiaoOpen->toolTip(), QStringLiteral("打开已有标书"));
     EXPECT_EQ(main->PopupMenu1()->actions(),
               (QList<QAction*>{main->ActResLink, main->ActResSave, main->ActResDelete, main->ActResSaveAs}));
