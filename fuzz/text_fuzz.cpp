@@ -10,7 +10,7 @@
 namespace {
 // As opening a whole file does.
 QString readBack(const QByteArray& bytes, QTextDocument& doc) {
-    wp::insertFragment(&doc, 0, wp::readContent(bytes, QStringLiteral("fuzz.txt")).body);
+    wp::insertFragment(&doc, 0, wp::readDocumentContent(bytes, QStringLiteral("fuzz.txt")).body);
     return doc.toPlainText();
 }
 bool loneSurrogate(const QString& s) {
@@ -34,10 +34,10 @@ extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     const QString text = readBack(in, doc);
     FUZZ_CHECK(!loneSurrogate(text));
     if (!gbk::isPureGbk(text)) return 0;
+    // Save and open again give the same text, and saving that gives the same bytes.
+    const QByteArray saved = wp::writeText(&doc);
     QTextDocument again;
-    const QString back = readBack(wp::writeText(&doc), again);
-    // The writer ends every paragraph with CRLF, the last one too, and the reader opens the
-    // text after a file's last mark as a paragraph of its own: one empty paragraph more.
-    FUZZ_CHECK(back == text + QLatin1Char('\n'));
+    FUZZ_CHECK(readBack(saved, again) == text);
+    FUZZ_CHECK(wp::writeText(&again) == saved);
     return 0;
 }

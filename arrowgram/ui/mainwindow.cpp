@@ -533,6 +533,11 @@ void TFrmMain::drawStateChanged() {
 void TFrmMain::netMouseMove() {
     if (!network_) return;
     statusBar()->clearMessage();
+    UpdateStatus();
+}
+
+void TFrmMain::UpdateStatus() {
+    if (!network_) return;
     const TQMRNetwork& net = network_->Network();
     const TNetDrawState s = network_->DrawState();
     if (network_->Editing() && (s == nsSimpleWork || s == nsComplexWork))
@@ -569,6 +574,7 @@ void TFrmMain::pasteWorks() {
 
 void TFrmMain::networkChangedByWork() {
     UpdateScrollBars();
+    UpdateStatus();
     UpdateActions();
 }
 
@@ -691,7 +697,10 @@ void TFrmMain::installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwo
     network_->OnWorkChanged = [this](TNetworkControl*, TWorkItem*) { networkChangedByWork(); };
     network_->OnDrawStateChanged = [this](TNetworkControl*) { drawStateChanged(); };
     network_->OnNetMouseMove = [this](TNetworkControl*) { netMouseMove(); };
-    network_->Network().OnNetChanged = [this](TQMRNetworkAddNodeWork*) { RefreshThumbnail(); };
+    network_->Network().OnNetChanged = [this](TQMRNetworkAddNodeWork*) {
+        UpdateStatus();
+        RefreshThumbnail();
+    };
     network_->AskGlideParameters = [this](int& layers, std::vector<QStringList>& matrix) {
         return ShowGlideDialog(*glide_, layers, matrix, RunGlideDialog ? RunGlideDialog : dialogServices().Run);
     };

@@ -53,6 +53,8 @@ public:
     void UpdateActions();  // enabling and checking of the commands
     void UpdateCaption();
     void UpdateScrollBars();
+    // The second panel: the end date and total duration, or the rubber work's duration.
+    void UpdateStatus();
 
     TNetworkControl* Network() const { return network_; }
     const QString& CurrentFileName() const { return currentFileName_; }

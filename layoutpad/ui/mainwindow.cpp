@@ -30,6 +30,7 @@
 #include "pictext.h"
 #include "planemap.h"
 #include "polyshapes.h"
+#include "previewframe.h"
 #include "propertydialogs.h"
 #include "printer.h"
 #include "recentfilesmenu.h"
@@ -288,14 +289,7 @@ void TMainForm::createActions() {
     act_FileClose = make("关闭(&C)", "关闭当前的平面图文件");
     act_FileClose->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     act_FilePrint = make("打印(&P)...", "打印当前的平面图", QKeySequence(Qt::CTRL | Qt::Key_P));
-    act_FilePrint->setIcon(drawnIcon([](QPainter& p) {
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(5.5, 2.5, 9, 6));
-        p.setBrush(QColor(180, 180, 180));
-        p.drawRect(QRectF(2.5, 8.5, 15, 7));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(5.5, 13.5, 9, 4));
-    }));
+    act_FilePrint->setIcon(TPreviewFrame::Picture(pcPrint, 20));
     act_FilePrintSet = make("打印机设置(&R)...", "设置打印机");
     act_FilePrintSet->setIcon(st->standardIcon(QStyle::SP_ComputerIcon));
     act_FilePreview = make("打印预览(&V)...", "予览当前平面图的打印效果");

@@ -368,20 +368,37 @@ private:
 
     void readValue(TPersistent& obj, const PropInfo& p) {
         if (!p.writable) fail(QStringLiteral("Property is read-only"));
+        // A value the writer leaves out (the declared default; by type a 0 or an empty string)
+        // reads as what the new object already holds: what is shown is then what the next save
+        // writes, even where the constructor gives another value.
+        const auto setOrd = [&](int64_t v) {
+            if (!p.defaultValue || *p.defaultValue != v) p.setOrd(obj, v);
+        };
         switch (p.kind) {
-            case PropKind::Integer: return p.setOrd(obj, readOrdinal(p));
+            case PropKind::Integer: return setOrd(readOrdinal(p));
             case PropKind::Char: {
                 if (r_.NextValue() != vaString) invalidValue();
                 const QByteArray s = r_.ReadStringBytes();
                 if (s.size() != 1) invalidValue();
-                return p.setOrd(obj, uint8_t(s[0]));
+                return setOrd(uint8_t(s[0]));
             }
-            case PropKind::Enumeration: return p.setOrd(obj, readEnumeration(p.valueNames));
-            case PropKind::Set: return p.setOrd(obj, readSet(p.valueNames));
-            case PropKind::Float:
-                return p.setFloat(obj, p.floatType == FloatType::Single ? double(r_.ReadSingleFloat()) : r_.ReadFloat());
-            case PropKind::String: return p.setString(obj, r_.ReadString());
-            case PropKind::Int64: return p.setOrd(obj, r_.ReadInt64());
+            case PropKind::Enumeration: return setOrd(readEnumeration(p.valueNames));
+            case PropKind::Set: return setOrd(readSet(p.valueNames));
+            case PropKind::Float: {
+                const double v = p.floatType == FloatType::Single ? double(r_.ReadSingleFloat()) : r_.ReadFloat();
+                if (v != 0) p.setFloat(obj, v);
+                return;
+            }
+            case PropKind::String: {
+                const QString v = r_.ReadString();
+                if (!v.isEmpty()) p.setString(obj, v);
+                return;
+            }
+            case PropKind::Int64: {
+                const int64_t v = r_.ReadInt64();
+                if (v != 0) p.setOrd(obj, v);
+                return;
+            }
             case PropKind::Font: invalidValue();
             case PropKind::Method:
                 if (r_.ReadValue() != vaNil) invalidValue();  // no root publishes methods

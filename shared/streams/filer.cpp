@@ -89,6 +89,19 @@ void TWriter::WriteString(const QString& text) {
             for (qsizetype k = 0; k < n; ++k) d[k] = char(u[k]);
             return;
         }
+        if (n < 128) {  // likely short once encoded too: encoded in place, its length set after
+            room(2 + 2 * n);
+            const qsizetype at = out_.size();
+            out_.append(char(vaString));
+            out_.append('\0');
+            gbk::appendEncoded(text, out_);
+            const qsizetype len = out_.size() - at - 2;
+            if (len < 256) {
+                out_[at + 1] = char(uint8_t(len));
+                return;
+            }
+            out_.truncate(at);  // four-byte forms made it long: it takes the long tag
+        }
     }
     WriteStringBytes(encodeText(text));
 }

@@ -334,6 +334,7 @@ QWidget* TFrmBaoshuSet::buildFontPage(int which) {
     QCheckBox* boxes[] = {f.bold, f.italic, f.engrave, f.emboss, f.shadow, f.underline, f.strike, f.doubleStrike};
     for (int i = 0; i < 8; ++i) g->addWidget(boxes[i], 2 + i / 2, 1 + i % 2);
     g->setColumnStretch(0, 1);
+    g->setRowStretch(6, 1);  // spare height goes to the list, not above it
     outer->addWidget(group);
 
     auto* options = new QHBoxLayout;

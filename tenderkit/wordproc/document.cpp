@@ -741,14 +741,7 @@ void Document::SaveAs(const QString& fileName) {
 }
 
 void Document::Open(const QString& fileName) {
-    FileContent content = readContent(readFileBytes(fileName), fileName);
-    // A text file's last line break ends its last paragraph, whose mark the document's own
-    // final mark stands for: saving and opening again then gives the same text.
-    auto& paras = content.body.paras;
-    if (content.body.plain && paras.size() > 1 &&
-        std::all_of(paras.back().runs.begin(), paras.back().runs.end(),
-                    [](const Run& r) { return r.text.isEmpty(); }))
-        paras.pop_back();
+    const FileContent content = readDocumentContent(readFileBytes(fileName), fileName);
     // Nothing of a replaced document is undone: no undo record of the load is kept.
     text_->setUndoRedoEnabled(false);
     removeRange(text_.get(), 0, text_->characterCount());

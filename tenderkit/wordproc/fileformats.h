@@ -28,6 +28,9 @@ FileKind sniff(const QByteArray& bytes, qsizetype* offset);
 // Reads a file's bytes into content; a compound file goes through the installed converter, a
 // zip archive is refused with a message naming the file.
 FileContent readContent(const QByteArray& bytes, const QString& fileName);
+// The same for a whole document being opened: a text file's last line break ends its last
+// paragraph instead of starting an empty one.
+FileContent readDocumentContent(const QByteArray& bytes, const QString& fileName);
 QByteArray readFileBytes(const QString& fileName);
 
 // Plain text: UTF-8 when marked or valid, UTF-16 when marked, else GBK; CR, LF or CRLF end

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace wp {
 
@@ -51,6 +52,18 @@ FileContent readContent(const QByteArray& bytes, const QString& fileName) {
     }
     FileContent content;
     content.body = readText(at ? bytes.mid(at) : bytes);
+    return content;
+}
+
+FileContent readDocumentContent(const QByteArray& bytes, const QString& fileName) {
+    FileContent content = readContent(bytes, fileName);
+    // A text file's last line break ends its last paragraph, whose mark the document's own
+    // final mark stands for: saving and opening again then gives the same text.
+    auto& paras = content.body.paras;
+    if (content.body.plain && paras.size() > 1 &&
+        std::all_of(paras.back().runs.begin(), paras.back().runs.end(),
+                    [](const Run& r) { return r.text.isEmpty(); }))
+        paras.pop_back();
     return content;
 }
 
@@ -124,11 +137,12 @@ QByteArray writeText(const QTextDocument* doc) {
         out += t;
         out += QStringLiteral("\r\n");
     }
-    // GBK when every character has a GBK form that reads back as itself; otherwise UTF-8
-    // marked as such, since no standard decoder takes GB18030's four-byte forms beside the
-    // euro sign's single byte.
+    // GBK when every character has a GBK form and the bytes open again as the same text (a
+    // few GBK texts are valid UTF-8 too, and an unmarked file is read as UTF-8 first);
+    // otherwise UTF-8 marked as such, since no standard decoder takes GB18030's four-byte
+    // forms beside the euro sign's single byte.
     const QByteArray gbkBytes = gbk::encode(out);
-    if (gbk::isPureGbk(out) && gbk::decode(gbkBytes) == out) return gbkBytes;
+    if (gbk::isPureGbk(out) && decodeText(gbkBytes) == out) return gbkBytes;
     return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 

@@ -258,3 +258,35 @@ TEST_F(GlideWindow, a_generated_network_renders) {
     const QString png = QStringLiteral(ARROWGRAM_PNG_DIR) + "/arrowgram_flowline.png";
     EXPECT_TRUE(win->grab().save(png));
 }
+
+// The total duration in the status bar follows every change of the network at once, with no
+// mouse move over it: a generated flow line, a paste, and a network read from a file.
+TEST_F(GlideWindow, status_bar_shows_the_total_duration_after_each_change) {
+    const QString duration = QString::fromUtf8("  总工期: ");
+    win->New();
+    EXPECT_TRUE(win->StatusText(1).endsWith(duration + "0"));
+    glideWith(3, 4, 1);
+    action("ActGlide")->trigger();
+    click(at(1));
+    TQMRNetwork& net = ctl()->Network();
+    ASSERT_EQ(net.GetProjectDuration(), 12.0f);  // (3 + 4 - 1) rhythms of 2 days
+    EXPECT_TRUE(win->StatusText(1).endsWith(duration + "12")) << win->StatusText(1).toStdString();
+
+    action("ActEdit")->trigger();
+    click(at(1, 10));
+    ASSERT_TRUE(net.Works().GetSelectedWork());
+    action("ActCopy")->trigger();
+    const int last = net.Nodes()[net.Nodes().Count() - 1]->NewID();
+    click(at(last));
+    action("ActPase")->trigger();
+    ASSERT_EQ(net.GetProjectDuration(), 14.0f);
+    EXPECT_TRUE(win->StatusText(1).endsWith(duration + "14")) << win->StatusText(1).toStdString();
+
+    const QString name = dir.filePath("flow.nwm");
+    win->SaveDialog = [&](const QString&, const QString&, const QString&) { return name; };
+    ASSERT_TRUE(win->SaveAs());
+    win->New();
+    EXPECT_TRUE(win->StatusText(1).endsWith(duration + "0"));
+    ASSERT_TRUE(win->OpenNetWork(name));
+    EXPECT_TRUE(win->StatusText(1).endsWith(duration + "14")) << win->StatusText(1).toStdString();
+}

@@ -4,6 +4,7 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "codec.h"
 #include "extended.h"
 #include "fixtures.h"
 
@@ -89,6 +90,10 @@ TEST(Strings, ShorterThan256BytesUseTag6AndLongerTag12CountingEncodedBytes) {
         {QString(256, 'x'), 12, 256},
         {QString(127, QChar(0x4E2D)) + "x", 6, 255},  // 中 is two GBK bytes
         {QString(128, QChar(0x4E2D)), 12, 256},
+        {QString(127, QChar(0x4E2D)), 6, 254},
+        {QString(63, QChar(0x00A9)) + "xyz", 6, 255},  // © takes the four-byte form
+        {QString(64, QChar(0x00A9)), 12, 256},
+        {QStringLiteral("宋") + QChar(0xD800), 6, 3},  // a lone surrogate is written "?"
     };
     for (const Case& c : cases) {
         TSample s;
@@ -99,7 +104,10 @@ TEST(Strings, ShorterThan256BytesUseTag6AndLongerTag12CountingEncodedBytes) {
         EXPECT_EQ(uint8_t(e[at]), c.tag);
         const qsizetype len = c.tag == 6 ? uint8_t(e[at + 1]) : qsizetype(qFromLittleEndian<int32_t>(e.constData() + at + 1));
         EXPECT_EQ(len, c.bytes);
-        EXPECT_EQ(ReadComponentAs<TSample>(WriteComponent(s), sampleClasses())->Caption, c.text);
+        EXPECT_EQ(e.mid(at + (c.tag == 6 ? 2 : 5), len), gbk::encode(c.text));
+        if (!c.text.contains(QChar(0xD800))) {
+            EXPECT_EQ(ReadComponentAs<TSample>(WriteComponent(s), sampleClasses())->Caption, c.text);
+        }
     }
 }
 
@@ -289,6 +297,56 @@ TEST(Paths, AnEmptyFontNameReadsAsTheConstructorsNameAndSavesUnchanged) {
     EXPECT_FALSE(s->Sub.Inner.Font.Name().isEmpty());
     const QByteArray saved = WriteComponent(*s);
     EXPECT_EQ(WriteComponent(*ReadComponentAs<TSample>(saved, sampleClasses())), saved);
+}
+
+namespace {
+// Constructor values other than what an absent entry would mean.
+class TPreset : public TComponent {
+    STREAMS_CLASS(TPreset, TComponent)
+public:
+    float Scale = 1.5f;
+    double Span = 2;
+    QString Label = QStringLiteral("标签");
+    int64_t Id = 9;
+    int Mode = 2;
+    static void DeclareProperties(Properties<TPreset>& p) {
+        p.add("Scale", &TPreset::Scale);
+        p.add("Span", &TPreset::Span);
+        p.add("Label", &TPreset::Label);
+        p.add("Id", &TPreset::Id);
+        p.add("Mode", &TPreset::Mode).def(0);
+    }
+};
+}  // namespace
+
+TEST(Paths, AValueTheWriterLeavesOutReadsAsTheConstructorsValueAndSavesUnchanged) {
+    ClassRegistry classes;
+    classes.RegisterClass<TPreset>();
+    const TPreset fresh;
+    const QByteArray freshBytes = WriteComponent(fresh);
+    const struct {
+        const char* entry;
+        const char* value;
+    } cases[] = {
+        {"Scale", "05 00000000000000000000"},  // extended 0
+        {"Scale", "05 00000065050000000000"},  // too small for a single: 0 once held
+        {"Scale", "0200"},                     // an integer read as a float
+        {"Span", "05 00000000000000000080"},   // negative zero
+        {"Label", "0600"},
+        {"Id", "13 0000000000000000"},
+        {"Mode", "0200"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + " " + c.value);
+        const QByteArray stream = StreamBuilder().header("TPreset").str(c.entry).raw(hex(c.value)).byte(0).byte(0).b;
+        const auto s = ReadComponentAs<TPreset>(stream, classes);
+        EXPECT_EQ(s->Scale, fresh.Scale);
+        EXPECT_EQ(s->Span, fresh.Span);
+        EXPECT_EQ(s->Label, fresh.Label);
+        EXPECT_EQ(s->Id, fresh.Id);
+        EXPECT_EQ(s->Mode, fresh.Mode);
+        EXPECT_EQ(WriteComponent(*s), freshBytes);
+    }
 }
 
 TEST(Collections, AnEmptyStoredCollectionKeepsTheConstructorsItemsAndAnyOtherReplacesThem) {

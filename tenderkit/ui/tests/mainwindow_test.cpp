@@ -1,6 +1,8 @@
 // The main window with its section editor, driven as a user would, offscreen; every question is
 // answered through the prompt service.
 #include "app.h"
+#include "baoshuset.h"
+#include "biaoshuinfo.h"
 #include "createbiaoshu.h"
 #include "doctreeview.h"
 #include "ini.h"
@@ -23,8 +25,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -76,6 +85,7 @@ protected:
         // No converter and no other programs unless a test puts them in the program folder.
         oldPath_ = qgetenv("PATH");
         qputenv("PATH", elsewhere_.path().toUtf8());
+        prepareFolder();
         edit = std::make_unique<TFrm_WordEdit>();
         create = std::make_unique<Tfrm_CreateBiaoShu>();
         main = std::make_unique<TFrm_Main>(edit.get(), create.get());
@@ -94,6 +104,8 @@ protected:
         platform::setProgramFolder(QString());
     }
 
+    // Files the window finds when it starts.
+    virtual void prepareFolder() {}
     QString file(const QString& name) const { return QDir(folder_.path()).filePath(name); }
     TQMRDocTreeView* tree() const { return main->MainTree(); }
     QTextEdit* textEdit() const { return edit->Ole_Word->editor()->textEdit(); }
@@ -624,3 +636,294 @@ TEST(AboutBox, ShowsTheSystemAndItsMemory) {
 }
 
 }  // namespace
+
+// ---- templates and settings ------------------------------------------------------------------
+
+namespace {
+
+// Once a modal dialog of type D is up, `act` handles it; any other modal window is rejected
+// so that a wrong dialog fails the test instead of hanging it.
+template <class D>
+void onModal(std::function<void(D*)> act) {
+    QTimer::singleShot(0, [act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<D*>(w)) {
+            act(d);
+        } else {
+            ADD_FAILURE() << "expected dialog not shown";
+            if (auto* other = qobject_cast<QDialog*>(w)) other->reject();
+        }
+    });
+}
+
+void click(QWidget* dialog, const QString& text) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+QStringList captions(const TQMRBiaoShu& doc) {
+    QStringList out;
+    for (int i = 0; i < doc.DocFiles().Count(); ++i) out << doc.DocFiles().Items(i)->Caption();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(MainWindow, DocumentSettingsMarkTheDocumentModifiedOnOkAndNeverOnCancel) {
+    openName = makeDocument(QStringLiteral("属性.DBK"), {rtf(QStringLiteral("甲"))});
+    ASSERT_TRUE(main->BiaoOpen());
+    ASSERT_FALSE(tree()->IsModified());
+    TBiaoShuInfo& info = tree()->QMRTreeDoc().BiaoShuInfo();
+
+    onModal<TFrmBaoshuSet>([](TFrmBaoshuSet* d) {
+        EXPECT_EQ(d->PageControl1->tabText(d->PageControl1->currentIndex()), QStringLiteral("文档信息"));
+        d->edtProjectName->setText(QStringLiteral("雁禾小区"));
+        click(d, QStringLiteral("取消"));
+    });
+    EXPECT_FALSE(main->BiaoProperty());
+    EXPECT_FALSE(tree()->IsModified());
+    EXPECT_EQ(info.BasicInfo().ProjectName(), QString());
+
+    // Confirmed unchanged, the document counts as changed all the same.
+    onModal<TFrmBaoshuSet>([](TFrmBaoshuSet* d) { click(d, QStringLiteral("确认")); });
+    EXPECT_TRUE(main->BiaoProperty());
+    EXPECT_TRUE(tree()->IsModified());
+
+    onModal<TFrmBaoshuSet>([](TFrmBaoshuSet* d) {
+        d->edtProjectName->setText(QStringLiteral("雁禾小区"));
+        click(d, QStringLiteral("确认"));
+    });
+    EXPECT_TRUE(main->BiaoProperty());
+    EXPECT_EQ(info.BasicInfo().ProjectName(), QStringLiteral("雁禾小区"));
+    EXPECT_TRUE(prompts->asked.empty());
+}
+
+TEST_F(MainWindow, DefaultsAreWrittenOnlyAfterOkAndStartTheNextNewDocument) {
+    onModal<TFrmBaoshuSet>([](TFrmBaoshuSet* d) {
+        d->edtProjectName->setText(QStringLiteral("缺省工程"));
+        click(d, QStringLiteral("取消"));
+    });
+    EXPECT_FALSE(main->EditDefaults());
+    EXPECT_FALSE(QFile::exists(DefaultsFileName()));
+
+    onModal<TFrmBaoshuSet>([](TFrmBaoshuSet* d) {
+        d->edtProjectName->setText(QStringLiteral("缺省工程"));
+        click(d, QStringLiteral("确认"));
+    });
+    EXPECT_TRUE(main->EditDefaults());
+    ASSERT_TRUE(QFile::exists(DefaultsFileName()));
+    EXPECT_EQ(LoadDefaults()->BiaoShuInfo().BasicInfo().ProjectName(), QStringLiteral("缺省工程"));
+    // The open document keeps its own settings and stays unchanged.
+    EXPECT_EQ(tree()->QMRTreeDoc().BiaoShuInfo().BasicInfo().ProjectName(), QString());
+    EXPECT_FALSE(tree()->IsModified());
+    ASSERT_TRUE(main->BiaoNew());
+    EXPECT_EQ(tree()->QMRTreeDoc().BiaoShuInfo().BasicInfo().ProjectName(), QStringLiteral("缺省工程"));
+}
+
+TEST_F(MainWindow, ADefaultsFileThatCannotBeWrittenIsReported) {
+    QDir(folder_.path()).mkdir(QStringLiteral("BshIni.Dll"));  // a folder stands in the way
+    onModal<TFrmBaoshuSet>([](TFrmBaoshuSet* d) { click(d, QStringLiteral("确认")); });
+    EXPECT_FALSE(main->EditDefaults());
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_TRUE(QFileInfo(DefaultsFileName()).isDir());
+}
+
+class MainWindowTemplates : public MainWindow {
+protected:
+    void prepareFolder() override {
+        QDir(folder_.path()).mkdir(QStringLiteral("Template"));
+        road = writeTemplate(QStringLiteral("Template/Road.DMK"), {{"路基", 0}, {"路基填筑", 1}, {"分层压实", 2}, {"路面", 0}});
+        bridge = writeTemplate(QStringLiteral("Template/Bridge.DMK"), {{"桥墩", 0}});
+        TBSystemSet list;
+        for (const char* name : {"Template/Road.DMK", "Template/Bridge.DMK"}) {
+            TSysSetItem* it = list.SysSets().Add();
+            it->FileName = QString::fromUtf8(name);
+            it->Selected = true;
+        }
+        WriteSystemSet(list, file(QStringLiteral("SystemSet.Dll")));
+    }
+    // Sections as (caption, parent index); each holds its caption as text.
+    QString writeTemplate(const QString& name, std::initializer_list<std::pair<const char*, int>> sections) {
+        TQMRBiaoShu doc;
+        doc.SetStoresSettings(false);
+        for (const auto& [caption, parent] : sections) {
+            TDocFileItem* it = doc.DocFiles().Add();
+            it->SetCaption(QString::fromUtf8(caption));
+            it->SetParentIndex(parent);
+            it->LoadDataFromBytes(rtf(QString::fromUtf8(caption)));
+        }
+        WriteBiaoShuFile(doc, file(name));
+        return file(name);
+    }
+    TQMRDocTreeView* templateTree(int i) const { return main->Templet()->Tree(i); }
+    // Gives the tree the focus the way a click does; it becomes the current tree.
+    void focus(TQMRDocTreeView* t) {
+        main->activateWindow();
+        t->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+    QString road, bridge;
+};
+
+TEST_F(MainWindowTemplates, TheBrowserIsDockedAtStartAndClosingItCollapsesThePanel) {
+    QTabWidget* pages = main->Templet()->Pages();
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("Road"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Bridge"));
+    EXPECT_EQ(templateTree(0)->NodeCount(), 4);
+    EXPECT_TRUE(templateTree(0)->dragEnabled());
+    // The new document is opened last and is the current tree.
+    EXPECT_EQ(main->CurrentTree(), tree());
+    EXPECT_TRUE(prompts->asked.empty());
+
+    main->Templet()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(main->PnlLeft()->isVisible());
+    EXPECT_FALSE(main->SplitterBottom()->isVisible());
+
+    main->ActTemplet->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(main->Templet()->isVisible());
+    EXPECT_TRUE(main->SplitterBottom()->isVisible());
+    EXPECT_NEAR(main->PnlLeft()->height(), main->centralWidget()->height() / 2, 8);
+    EXPECT_EQ(pages->count(), 2);
+    // Already shown: nothing happens.
+    main->ActTemplet->trigger();
+    EXPECT_EQ(pages->count(), 2);
+}
+
+TEST_F(MainWindowTemplates, ScreenshotOfTheDockedBrowser) {
+    focus(templateTree(0));
+    templateTree(0)->setCurrentItem(templateTree(0)->NodeAt(1));
+    QApplication::processEvents();
+    const QImage shot = main->grab().toImage();
+    ASSERT_TRUE(shot.save(QDir(QStringLiteral(TENDERKIT_PNG_DIR)).filePath(QStringLiteral("tenderkit_templet.png"))));
+    EXPECT_EQ(text(), QStringLiteral("路基填筑\r"));
+}
+
+TEST_F(MainWindowTemplates, WithTheFocusInATemplateSaveAndTheNodeCommandsActOnTheTemplate) {
+    TQMRDocTreeView* road = templateTree(0);
+    focus(road);
+    ASSERT_EQ(main->CurrentTree(), road);
+    road->setCurrentItem(road->NodeAt(3));  // 路面
+    main->ActAddNode->trigger();
+    main->ActMoveUp->trigger();
+    EXPECT_EQ(road->NodeCount(), 5);
+    EXPECT_EQ(tree()->NodeCount(), 0);
+    EXPECT_TRUE(road->IsModified());
+    EXPECT_FALSE(tree()->IsModified());
+
+    main->ActBiaoSave->trigger();
+    EXPECT_EQ(saveDialogs, 0);
+    EXPECT_FALSE(road->IsModified());
+    const std::unique_ptr<TQMRBiaoShu> saved = ReadBiaoShuFile(this->road);
+    EXPECT_EQ(captions(*saved), (QStringList{QStringLiteral("路基"), QStringLiteral("路基填筑"), QStringLiteral("分层压实"),
+                                             QStringLiteral("新节点"), QStringLiteral("路面")}));
+
+    // Back in the document's tree the commands act there again.
+    focus(tree());
+    ASSERT_EQ(main->CurrentTree(), tree());
+    main->ActAddNode->trigger();
+    EXPECT_EQ(tree()->NodeCount(), 1);
+    EXPECT_EQ(road->NodeCount(), 5);
+}
+
+TEST_F(MainWindowTemplates, ASubtreeDraggedFromATemplateIsCopiedIntoTheDocument) {
+    TQMRDocTreeView* road = templateTree(0);
+    road->setCurrentItem(road->NodeAt(1));  // 路基填筑 with its child
+    std::unique_ptr<QMimeData> data(road->DragData());
+    const QPoint below(20, tree()->viewport()->height() - 5);  // the empty area below all nodes
+    QDragEnterEvent enter(below, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree()->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(below), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree()->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+
+    ASSERT_EQ(tree()->NodeCount(), 2);
+    EXPECT_EQ(tree()->NodeAt(0)->text(0), QStringLiteral("路基填筑"));
+    EXPECT_EQ(tree()->NodeAt(1)->parent(), tree()->NodeAt(0));
+    EXPECT_TRUE(tree()->IsModified());
+    EXPECT_FALSE(road->IsModified());
+    // The copies carry the sections' contents.
+    select(node(1));
+    EXPECT_EQ(text(), QStringLiteral("分层压实\r"));
+    EXPECT_EQ(road->NodeCount(), 4);
+}
+
+TEST_F(MainWindowTemplates, ClosingWithOnlyATemplateModifiedAsksAndYesSavesBoth) {
+    openName = makeDocument(QStringLiteral("标书.DBK"), {rtf(QStringLiteral("甲"))});
+    ASSERT_TRUE(main->BiaoOpen());
+    TQMRDocTreeView* bridgeTree = templateTree(1);
+    focus(bridgeTree);
+    bridgeTree->setCurrentItem(bridgeTree->NodeAt(0));
+    type(QStringLiteral("加高"));  // stored into the template's section on closing
+    EXPECT_FALSE(tree()->IsModified());
+
+    prompts->answers = {platform::IDCANCEL};
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(askedTexts(), QStringList{kCloseQuestion});
+    EXPECT_TRUE(bridgeTree->IsModified());
+
+    // Yes writes the document again and every modified template.
+    ASSERT_TRUE(QFile::remove(openName));
+    prompts->answers = {platform::IDYES};
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(QFile::exists(openName));
+    EXPECT_EQ(saveDialogs, 0);
+    const std::unique_ptr<TQMRBiaoShu> saved = ReadBiaoShuFile(bridge);
+    ASSERT_EQ(saved->DocFiles().Count(), 1);
+    EXPECT_NE(saved->DocFiles().Items(0)->Data(), rtf(QStringLiteral("桥墩")));
+    EXPECT_FALSE(bridgeTree->IsModified());
+}
+
+TEST_F(MainWindowTemplates, SaveAllWritesTheDocumentFromItsOwnTreeAndKeepsTheCurrentTree) {
+    TQMRDocTreeView* road = templateTree(0);
+    focus(road);
+    road->setCurrentItem(road->NodeAt(3));
+    prompts->answers = {platform::IDYES};
+    main->ActDeleteNode->trigger();
+    saveName = file(QStringLiteral("全部.DBK"));
+    main->act_SaveAll->trigger();
+    EXPECT_EQ(saveDialogs, 1);  // the new document asks for its name
+    EXPECT_TRUE(QFile::exists(saveName));
+    EXPECT_EQ(tree()->FileName(), saveName);
+    EXPECT_EQ(captions(*ReadBiaoShuFile(this->road)), (QStringList{QStringLiteral("路基"), QStringLiteral("路基填筑"), QStringLiteral("分层压实")}));
+    EXPECT_EQ(main->CurrentTree(), road);
+    EXPECT_FALSE(main->Templet()->AnyTemplateModified());
+}
+
+TEST_F(MainWindowTemplates, TheTemplateListCommandRebuildsTheTabsAndAFreedTreeLetsGoOfTheEditor) {
+    TQMRDocTreeView* bridgeTree = templateTree(1);
+    focus(bridgeTree);
+    bridgeTree->setCurrentItem(bridgeTree->NodeAt(0));
+    ASSERT_NE(edit->CurrentItem(), nullptr);
+    ASSERT_EQ(main->CurrentTree(), bridgeTree);
+
+    onModal<TFrm_SystemSet>([](TFrm_SystemSet* d) {
+        d->ListView1->setCurrentRow(1);  // Bridge
+        d->ListView1Click();
+        click(d, QStringLiteral("确认"));
+    });
+    main->ActSysSet->trigger();
+    EXPECT_EQ(main->Templet()->Pages()->count(), 1);
+    EXPECT_EQ(main->Templet()->Pages()->tabText(0), QStringLiteral("Road"));
+    EXPECT_EQ(edit->CurrentItem(), nullptr);
+    EXPECT_EQ(main->CurrentTree(), tree());
+    EXPECT_FALSE(ReadSystemSet(file(QStringLiteral("SystemSet.Dll")))->SysSets().Items(1)->Selected);
+
+    // Cancel leaves the tabs and the file alone.
+    const QByteArray before = readFile(file(QStringLiteral("SystemSet.Dll")));
+    onModal<TFrm_SystemSet>([](TFrm_SystemSet* d) {
+        d->ListView1->setCurrentRow(1);
+        d->ListView1Click();
+        click(d, QStringLiteral("取消"));
+    });
+    main->ActSysSet->trigger();
+    EXPECT_EQ(main->Templet()->Pages()->count(), 1);
+    EXPECT_EQ(readFile(file(QStringLiteral("SystemSet.Dll"))), before);
+}
