@@ -452,13 +452,31 @@ TEST(Records, ReadingStopsJustAfterTheRecordSoOtherDataMayFollow) {
 }
 
 TEST(Records, WritingToADeviceGivesTheSameBytesInBlocksAndReportsAFullDevice) {
+    // Well over one block; and over many of the pieces a large stream is gathered in before it
+    // is joined, with an entry larger than a piece and text encoded in place across their edges.
+    for (const int count : {3000, 6000}) {
+        TSample s;
+        for (int i = 0; i < count; ++i) {
+            TSampleItem* item = s.Items.Add();
+            item->Data = QByteArray(count > 3000 ? 400 : 50, char(i));
+            if (count > 3000) item->Text = QStringLiteral("工作%1").arg(i);
+            if (i == count / 2 && count > 3000) item->Data = QByteArray(3 << 20, 'x');
+        }
+        const QByteArray whole = WriteComponent(s);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        WriteComponent(buffer, s);
+        EXPECT_EQ(buffer.data().size(), whole.size()) << count;
+        EXPECT_TRUE(buffer.data() == whole) << count;
+        const auto back = ReadComponentAs<TSample>(whole, sampleClasses());
+        ASSERT_EQ(back->Items.Count(), count);
+        for (const int i : {0, count / 2, count - 1}) {
+            EXPECT_EQ(back->Items.Items(i)->Data, s.Items.Items(i)->Data);
+            EXPECT_EQ(back->Items.Items(i)->Text, s.Items.Items(i)->Text);
+        }
+    }
+
     TSample s;
-    for (int i = 0; i < 3000; ++i) s.Items.Add()->Data = QByteArray(50, char(i));  // well over one block
-    const QByteArray whole = WriteComponent(s);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    WriteComponent(buffer, s);
-    EXPECT_EQ(buffer.data(), whole);
 
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);
