@@ -1289,11 +1289,16 @@ void TCanvas::Draw(int x, int y, const QImage& image) {
 }
 
 void TCanvas::StretchDraw(const TRect& rc, const QImage& image) {
-    if (image.isNull() || rc.IsEmpty()) return;
+    if (rc.IsEmpty()) return;
+    StretchDraw(QRectF(rc.Left, rc.Top, rc.Width(), rc.Height()), image);
+}
+
+void TCanvas::StretchDraw(const QRectF& rc, const QImage& image) {
+    if (image.isNull() || rc.isEmpty()) return;
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter_.drawImage(QRectF(rc.Left, rc.Top, rc.Width(), rc.Height()), image);
+    painter_.drawImage(rc, image);
 }
 
 void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& src) {

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
+#include <list>
+#include <mutex>
 
 #include "app.h"
 #include "codec.h"
@@ -44,15 +46,25 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromBytes(const QString& className, 
     g->className_ = className;
     g->bytes_ = std::move(bytes);
     if (const char* fmt = imageFormat(className); fmt && !g->bytes_.isEmpty()) {
+        // Only the header is read here: a plan of large pictures opens without holding them
+        // decoded, and each is decoded when drawn at the size it is drawn.
         QBuffer buf(&g->bytes_);
         buf.open(QIODevice::ReadOnly);
         QImageReader reader(&buf, fmt);
         reader.setDecideFormatFromContent(false);
-        if (!reader.read(&g->image_) || g->image_.isNull())
-            throw platform::UserError(invalidMessage(className));
+        QSize size = reader.canRead() ? reader.size() : QSize();
+        if (reader.canRead() && !size.isValid()) {
+            const QImage whole = reader.read();  // a format that names no size in its header
+            size = whole.size();
+        }
+        if (size.isEmpty()) throw platform::UserError(invalidMessage(className));
+        g->size_ = size;
     }
     return g;
 }
+
+TPlanGraphic::TPlanGraphic(const TPlanGraphic& other)
+    : className_(other.className_), bytes_(other.bytes_), size_(other.size_) {}
 
 std::unique_ptr<TPlanGraphic> TPlanGraphic::FromFile(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -73,6 +85,69 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromFile(const QString& fileName) {
                                       .arg(QDir::toNativeSeparators(fileName), f.errorString()));
     if (f.size() > kMaxGraphicBytes) throw platform::UserError(invalidMessage(cls));
     return FromBytes(cls, f.readAll());
+}
+
+namespace {
+// Decoded parts kept across paints, newest last; the oldest go once the total passes the budget.
+constexpr qsizetype kKeptBudgetBytes = 128LL * 1024 * 1024;
+struct KeptParts {
+    std::mutex lock;
+    std::list<const TPlanGraphic*> order;
+    qsizetype bytes = 0;
+};
+KeptParts& keptParts() {
+    static KeptParts kept;
+    return kept;
+}
+}  // namespace
+
+TPlanGraphic::~TPlanGraphic() {
+    if (keptSize_.isEmpty() && kept_.isNull()) return;
+    KeptParts& k = keptParts();
+    std::lock_guard guard(k.lock);
+    k.order.remove(this);
+    k.bytes -= kept_.sizeInBytes();
+}
+
+QImage TPlanGraphic::Part(const QRect& source, const QSize& size) const {
+    const char* fmt = imageFormat(className_);
+    if (!fmt || bytes_.isEmpty() || source.isEmpty() || size.isEmpty()) return {};
+    KeptParts& k = keptParts();
+    {
+        std::lock_guard guard(k.lock);
+        if (source == keptSource_ && size == keptSize_) {
+            k.order.remove(this);
+            k.order.push_back(this);
+            return kept_;
+        }
+    }
+    QByteArray bytes = bytes_;  // shared, not copied
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, fmt);
+    reader.setDecideFormatFromContent(false);
+    const QRect whole(QPoint(), size_);
+    if (source != whole) reader.setClipRect(source & whole);
+    if (size != source.size()) reader.setScaledSize(size);
+    const QImage image = reader.read();  // damaged data past a sound header draws nothing
+
+    std::lock_guard guard(k.lock);
+    k.order.remove(this);
+    k.bytes -= kept_.sizeInBytes();
+    kept_ = image;
+    keptSource_ = source;
+    keptSize_ = size;
+    k.bytes += kept_.sizeInBytes();
+    k.order.push_back(this);
+    while (k.bytes > kKeptBudgetBytes && k.order.front() != this) {
+        const TPlanGraphic* oldest = k.order.front();
+        k.order.pop_front();
+        k.bytes -= oldest->kept_.sizeInBytes();
+        oldest->kept_ = QImage();
+        oldest->keptSource_ = QRect();
+        oldest->keptSize_ = QSize();
+    }
+    return image;
 }
 
 std::unique_ptr<TPlanGraphic> TPlanGraphic::Clone() const {
