@@ -1,5 +1,6 @@
 // Paints the visible part of a 10,000-work flow-line network into a 1920 x 1080 backing image
-// and prints how long one paint takes.
+// and prints how long one paint takes, beside a plain baseline: the same figures recorded once
+// and replayed through QPainter into an image of the same size.
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "app.h"
 #include "canvas.h"
 #include "netview.h"
+#include "qpainter_replay.h"
 
 namespace {
 
@@ -78,17 +80,35 @@ int main(int argc, char** argv) {
         net.SetSmallWidth(v.smallWidth);
         net.SetStartJinDu(v.startJinDu);
         net.SetTopLineID(v.topLine);
+        // The baseline: what the paint draws, recorded through the canvas on a vector device.
+        RecordingDevice recording(backing.Size());
+        {
+            TCanvas canvas(&recording);
+            const TRect all{0, 0, backing.Size().width(), backing.Size().height()};
+            canvas.SetClipRect(all);
+            PaintNetworkScreen(canvas, net, all, all.Width(), true);
+        }
+        QImage plain(backing.Size(), QImage::Format_RGB32);
         RenderNetwork(backing, net);  // fonts and glyph caches warm up
-        std::vector<double> ms;
-        for (int i = 0; i < 10; ++i) {
-            const auto a = Clock::now();
+        recording.replay(plain);
+        // Paint and baseline take turns, so that a busy machine slows both alike.
+        std::vector<double> ms, plainMs;
+        for (int i = 0; i < 15; ++i) {
+            auto a = Clock::now();
             RenderNetwork(backing, net);
             ms.push_back(msSince(a));
+            a = Clock::now();
+            recording.replay(plain);
+            plainMs.push_back(msSince(a));
         }
         std::sort(ms.begin(), ms.end());
-        std::printf("paint 1920x1080, %-20s median %6.1f ms, worst %6.1f ms\n", v.what,
-                    ms[ms.size() / 2], ms.back());
+        std::sort(plainMs.begin(), plainMs.end());
+        const double median = ms[ms.size() / 2], plainMedian = plainMs[plainMs.size() / 2];
+        std::printf("paint 1920x1080, %-20s median %6.1f ms, worst %6.1f ms; plain QPainter %6.1f ms "
+                    "(%zu calls), ratio %.2f\n",
+                    v.what, median, ms.back(), plainMedian, recording.calls(), median / plainMedian);
         backing.Image().save(QString("netdraw_bench_%1_%2.png").arg(v.smallWidth).arg(v.startJinDu));
+        plain.save(QString("netdraw_bench_%1_%2_plain.png").arg(v.smallWidth).arg(v.startJinDu));
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 // A plan of 10,000 mixed box shapes on a 1920 x 1080 view: full repaint, click hit test and
-// band selection of half the plan. Run with QT_QPA_PLATFORM=offscreen.
+// band selection of half the plan. The repaint is set beside a plain baseline: the same
+// figures recorded once and replayed through QPainter into an image of the view's size.
+// Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollArea>
@@ -9,6 +11,7 @@
 
 #include "boxshapes.h"
 #include "planemap.h"
+#include "qpainter_replay.h"
 
 using namespace layoutpad;
 
@@ -53,11 +56,33 @@ int main(int argc, char** argv) {
     }
     map->CreatePoints.clear();
 
-    const double repaint = bestOf(5, [&] {
-        map->InvalidateAll();
-        map->RenderPending();
-    });
+    map->InvalidateAll();
+    map->RenderPending();
     const TRect surface = map->BackingRect();
+
+    // The baseline: what the repaint draws, recorded through the canvas on a vector device
+    // and replayed through QPainter.
+    RecordingDevice recording(QSize(surface.Width(), surface.Height()));
+    {
+        TCanvas c(&recording);
+        c.SetWindowOrg(surface.Left, surface.Top);
+        c.SetClipRect(TRect(0, 0, surface.Width(), surface.Height()));
+        c.Brush().SetStyle(bsSolid);
+        c.Brush().SetColor(clWhite);
+        c.FillRect(surface);
+        map->PaintPlan(c, surface);
+    }
+    QImage plainImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
+    plainImage.fill(Qt::white);
+    // Repaint and baseline take turns, so that a busy machine slows both alike.
+    double repaint = 1e18, plainRepaint = 1e18;
+    for (int i = 0; i < 7; ++i) {
+        repaint = std::min(repaint, bestOf(1, [&] {
+                               map->InvalidateAll();
+                               map->RenderPending();
+                           }));
+        plainRepaint = std::min(plainRepaint, bestOf(1, [&] { recording.replay(plainImage); }));
+    }
 
     // A click where no shape is: the whole list is tested.
     TPoint empty{-50, -50};
@@ -97,6 +122,8 @@ int main(int argc, char** argv) {
     std::printf("plan: %d shapes, canvas %d x %d, surface %d x %d\n", map->MapComCount(), w, h,
                 surface.Width(), surface.Height());
     std::printf("full repaint of the view:       %8.2f ms  (target < 50)\n", repaint);
+    std::printf("  plain QPainter, same figures: %8.2f ms  (%zu calls), ratio %.2f (target <= 1.2)\n",
+                plainRepaint, recording.calls(), repaint / plainRepaint);
     std::printf("click hit test, nothing hit:    %8.3f ms  (target < 1)\n", missClick);
     std::printf("click hit test, last shape:     %8.3f ms\n", hitClick);
     std::printf("click on empty canvas (gesture):%8.3f ms\n", mouseClick);

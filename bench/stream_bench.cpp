@@ -1,10 +1,13 @@
-// Writes and reads component streams of growing size and prints the throughput each way.
+// Writes and reads component streams of growing size and prints the throughput each way,
+// beside the plainest in-memory writing of the same bytes (appending them, a record at a time,
+// to one growing buffer), and how 200,000 items fare against 100,000.
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <malloc.h>
+#include <map>
 
 #include "component_stream.h"
 
@@ -83,16 +86,20 @@ int main(int argc, char** argv) {
     std::printf("allocator: %s\n", systemAllocator ? "defaults" : "keeps freed memory");
     ClassRegistry classes;
     classes.RegisterClass<TBenchRoot>();
-    std::printf("%10s %10s %12s %12s %12s   (CPU time of one thread, best of 3)\n", "items", "MB", "write MB/s",
-                "to file MB/s", "read MB/s");
+    std::printf("%10s %8s %11s %12s %11s %11s   (CPU time of one thread, best of 5)\n", "items", "MB",
+                "write MB/s", "to file MB/s", "read MB/s", "plain MB/s");
     QFile sink("/dev/null");  // the device path writes in blocks; nothing is stored
     if (!sink.open(QIODevice::WriteOnly)) return 1;
+    struct Rates {
+        double write, file, read, plain;
+    };
+    std::map<int, Rates> rates;
     for (int count : {25000, 50000, 100000, 200000}) {
         TBenchRoot root;
         fill(root, count);
         QByteArray bytes;
-        double writeSec = 1e9, fileSec = 1e9, readSec = 1e9;
-        for (int run = 0; run < 3; ++run) {  // best of three
+        double writeSec = 1e9, fileSec = 1e9, readSec = 1e9, plainSec = 1e9;
+        for (int run = 0; run < 5; ++run) {  // best of five
             double t0 = cpuSeconds();
             bytes = WriteComponent(root);
             writeSec = std::min(writeSec, cpuSeconds() - t0);
@@ -104,8 +111,29 @@ int main(int argc, char** argv) {
             readSec = std::min(readSec, cpuSeconds() - t0);
             if (back->Items.Count() != count) return 1;
         }
+        // The baseline: the same bytes appended in pieces of one record's average size.
+        const qsizetype piece = std::max<qsizetype>(1, bytes.size() / count);
+        QByteArray plain;
+        for (int run = 0; run < 5; ++run) {
+            const double t0 = cpuSeconds();
+            QByteArray out;
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                out.append(bytes.constData() + at, std::min(piece, bytes.size() - at));
+            plain = std::move(out);
+            plainSec = std::min(plainSec, cpuSeconds() - t0);
+        }
+        if (plain != bytes) return 1;
         const double mb = double(bytes.size()) / (1024.0 * 1024.0);
-        std::printf("%10d %10.1f %12.0f %12.0f %12.0f\n", count, mb, mb / writeSec, mb / fileSec, mb / readSec);
+        rates[count] = {mb / writeSec, mb / fileSec, mb / readSec, mb / plainSec};
+        std::printf("%10d %8.1f %11.0f %12.0f %11.0f %11.0f\n", count, mb, mb / writeSec, mb / fileSec,
+                    mb / readSec, mb / plainSec);
     }
+    const Rates& a = rates[100000];
+    const Rates& b = rates[200000];
+    std::printf("throughput at 200,000 items / at 100,000: write %.2f, read %.2f (target 0.80 at least); "
+                "to file %.2f; plain append %.2f\n",
+                b.write / a.write, b.read / a.read, b.file / a.file, b.plain / a.plain);
+    std::printf("writing to bytes / plain append of the same bytes: %.2f at 100,000 items, %.2f at 200,000\n",
+                a.write / a.plain, b.write / b.plain);
     return 0;
 }

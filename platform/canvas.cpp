@@ -21,6 +21,7 @@ struct TCanvas::TextFont {
     QFont font;
     QFontMetricsF metrics;
     TextCell cell;
+    std::shared_ptr<QHash<QString, double>> widths;  // advances measured in this font
 };
 
 // Geometry of one drawing call in logical coordinates: areas the brush fills (alternate rule)
@@ -191,6 +192,28 @@ private:
     std::vector<MaskPx>& sparse_;
 };
 
+// Pixels of a figure in copy mode on a 32-bit image, written as they come: the last write to
+// a pixel wins, as in the mask.
+class DirectSink {
+public:
+    DirectSink(const QRect& box, QImage& img, const uint32_t* px)
+        : box_(box), bits_(img.bits()), bpl_(img.bytesPerLine()), px_(px) {}
+    void set(int x, int y, uint8_t v) {
+        if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
+        row(y)[x] = px_[v];
+    }
+    void setRun(int y, int x0, int x1, uint8_t v) {  // x0..x1 inside the box
+        std::fill(row(y) + x0, row(y) + x1 + 1, px_[v]);
+    }
+
+private:
+    uint32_t* row(int y) { return reinterpret_cast<uint32_t*>(bits_ + y * bpl_); }
+    QRect box_;
+    uchar* bits_;
+    qsizetype bpl_;
+    const uint32_t* px_;
+};
+
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
 // lies inside the polygons.
 template <class Span>
@@ -278,14 +301,24 @@ void lineDDA(FarPoint a, FarPoint b, bool includeLast, const QRect& box, Plot&& 
         return;
     }
     skip(k0);
+    // m and the remainder at k0 in closed form, then one step at a time: each step adds
+    // 2 minor <= 2 major to the remainder, so m moves by at most one.
+    const Wide den = 2 * Wide(std::max<int64_t>(major, 1));
+    const Wide num0 = Wide(major) + 2 * Wide(k0) * minor;
+    int64_t m = int64_t(num0 / den);
+    Wide rem = num0 % den;
     for (int64_t k = k0; k <= k1; ++k) {
-        const int64_t m = int64_t((Wide(major) + 2 * Wide(k) * minor) / (2 * Wide(std::max<int64_t>(major, 1))));
         const int64_t x = xMajor ? a.x + sx * k : a.x + sx * m;
         const int64_t y = xMajor ? a.y + sy * m : a.y + sy * k;
         if (y >= box.top() && y <= box.bottom() && x >= box.left() && x <= box.right())
             plot(int(x), int(y));
         else
             skip(1);
+        rem += 2 * Wide(minor);
+        if (rem >= den) {
+            rem -= den;
+            ++m;
+        }
     }
     skip(last - k1);
 }
@@ -580,81 +613,6 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                           .intersected(bounds);
     if (box.isEmpty()) return;
 
-    static thread_local MaskStorage store;
-    Mask mask(box, withBrush || !strokeDev.empty(), store);
-    if (withBrush) {
-        const TBrushStyle bs = ink.brushStyle;
-        auto span = [&](int y, int x0, int x1) {
-            if (bs == bsSolid) {
-                mask.setRun(y, x0, x1, kBrush);
-                return;
-            }
-            for (int x = x0; x <= x1; ++x) {
-                if (bs == bsSolid || hatchOn(bs, x, y))
-                    mask.set(x, y, kBrush);
-                else if (opaque)
-                    mask.set(x, y, kBrushBk);
-            }
-        };
-        if (!fig.devFill.empty()) {
-            for (const Figure::Span& sp : fig.devFill) {
-                const int x0 = std::max(sp.x0, box.left()), x1 = std::min(sp.x1, box.right());
-                if (sp.y >= box.top() && sp.y <= box.bottom() && x0 <= x1) span(sp.y, x0, x1);
-            }
-        } else {
-            scanFill(fillDev, false, box, span);
-        }
-    }
-    if (!strokeDev.empty())
-        scanFill(strokeDev, true, box,
-                 [&](int y, int x0, int x1) { mask.setRun(y, x0, x1, kPen); });
-    if (!thin.empty()) {
-        const auto pattern = stylePattern(ink.penStyle);
-        int period = 0;
-        for (int v : pattern) period += v;
-        int64_t step = 0;
-        auto skip = [&](int64_t n) { step += n; };
-        auto plot = [&](int x, int y) {
-            bool on = true;
-            if (period > 0) {
-                int pos = int(step % period);
-                for (size_t i = 0; i < pattern.size(); ++i) {
-                    if (pos < pattern[i]) {
-                        on = i % 2 == 0;
-                        break;
-                    }
-                    pos -= pattern[i];
-                }
-            }
-            ++step;
-            if (on)
-                mask.set(x, y, kPen);
-            else if (opaque)
-                mask.set(x, y, kPenBk);
-        };
-        for (size_t li = 0; li < thin.size(); ++li) {
-            const auto& pts = thin[li];
-            const auto& line = fig.lines[li];
-            if (!line.pixels.empty()) {
-                for (const QPoint& p : line.pixels) plot(p.x(), p.y());
-                continue;
-            }
-            if (pts.empty()) continue;
-            const bool allSame =
-                std::all_of(pts.begin(), pts.end(), [&](const FarPoint& p) { return p == pts.front(); });
-            if (allSame) {
-                if (line.closed || !line.skipLast) lineDDA(pts.front(), pts.front(), true, box, plot, skip);
-                continue;
-            }
-            for (size_t i = 0; i + 1 < pts.size(); ++i) lineDDA(pts[i], pts[i + 1], false, box, plot, skip);
-            if (line.closed)
-                lineDDA(pts.back(), pts.front(), false, box, plot, skip);
-            else if (!line.skipLast)
-                lineDDA(pts.back(), pts.back(), true, box, plot, skip);
-        }
-    }
-
-    // Write the pixels, one batch of one-row rectangles per colour.
     TColor penColor = ink.penColor, brushColor = ink.brushColor;
     TPenMode mode = ink.mode;
     if (mode == pmBlack || mode == pmWhite) {
@@ -663,26 +621,108 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     }
     const QColor colors[] = {QColor(), rgb(brushColor), rgb(ink.bkColor), rgb(penColor),
                              rgb(ink.bkColor)};
-    if (QImage* img = directImage(mode)) {
-        // Straight into the pixels: what the painter's raster op would write, without a
-        // rectangle per row.
-        const uint32_t px[] = {0, colors[1].rgba(), colors[2].rgba(), colors[3].rgba(),
-                               colors[4].rgba()};
-        uchar* const bits = img->bits();
-        const qsizetype bpl = img->bytesPerLine();
-        if (mode == pmNotXor)
-            mask.forEachRun([&](int y, int x0, int x1, uint8_t v) {
-                auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
-                const uint32_t c = px[v];
-                for (int x = x0; x <= x1; ++x) row[x] = ~(c ^ row[x]) | 0xff000000u;
-            });
-        else
-            mask.forEachRun([&](int y, int x0, int x1, uint8_t v) {
-                auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
-                std::fill(row + x0, row + x1 + 1, px[v]);
-            });
+    const uint32_t px[] = {0, colors[1].rgba(), colors[2].rgba(), colors[3].rgba(),
+                           colors[4].rgba()};
+
+    // Every pixel of the figure goes to the sink, in drawing order; a later write to a pixel
+    // replaces an earlier one.
+    auto render = [&](auto& sink) {
+        if (withBrush) {
+            const TBrushStyle bs = ink.brushStyle;
+            auto span = [&](int y, int x0, int x1) {
+                if (bs == bsSolid) {
+                    sink.setRun(y, x0, x1, kBrush);
+                    return;
+                }
+                for (int x = x0; x <= x1; ++x) {
+                    if (bs == bsSolid || hatchOn(bs, x, y))
+                        sink.set(x, y, kBrush);
+                    else if (opaque)
+                        sink.set(x, y, kBrushBk);
+                }
+            };
+            if (!fig.devFill.empty()) {
+                for (const Figure::Span& sp : fig.devFill) {
+                    const int x0 = std::max(sp.x0, box.left()), x1 = std::min(sp.x1, box.right());
+                    if (sp.y >= box.top() && sp.y <= box.bottom() && x0 <= x1) span(sp.y, x0, x1);
+                }
+            } else {
+                scanFill(fillDev, false, box, span);
+            }
+        }
+        if (!strokeDev.empty())
+            scanFill(strokeDev, true, box,
+                     [&](int y, int x0, int x1) { sink.setRun(y, x0, x1, kPen); });
+        if (!thin.empty()) {
+            const auto pattern = stylePattern(ink.penStyle);
+            int period = 0;
+            for (int v : pattern) period += v;
+            int64_t step = 0;
+            auto skip = [&](int64_t n) { step += n; };
+            auto plot = [&](int x, int y) {
+                bool on = true;
+                if (period > 0) {
+                    int pos = int(step % period);
+                    for (size_t i = 0; i < pattern.size(); ++i) {
+                        if (pos < pattern[i]) {
+                            on = i % 2 == 0;
+                            break;
+                        }
+                        pos -= pattern[i];
+                    }
+                }
+                ++step;
+                if (on)
+                    sink.set(x, y, kPen);
+                else if (opaque)
+                    sink.set(x, y, kPenBk);
+            };
+            for (size_t li = 0; li < thin.size(); ++li) {
+                const auto& pts = thin[li];
+                const auto& line = fig.lines[li];
+                if (!line.pixels.empty()) {
+                    for (const QPoint& p : line.pixels) plot(p.x(), p.y());
+                    continue;
+                }
+                if (pts.empty()) continue;
+                const bool allSame =
+                    std::all_of(pts.begin(), pts.end(), [&](const FarPoint& p) { return p == pts.front(); });
+                if (allSame) {
+                    if (line.closed || !line.skipLast) lineDDA(pts.front(), pts.front(), true, box, plot, skip);
+                    continue;
+                }
+                for (size_t i = 0; i + 1 < pts.size(); ++i) lineDDA(pts[i], pts[i + 1], false, box, plot, skip);
+                if (line.closed)
+                    lineDDA(pts.back(), pts.front(), false, box, plot, skip);
+                else if (!line.skipLast)
+                    lineDDA(pts.back(), pts.back(), true, box, plot, skip);
+            }
+        }
+    };
+
+    QImage* img = directImage(mode);
+    if (img && mode == pmCopy) {
+        // Copying keeps the last write to a pixel, as the mask does: straight to the pixels.
+        DirectSink sink(box, *img, px);
+        render(sink);
         return;
     }
+    static thread_local MaskStorage store;
+    Mask mask(box, withBrush || !strokeDev.empty(), store);
+    render(mask);
+    if (img) {
+        // Not-xor straight into the pixels, each pixel of the figure once: what the painter's
+        // raster op would write, without a rectangle per row.
+        uchar* const bits = img->bits();
+        const qsizetype bpl = img->bytesPerLine();
+        mask.forEachRun([&](int y, int x0, int x1, uint8_t v) {
+            auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
+            const uint32_t c = px[v];
+            for (int x = x0; x <= x1; ++x) row[x] = ~(c ^ row[x]) | 0xff000000u;
+        });
+        return;
+    }
+    // Through the painter, one batch of one-row rectangles per colour.
     std::vector<QRect> runs[5];
     mask.forEachRun([&](int y, int x0, int x1, uint8_t v) { runs[v].emplace_back(x0, y, x1 - x0 + 1, 1); });
     painter_.resetTransform();
@@ -1067,7 +1107,6 @@ void TCanvas::FrameRect(const TRect& rc) {
 void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
     const TextFont& tf = textFont();
     const QFont& qf = tf.font;
-    const QFontMetricsF& fm = tf.metrics;
     const TextCell cell = tf.cell;
     // Unrotated text keeps the device transform and moves the text instead: recording
     // devices then store one transform for a run of texts rather than one per text.
@@ -1082,7 +1121,7 @@ void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
     }
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (opaqueCell)
-        painter_.fillRect(QRectF(at.x(), at.y(), std::ceil(fm.horizontalAdvance(text)), cell.height),
+        painter_.fillRect(QRectF(at.x(), at.y(), std::ceil(advance(text)), cell.height),
                           rgb(BkColor()));
     painter_.setFont(qf);
     painter_.setPen(rgb(font_.Color()));
@@ -1109,9 +1148,7 @@ void TCanvas::TextRect(const TRect& rc, int x, int y, const QString& text) {
     painter_.restore();
 }
 
-int TCanvas::TextWidth(const QString& text) {
-    return int(std::ceil(textFont().metrics.horizontalAdvance(text) - 1e-6));
-}
+int TCanvas::TextWidth(const QString& text) { return int(std::ceil(advance(text) - 1e-6)); }
 
 int TCanvas::TextHeight(const QString&) { return textFont().cell.height; }
 
@@ -1121,10 +1158,37 @@ const TCanvas::TextFont& TCanvas::textFont() {
     if (!textFont_ || textFont_->name != font_.Name() || textFont_->height != font_.Height() ||
         textFont_->style != font_.Style() || textFont_->pitch != font_.Pitch()) {
         const QFont qf = toQFont(font_);
+        // Advances depend on the font and the device's resolution alone, and the same
+        // captions and numbers come back in every paint: they are kept for the next canvas.
+        static thread_local QHash<QString, std::shared_ptr<QHash<QString, double>>> known;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                                .arg(font_.Name())
+                                .arg(font_.Height())
+                                .arg(int(font_.Style()))
+                                .arg(int(font_.Pitch()))
+                                .arg(device_->logicalDpiY());
+        auto& widths = known[key];
+        if (!widths) {
+            if (known.size() > 256) {
+                known.clear();
+                return textFont();
+            }
+            widths = std::make_shared<QHash<QString, double>>();
+        }
         textFont_.reset(new TextFont{font_.Name(), font_.Height(), font_.Style(), font_.Pitch(),
-                                     qf, QFontMetricsF(qf, device_), textCell(qf, device_)});
+                                     qf, QFontMetricsF(qf, device_), textCell(qf, device_), widths});
     }
     return *textFont_;
+}
+
+double TCanvas::advance(const QString& text) {
+    const TextFont& tf = textFont();
+    QHash<QString, double>& widths = *tf.widths;
+    if (auto it = widths.constFind(text); it != widths.constEnd()) return *it;
+    if (widths.size() >= 8192) widths.clear();
+    const double w = tf.metrics.horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
 }
 
 namespace {
@@ -1140,7 +1204,7 @@ struct Layout {
 int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
     const TextFont& tf = textFont();
     const QFontMetricsF& fm = tf.metrics;
-    auto width = [&](const QString& s) { return fm.horizontalAdvance(s); };
+    auto width = [&](const QString& s) { return advance(s); };
     const int lineH = TextHeight(source);
 
     Layout lay;

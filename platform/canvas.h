@@ -181,6 +181,7 @@ private:
     void textAt(double x, double y, const QString& text, bool opaqueCell);
     struct TextFont;
     const TextFont& textFont();
+    double advance(const QString& text);  // the font's horizontal advance, remembered
     std::optional<QPoint> pixelShift() const;
     // kind 0 ellipse / rounded rectangle (corner half extents rx, ry), 1 arc, 2 pie, 3 chord.
     void ringFigure(int l, int t, int r, int b, double rx, double ry, int kind, QPoint p3,

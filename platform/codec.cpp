@@ -2,17 +2,19 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <QList>
-#include <QStringView>
 #include <vector>
 
 namespace gbk {
 namespace {
 
-// iconv is not thread-safe per handle; the suite runs on one GUI thread, but tests may not,
-// so each call opens its own descriptor.
+// iconv is not thread-safe per handle, and opening one costs far more than converting a
+// caption, so each thread keeps one descriptor per direction and resets it before each use.
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
@@ -23,10 +25,13 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
+    void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
     // Converts as much as possible; an invalid input sequence is handed to onInvalid,
     // which returns how many input bytes to skip and appends a replacement itself.
     template <typename OnInvalid>
     void run(const char* in, size_t inLen, std::vector<char>& out, OnInvalid onInvalid) {
+        reset();
         char* src = const_cast<char*>(in);
         size_t left = inLen;
         size_t used = out.size();
@@ -42,7 +47,7 @@ public:
                 continue;
             }
             // EILSEQ or EINVAL (truncated sequence at the end)
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            reset();
             out.resize(used);
             const size_t skip = onInvalid(src, left, out);
             src += skip;
@@ -53,18 +58,135 @@ public:
         out.resize(used);
     }
 
+    // One complete conversion without replacements: false on any invalid or cut sequence.
+    bool exact(const char* in, size_t inLen, char* out, size_t outRoom, size_t* outLen) {
+        reset();
+        char* src = const_cast<char*>(in);
+        char* dst = out;
+        size_t left = inLen;
+        size_t room = outRoom;
+        if (iconv(cd_, &src, &left, &dst, &room) == static_cast<size_t>(-1) || left != 0) return false;
+        *outLen = outRoom - room;
+        return true;
+    }
+
 private:
     iconv_t cd_;
 };
 
+Converter& encoder() {
+    thread_local Converter c("GB18030", "UTF-16LE");
+    return c;
+}
+
+Converter& decoder() {
+    thread_local Converter c("UTF-16LE", "GB18030");
+    return c;
+}
+
+constexpr char16_t kEuro = 0x20AC;  // the single byte 0x80 in code page 936
+
+// Every two-byte character and ASCII, as iconv converts them one by one. A code unit or byte
+// pair iconv does not convert exactly so (four-byte forms, surrogates, invalid bytes) has no
+// entry, and a string holding one goes through iconv whole.
+struct Tables {
+    bool usable = false;
+    bool euroByteInvalid = false;          // iconv refuses the lone byte 0x80
+    std::array<uint16_t, 65536> toGbk{};   // code unit -> lead << 8 | trail
+    std::array<char16_t, 65536> fromGbk{}; // lead << 8 | trail -> code unit
+};
+
+std::unique_ptr<Tables> buildTables() {
+    auto t = std::make_unique<Tables>();
+    Converter enc("GB18030", "UTF-16LE");
+    Converter dec("UTF-16LE", "GB18030");
+    char16_t unit[4];
+    char bytes[8];
+    size_t n = 0;
+    for (int c = 0; c < 0x80; ++c) {  // ASCII must be itself both ways
+        const char b = char(c);
+        const char16_t u = char16_t(c);
+        if (!dec.exact(&b, 1, reinterpret_cast<char*>(unit), sizeof unit, &n) || n != 2 || unit[0] != u)
+            return t;
+        if (!enc.exact(reinterpret_cast<const char*>(&u), 2, bytes, sizeof bytes, &n) || n != 1 || bytes[0] != b)
+            return t;
+    }
+    const char euro = char(0x80);
+    t->euroByteInvalid = !dec.exact(&euro, 1, reinterpret_cast<char*>(unit), sizeof unit, &n);
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const char pair[2] = {char(lead), char(trail)};
+            if (!dec.exact(pair, 2, reinterpret_cast<char*>(unit), sizeof unit, &n) || n != 2) continue;
+            const char16_t u = unit[0];
+            if (u == 0) continue;  // 0 marks "no entry"
+            const uint16_t code = uint16_t(lead << 8 | trail);
+            t->fromGbk[code] = u;
+            if (u >= 0x80 && u != kEuro && enc.exact(reinterpret_cast<const char*>(&u), 2, bytes, sizeof bytes, &n) && n == 2 &&
+                bytes[0] == pair[0] && bytes[1] == pair[1])
+                t->toGbk[u] = code;
+        }
+    }
+    t->usable = true;
+    return t;
+}
+
+const Tables& tables() {
+    static const std::unique_ptr<Tables> t = buildTables();
+    return *t;
+}
+
+// Table path: writes into out (room for two bytes per unit) and returns the length, or -1 when
+// some unit needs iconv.
+qsizetype encodeFast(const char16_t* u, qsizetype n, char* out) {
+    const Tables& t = tables();
+    if (!t.usable) return -1;
+    char* d = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            *d++ = char(c);
+        } else if (c == kEuro) {
+            *d++ = char(0x80);
+        } else if (const uint16_t code = t.toGbk[c]) {
+            *d++ = char(code >> 8);
+            *d++ = char(code & 0xFF);
+        } else {
+            return -1;
+        }
+    }
+    return d - out;
+}
+
+// Table path: writes into out (room for one unit per byte) and returns the units written, or
+// -1 when some byte needs iconv.
+qsizetype decodeFast(const uint8_t* p, qsizetype n, char16_t* out) {
+    const Tables& t = tables();
+    if (!t.usable) return -1;
+    char16_t* d = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint8_t b = p[i];
+        if (b < 0x80) {
+            *d++ = b;
+        } else if (b == 0x80 && t.euroByteInvalid) {
+            *d++ = kEuro;
+        } else if (i + 1 < n && t.fromGbk[uint16_t(b << 8 | p[i + 1])]) {
+            *d++ = t.fromGbk[uint16_t(b << 8 | p[i + 1])];
+            ++i;
+        } else {
+            return -1;
+        }
+    }
+    return d - out;
+}
+
 }  // namespace
 
-QByteArray encode(const QString& text) {
+QByteArray encodeWithIconv(QStringView text) {
     if (text.isEmpty()) return {};
     std::vector<char> out;
-    Converter c("GB18030", "UTF-16LE");
+    Converter& c = encoder();
     // The euro sign is the single byte 0x80 in code page 936 (GB18030 would write A2 E3).
-    const QList<QStringView> parts = QStringView(text).split(QChar(0x20AC));
+    const QList<QStringView> parts = text.split(QChar(kEuro));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0) out.push_back(static_cast<char>(0x80));
         const QStringView part = parts[i];
@@ -79,21 +201,49 @@ QByteArray encode(const QString& text) {
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
-QString decode(const char* data, qsizetype size) {
+QString decodeWithIconv(const char* data, qsizetype size) {
     if (size <= 0) return {};
     std::vector<char> out;
-    Converter c("UTF-16LE", "GB18030");
-    c.run(data, static_cast<size_t>(size), out,
-          [](const char* at, size_t, std::vector<char>& o) -> size_t {
-              // 0x80 is the euro sign of code page 936; any other byte that starts no valid
-              // sequence becomes U+FFFD and the rest still decodes.
-              const bool euro = static_cast<unsigned char>(*at) == 0x80;
-              o.push_back(static_cast<char>(euro ? 0xAC : 0xFD));
-              o.push_back(static_cast<char>(euro ? 0x20 : 0xFF));
-              return 1;
-          });
+    decoder().run(data, static_cast<size_t>(size), out,
+                  [](const char* at, size_t, std::vector<char>& o) -> size_t {
+                      // 0x80 is the euro sign of code page 936; any other byte that starts no
+                      // valid sequence becomes U+FFFD and the rest still decodes.
+                      const bool euro = static_cast<unsigned char>(*at) == 0x80;
+                      o.push_back(static_cast<char>(euro ? 0xAC : 0xFD));
+                      o.push_back(static_cast<char>(euro ? 0x20 : 0xFF));
+                      return 1;
+                  });
     return QString(reinterpret_cast<const QChar*>(out.data()),
                    static_cast<qsizetype>(out.size() / 2));
+}
+
+void appendEncoded(QStringView text, QByteArray& out) {
+    if (text.isEmpty()) return;
+    // Sized for the table path, where every unit but ASCII and the euro sign takes two bytes.
+    qsizetype size = text.size();
+    for (const QChar c : text) size += c.unicode() >= 0x80 && c.unicode() != kEuro;
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    if (encodeFast(text.utf16(), text.size(), out.data() + at) == size) return;
+    out.resize(at);
+    out += encodeWithIconv(text);
+}
+
+QByteArray encode(const QString& text) {
+    QByteArray out;
+    appendEncoded(text, out);
+    return out;
+}
+
+QString decode(const char* data, qsizetype size) {
+    if (size <= 0) return {};
+    // Sized for the table path, where every byte above 0x80 leads a pair.
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < size; ++i, ++units) i += p[i] > 0x80;
+    QString out(units, Qt::Uninitialized);
+    if (decodeFast(p, size, reinterpret_cast<char16_t*>(out.data())) == units) return out;
+    return decodeWithIconv(data, size);
 }
 
 QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }

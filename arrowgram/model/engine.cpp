@@ -544,7 +544,9 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
         }
         return false;
     };
-    auto offset = [this](int i) { return nodes_->GetItem(i)->offset_; };
+    std::vector<float> offsets(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) offsets[static_cast<size_t>(i)] = nodes_->GetItem(i)->offset_;
+    auto offset = [&offsets](int i) { return offsets[static_cast<size_t>(i)]; };
     auto movesBefore = [&](int r, int q) {
         return ancestor(q, r) || (offset(q) > offset(r) && !ancestor(r, q));
     };
@@ -556,6 +558,25 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
         for (int i = 0, run = 1; i + 1 < n; ++i) {
             run = sorted[static_cast<size_t>(i)] == sorted[static_cast<size_t>(i) + 1] ? run + 1 : 1;
             longestBlock = std::max(longestBlock, run);
+        }
+    }
+    // A node without predecessors whose offset is the least among the nodes of its time: no
+    // node of its time ever moves before it, so its tie checks can be passed over.
+    std::vector<uint8_t> settled(static_cast<size_t>(n), 0);
+    if (!ordered) {
+        std::vector<int> byTime(static_cast<size_t>(n));
+        std::iota(byTime.begin(), byTime.end(), 0);
+        stableSortByTime(byTime);
+        for (int a = 0; a < n;) {
+            int b = a + 1;
+            float least = offset(byTime[static_cast<size_t>(a)]);
+            while (b < n && et(byTime[static_cast<size_t>(b)]) == et(byTime[static_cast<size_t>(a)]))
+                least = std::min(least, offset(byTime[static_cast<size_t>(b++)]));
+            for (int k = a; k < b; ++k) {
+                const int x = byTime[static_cast<size_t>(k)];
+                settled[static_cast<size_t>(x)] = !hasPreds(x) && offset(x) <= least;
+            }
+            a = b;
         }
     }
     // True when the passes settle (a pass moves nothing) within the bound.
@@ -571,7 +592,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
                     swapped = true;
                     continue;
                 }
-                if (et(at(i + 1)) != et(q)) continue;
+                if (et(at(i + 1)) != et(q) || settled[static_cast<size_t>(q)]) continue;
                 int end = i + 1;  // the block of q's time that follows q
                 bool plain = forward && !hasPreds(q);
                 while (end < n && et(at(end)) == et(q)) {

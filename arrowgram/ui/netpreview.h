@@ -4,24 +4,20 @@
 // which cuts it into printer pages, zooms, pages through and prints them. The window also
 // changes the rendering scale and the network's spacing, saves the page as a bitmap file and
 // copies it to the clipboard.
-#include <QDialog>
 #include <QImage>
 #include <functional>
 
-class QAction;
-class QLabel;
-class QStatusBar;
+#include "previewframe.h"
+
 class QToolBar;
 class TNetworkControl;
-class TQMRPrintPreview;
 
 namespace arrowgram {
 
-class Tfrm_MapPreview : public QDialog {
+class Tfrm_MapPreview : public TPreviewFrame {
 public:
     explicit Tfrm_MapPreview(QWidget* parent = nullptr);
 
-    TQMRPrintPreview* Preview;
     TNetworkControl* Network = nullptr;  // not owned
     QImage Bitmap;                       // the rendered page
     int Scale = 100;                     // rendering scale, whole percent
@@ -33,13 +29,7 @@ public:
     // Renders at Scale and hands the page to the preview (new page grid, page 0).
     bool RefreshPicture();
 
-    // Zoom of the sheet one step up or down the list 25 .. 200, or the zoom itself.
-    int NextZoomStep(bool up) const;
-    void UpdateActions();
-
-    void PreviewInitializeParameter();
-    void PreviewPaperChanged();
-    void PreviewZoomChanged();
+    void UpdateActions() override;
 
     // The commands of the buttons without an action of their own.
     void SetScale(int percent);   // re-renders; keeps the old scale when that fails
@@ -49,7 +39,6 @@ public:
     void EditSettings();
     bool SaveBitmap();
     bool CopyBitmap();
-    void PrintAll();
 
     // The choice of the bitmap file; tests replace it. Returns the file or an empty string.
     std::function<QString(const QString& title, const QString& folder)> SaveDialog;
@@ -58,17 +47,13 @@ public:
 
     QToolBar* ToolBar1;
     QToolBar* ToolBar2;
-    QStatusBar* StatusBar1;
-    QLabel* StatusPanels[3];
 
-    QAction *act_FirstPaper, *act_PriorPaper, *act_NextPaper, *act_LastPaper;
-    QAction *act_ZoomIN, *act_ZoomOut, *act_ToWidth, *act_ToHeight, *act_ToFit;
     QAction *tbtnEdit, *tbtnSave, *tbtnCopy;
     QAction *ToolButton16, *ToolButton17;  // network page / bar chart
     QAction *ToolButton19, *ToolButton20;  // lane spacing - / +
     QAction *ToolButton21, *ToolButton22;  // cell width - / +
     QAction *ToolButton24, *ToolButton25, *ToolButton26;  // scale - / 100 / +
-    QAction *act_PrintSet, *act_Print, *tbtnClose;
+    QAction* tbtnClose;
 };
 
 // Shows the preview of the network modally, captioned "打印预览" when no caption is given.

@@ -167,16 +167,27 @@ std::vector<TPoint> TQmrMapCom::RegionPolygon() const {
 }
 
 TRect TQmrMapCom::RegionBounds() const {
-    const auto pts = RegionPolygon();
-    TRect r{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
+    // The bounds of RegionPolygon, without building it: every invalidation and every paint's
+    // cull asks this of each shape.
+    TRect r = GetBounds();
+    r.Right += 25;
+    const int g = HandleMargin() + 2;
+    r = r.Inflated(g, g);
+    TPoint pts[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
+    if (RotateAngle != 0) {
+        const float a = TenthsToRadians(RotateAngle);
+        const TPoint c = GetCenter();
+        for (TPoint& p : pts) p = RotateAbout(p, c, a);
+    }
+    TRect b{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
     for (TPoint p : pts) {
-        r.Left = std::min(r.Left, p.X);
-        r.Top = std::min(r.Top, p.Y);
-        r.Right = std::max(r.Right, p.X);
-        r.Bottom = std::max(r.Bottom, p.Y);
+        b.Left = std::min(b.Left, p.X);
+        b.Top = std::min(b.Top, p.Y);
+        b.Right = std::max(b.Right, p.X);
+        b.Bottom = std::max(b.Bottom, p.Y);
     }
     // Right and bottom are exclusive; one more pixel covers the polygon's last row and column.
-    return {r.Left, r.Top, r.Right + 1, r.Bottom + 1};
+    return {b.Left, b.Top, b.Right + 1, b.Bottom + 1};
 }
 
 }  // namespace layoutpad

@@ -61,6 +61,9 @@ public:
     TTextShowSet* StyleTextShow = nullptr;
     TMapType MapType = mtNone;
     TPlaneMapModel* const Map;
+    // How often the selection lists this shape (kept by TSelectMapComs): a paint asks it of
+    // every shape, and a field is far cheaper to read than a lookup.
+    int SelectionRefs = 0;
 
     // Virtual operations (pixel arguments are canvas pixels).
     virtual void ViewChanged() {}

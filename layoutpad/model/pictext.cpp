@@ -7,6 +7,7 @@
 #include "app.h"
 #include "geometry.h"
 #include "planemapmodel.h"
+#include "rounding.h"
 #include "streamio.h"
 #include "text_layout.h"
 
@@ -165,9 +166,31 @@ TRect TQmrText::CalcTextRect() const {
     TFont font;
     font.Assign(TextShowSet.Font);
     font.SetSize(MeasuringFontSize(TextShowSet.Font.Size(), Map->Zoom()));
+    // Every paint and hit test lays the text out: measuring is the slow part, so the last
+    // layout is kept with everything it was measured from.
+    TextLayout key{GetBounds(), ShowOutRect, Pen.Width(), Text, TextShowSet.HorzAlign(),
+                   TextShowSet.VertAlign(), platform::screenPixelsPerInch(), font, {}};
+    if (layout_ && layout_->SameInput(key)) return layout_->Result;
+    CanvasMeasurer m(font);
+    key.Result = LayOutTextRect(key.Box, key.ShowOutRect, key.PenWidth, key.Text, key.HorzAlign,
+                                key.VertAlign, m);
+    layout_ = std::make_unique<TextLayout>(std::move(key));
+    return layout_->Result;
+}
+
+TRect TQmrText::CalcTextRectUncached() const {
+    TFont font;
+    font.Assign(TextShowSet.Font);
+    font.SetSize(MeasuringFontSize(TextShowSet.Font.Size(), Map->Zoom()));
     CanvasMeasurer m(font);
     return LayOutTextRect(GetBounds(), ShowOutRect, Pen.Width(), Text, TextShowSet.HorzAlign(),
                           TextShowSet.VertAlign(), m);
+}
+
+bool TQmrText::TextLayout::SameInput(const TextLayout& o) const {
+    return Box == o.Box && ShowOutRect == o.ShowOutRect && PenWidth == o.PenWidth &&
+           HorzAlign == o.HorzAlign && VertAlign == o.VertAlign && Ppi == o.Ppi && Text == o.Text &&
+           Font == o.Font;
 }
 
 void TQmrText::PaintText(TCanvas& canvas) const {

@@ -53,6 +53,8 @@ public:
 
     // The pixel rectangle, before rotation, that the text occupies inside the box.
     TRect CalcTextRect() const;
+    // The same, measured afresh.
+    TRect CalcTextRectUncached() const;
     void PaintText(TCanvas& canvas) const;
 
     bool HitTest(TPoint P) const override;
@@ -64,6 +66,21 @@ public:
 protected:
     QString HintLabelX() const override { return QStringLiteral("X边长度："); }
     QString HintLabelY() const override { return QStringLiteral("mm, Y边长度："); }
+
+private:
+    // The last layout and what it was measured from.
+    struct TextLayout {
+        TRect Box;
+        bool ShowOutRect;
+        int PenWidth;
+        QString Text;
+        int HorzAlign, VertAlign;
+        int Ppi;
+        TFont Font;
+        TRect Result;
+        bool SameInput(const TextLayout& o) const;
+    };
+    mutable std::unique_ptr<TextLayout> layout_;
 };
 
 void RegisterPictureAndTextShapes(TPlaneMapModel& map);

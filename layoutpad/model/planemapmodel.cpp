@@ -15,7 +15,8 @@ int TSelectMapComs::IndexOf(const TQmrMapCom* m) const {
     return static_cast<int>(it - items_.begin());
 }
 
-void TSelectMapComs::count(const TQmrMapCom* m, int d) {
+void TSelectMapComs::count(TQmrMapCom* m, int d) {
+    m->SelectionRefs += d;
     for (int b = 0; b < 3; ++b)
         if (m->Capabilities & (1 << b)) capCount_[b] += d;
 }
@@ -31,7 +32,6 @@ void TSelectMapComs::notify(TQmrMapCom* m, bool added) {
 
 void TSelectMapComs::Add(TQmrMapCom* m) {
     items_.push_back(m);
-    ++set_[m];
     count(m, +1);
     notify(m, true);
 }
@@ -39,7 +39,6 @@ void TSelectMapComs::Add(TQmrMapCom* m) {
 void TSelectMapComs::Delete(int index) {
     TQmrMapCom* m = items_[static_cast<size_t>(index)];
     items_.erase(items_.begin() + index);
-    if (auto it = set_.find(m); it != set_.end() && --it->second == 0) set_.erase(it);
     count(m, -1);
     notify(m, false);
 }

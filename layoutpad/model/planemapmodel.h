@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "canvas.h"
@@ -46,7 +45,7 @@ public:
     const std::vector<TQmrMapCom*>& Items() const { return items_; }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
-    bool Contains(const TQmrMapCom* m) const { return set_.count(m) != 0; }
+    bool Contains(const TQmrMapCom* m) const { return m && m->SelectionRefs > 0; }
     int IndexOf(const TQmrMapCom* m) const;
     void Add(TQmrMapCom* m);
     void Delete(int index);
@@ -60,10 +59,9 @@ public:
     Notify OnNotify;
 
 private:
-    void count(const TQmrMapCom* m, int d);
+    void count(TQmrMapCom* m, int d);
     void notify(TQmrMapCom* m, bool added);
     std::vector<TQmrMapCom*> items_;
-    std::unordered_map<const TQmrMapCom*, int> set_;  // how often each shape is listed
     int capCount_[3] = {0, 0, 0};  // selected shapes holding each capability bit
 };
 

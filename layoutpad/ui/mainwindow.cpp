@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,10 +27,13 @@
 #include "aboutbox.h"
 #include "app.h"
 #include "canvas.h"
+#include "legenddialogs.h"
+#include "legends.h"
 #include "methodspanel.h"
 #include "pictext.h"
 #include "planemap.h"
 #include "polyshapes.h"
+#include "previewframe.h"
 #include "propertydialogs.h"
 #include "printer.h"
 #include "recentfilesmenu.h"
@@ -288,14 +292,7 @@ void TMainForm::createActions() {
     act_FileClose = make("关闭(&C)", "关闭当前的平面图文件");
     act_FileClose->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     act_FilePrint = make("打印(&P)...", "打印当前的平面图", QKeySequence(Qt::CTRL | Qt::Key_P));
-    act_FilePrint->setIcon(drawnIcon([](QPainter& p) {
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(5.5, 2.5, 9, 6));
-        p.setBrush(QColor(180, 180, 180));
-        p.drawRect(QRectF(2.5, 8.5, 15, 7));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(5.5, 13.5, 9, 4));
-    }));
+    act_FilePrint->setIcon(TPreviewFrame::Picture(pcPrint, 20));
     act_FilePrintSet = make("打印机设置(&R)...", "设置打印机");
     act_FilePrintSet->setIcon(st->standardIcon(QStyle::SP_ComputerIcon));
     act_FilePreview = make("打印预览(&V)...", "予览当前平面图的打印效果");
@@ -413,6 +410,8 @@ void TMainForm::createActions() {
     onPlan(act_EditNotSelect, &TPlaneMap::InvertSelection);
     onPlan(act_EditProperty, &TPlaneMap::EditProperties);
     connect(act_SetSetProperty, &QAction::triggered, this, [this] { EditPlanSettings(); });
+    connect(act_LibraryEdit, &QAction::triggered, this, [this] { EditLegendLibrary(); });
+    connect(act_LibraryAdd, &QAction::triggered, this, [this] { AddDrawingToLibrary(); });
     connect(act_HelpAbout, &QAction::triggered, this,
             [this] { ShowAboutBox(layoutpadAboutInfo(), this); });
 }
@@ -689,6 +688,7 @@ void TMainForm::attachPlan(TPlaneMap* plan) {
     plan->installEventFilter(this);
     plan->show();
     installDialogs(plan);
+    InstallLegendFactory(*plan);
     MethodsPanel->SetShape(nullptr);
     StyleBars->ShowPen(plan->DefaultPen);
     StyleBars->ShowBrush(plan->DefaultBrush);
@@ -825,6 +825,63 @@ bool TMainForm::ClosePlan() {
     repaintRulers();
     UpdateActions();
     return true;
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (legendsBuilt_) return;
+    legendsBuilt_ = true;
+    platform::runGuarded([this] { BuildLegendPages(LegendPalette(), *ReadLegendLibrary()); }, this);
+}
+
+TLegendPalette TMainForm::LegendPalette() {
+    TLegendPalette p;
+    p.PageControl = PageControl1;
+    p.OnClick = [this](QToolButton* b) { toolClicked(b); };
+    p.SelectGlyph = paletteIcon(0);
+    return p;
+}
+
+namespace {
+// A failed write keeps the old file and says why.
+bool writeLibrary(const TLegendFiles& library, QWidget* parent) {
+    const QString file = LegendLibraryFileName();
+    const QString reason = WriteLegendLibrary(library, file);
+    if (reason.isEmpty()) return true;
+    platform::MessageBox(tr8("无法写入图库文件 %1。\n%2").arg(file, reason),
+                         platform::MB_OK | platform::MB_ICONERROR, parent);
+    return false;
+}
+
+// The drawing as the symbol's picture: the whole printable area at 100 %.
+std::unique_ptr<streams::TGraphic> drawingGraphic(TPlaneMap& plan) {
+    const QImage image = plan.CreateBitmap();
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
+    return streams::TBitmap::FromFile(bmp);
+}
+}  // namespace
+
+void TMainForm::EditLegendLibrary() {
+    std::unique_ptr<TLegendFiles> library;
+    // A damaged library is reported and left as it is.
+    if (!platform::runGuarded([&] { library = ReadLegendLibrary(); }, this)) return;
+    if (!ExecEditLegends(*library, this)) return;
+    if (!writeLibrary(*library, this)) return;
+    BuildLegendPages(LegendPalette(), *library);
+}
+
+void TMainForm::AddDrawingToLibrary() {
+    if (!Plan) return;
+    std::unique_ptr<TLegendFiles> library;
+    if (!platform::runGuarded([&] { library = ReadLegendLibrary(); }, this)) return;
+    TLegendItem* item = library->Legends.Add();
+    item->Picture.SetGraphic(drawingGraphic(*Plan));
+    if (!ExecAddLegend(library->Pages.Lines(), *item, this)) return;
+    if (!writeLibrary(*library, this)) return;
+    AddLegendButton(*item, LegendPalette());
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -965,8 +1022,8 @@ void TMainForm::UpdateActions() {
     ToolButton31->setEnabled(open);
     cmb_MapScale->setEnabled(open);
     StyleBars->SetEnabled(open);
-    act_LibraryAdd->setEnabled(false);
-    act_LibraryEdit->setEnabled(false);
+    act_LibraryAdd->setEnabled(open);
+    act_LibraryEdit->setEnabled(true);
     const bool printer = platform::printer().Installed();
     act_FilePrint->setEnabled(open && printer);
     act_FilePreview->setEnabled(open && printer);

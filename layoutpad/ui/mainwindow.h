@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "legendpalette.h"
 #include "mappreview.h"
 
 class QAction;
@@ -59,6 +60,12 @@ public:
     void SelectToolOfActivePage();
     // "设置图纸尺寸": the plan settings dialog.
     void EditPlanSettings();
+    // "编辑图库" and "添加当前图形到图库": the library is read again, and written back and the
+    // palette rebuilt or extended only after OK.
+    void EditLegendLibrary();
+    void AddDrawingToLibrary();
+    // The palette as the legend page builders see it.
+    TLegendPalette LegendPalette();
 
     // Commands, named as the actions.
     QAction* act_FileNew;
@@ -110,6 +117,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     bool event(QEvent* e) override;
 
@@ -131,6 +139,7 @@ private:
     void layoutContent();
     void repaintRulers();
     int orientationImage_ = 11;
+    bool legendsBuilt_ = false;  // the legend pages are built when the window is first shown
     QWidget* content_ = nullptr;  // the scrolled area that holds the canvas
 };
 

@@ -2,14 +2,11 @@
 // The plan's print preview: a maximised modal window with the preview control, a tool bar for
 // paging, zooming, printer setup and printing, and a status bar with the page count, the
 // current page and the zoom. Created but never shown, it also prints the plan.
-#include <QDialog>
 #include <QImage>
 
-class QAction;
-class QLabel;
-class QStatusBar;
+#include "previewframe.h"
+
 class QToolBar;
-class TQMRPrintPreview;
 
 namespace layoutpad {
 
@@ -18,7 +15,7 @@ struct TMapMargins {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
-class Tfrm_MapPreview : public QDialog {
+class Tfrm_MapPreview : public TPreviewFrame {
     Q_OBJECT
 public:
     explicit Tfrm_MapPreview(QWidget* parent = nullptr);
@@ -26,33 +23,9 @@ public:
     // Sheet margins from the plan's (less the printer's unprintable edge and 1 mm), then the
     // picture: the page grid, page 0 and the three status panels.
     void SetMap(const QImage& bitmap, const TMapMargins& margins);
-    // The next of the zoom steps 25 .. 200 above or below the current zoom, or the zoom itself.
-    int NextZoomStep(bool up) const;
-    void UpdateActions();
 
-    void PreviewInitializeParameter();
-    void PreviewPaperChanged();
-    void PreviewZoomChanged();
-
-    TQMRPrintPreview* Preview;
     QToolBar* ToolBar1;
-    QStatusBar* StatusBar1;
-    QLabel* StatusPanels[3];
-
-    QAction* act_PrintSet;
-    QAction* act_Print;
-    QAction* act_FirstPaper;
-    QAction* act_PriorPaper;
-    QAction* act_NextPaper;
-    QAction* act_LastPaper;
-    QAction* act_ZoomIN;
-    QAction* act_ZoomOut;
-    QAction* act_ToWidth;
-    QAction* act_ToHeight;
-    QAction* act_ToFit;
     QAction* act_Close;
-
-    void PrintAll();
 };
 
 // Shows the plan's preview modally, captioned "打印预览" when no caption is given.

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app.h"
+#include "colors.h"
 #include "rounding.h"
 
 namespace layoutpad {
@@ -55,19 +56,46 @@ void TPlaneMap::RenderPending() {
     const TRect r = dirty_.Intersected(backingRect_);
     dirty_ = {};
     if (r.IsEmpty()) return;
-    TCanvas c(&backing_);
-    c.SetWindowOrg(backingRect_.Left, backingRect_.Top);
-    c.SetClipRect(r.Offset(-backingRect_.Left, -backingRect_.Top));
-    c.Brush().SetStyle(bsSolid);
-    c.Brush().SetColor(clWhite);
-    c.FillRect(r);
-    PaintPlan(c, r);
-    c.ResetWorldTransform();
+    {
+        TCanvas c(&backing_);
+        c.SetWindowOrg(backingRect_.Left, backingRect_.Top);
+        c.SetClipRect(r.Offset(-backingRect_.Left, -backingRect_.Top));
+        c.Brush().SetStyle(bsSolid);
+        c.Brush().SetColor(clWhite);
+        c.FillRect(r);
+        PaintPlan(c, r);
+    }
+    PaintHandles(backing_, backingRect_, r);
+}
+
+void TPlaneMap::PaintHandles(QImage& surface, const TRect& surfaceRect, const TRect& clip) const {
+    // A selected plan can show hundreds of thousands of handles: each is a solid square
+    // copied over the shapes, so its pixels are set here directly rather than through a
+    // figure per handle. PaintHandlesOnCanvas is the same drawing through the canvas.
+    const QRgb enabled = toQColor(clHighlight).rgb(), disabled = toQColor(clBtnFace).rgb();
+    const TRect area = clip.Intersected(surfaceRect);
+    for (TQmrMapCom* m : Selection) {
+        auto* set = static_cast<TGrabHandles*>(m->GrabHandles.get());
+        if (!set || !set->Visible()) continue;
+        for (auto& h : set->Handles) {
+            if (!h->Visible()) continue;
+            const TRect b = h->Bounds().Intersected(area);
+            if (b.IsEmpty()) continue;
+            const QRgb colour = h->Enabled() ? enabled : disabled;
+            for (int y = b.Top; y < b.Bottom; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(surface.scanLine(y - surfaceRect.Top));
+                std::fill(line + (b.Left - surfaceRect.Left), line + (b.Right - surfaceRect.Left), colour);
+            }
+        }
+    }
+}
+
+void TPlaneMap::PaintHandlesOnCanvas(TCanvas& c, const TRect& clip) const {
     for (TQmrMapCom* m : Selection) {
         auto* set = static_cast<TGrabHandles*>(m->GrabHandles.get());
         if (!set || !set->Visible()) continue;
         for (auto& h : set->Handles)
-            if (h->Bounds().Intersects(r)) h->Paint(c);
+            if (h->Bounds().Intersects(clip)) h->Paint(c);
     }
 }
 

@@ -46,6 +46,10 @@ public:
     // Repaints the whole canvas.
     void InvalidateAll() override;
     void InvalidateHandle(const TRect& r) { InvalidateRect(r); }
+    // The visible grab handles that touch Clip (canvas pixels), filled straight into Surface,
+    // which lies at SurfaceRect on the canvas; and the same drawing through a canvas.
+    void PaintHandles(QImage& surface, const TRect& surfaceRect, const TRect& clip) const;
+    void PaintHandlesOnCanvas(TCanvas& c, const TRect& clip) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -445,6 +445,9 @@ TEST(CanvasModes, DirectPixelWritesMatchThePainter) {
         c.SetBkMode(bkOpaque);
         c.SetBkColor(clYellow);
         c.Pie(30, 30, 79, 79, 90, 40, 0, 0);
+        // Gaps and dashes of one call over each other: the later pixel stays.
+        const TPoint knot[] = {{2, 2}, {60, 50}, {60, 10}, {2, 58}, {2, 3}};
+        c.Polyline(knot);
         c.Pen().SetStyle(psSolid);
         c.Pen().SetWidth(3);
         const TPoint p[] = {{5, 70}, {60, 5}, {75, 75}};

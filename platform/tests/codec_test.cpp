@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <thread>
+#include <vector>
+
 #include "codec.h"
 
 namespace {
@@ -44,5 +48,63 @@ TEST(Codec, InvalidBytesDecodeToReplacementAndTheRestSurvives) {
     EXPECT_EQ(s, QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("宋z"));
     // A lead byte cut off at the end does not swallow or crash.
     EXPECT_EQ(gbk::decode(QByteArray::fromHex("41cb")).left(1), QStringLiteral("A"));
+}
+
+TEST(Codec, TableGivesIconvsBytesForEveryCodeUnitAndBytePair) {
+    for (int u = 0; u <= 0xFFFF; ++u) {
+        const QString one{QChar(char16_t(u))};
+        ASSERT_EQ(gbk::encode(one).toHex(), gbk::encodeWithIconv(one).toHex()) << "U+" << std::hex << u;
+    }
+    for (int b = 0; b < 256; ++b) {
+        const char one = char(b);
+        ASSERT_EQ(gbk::decode(&one, 1), gbk::decodeWithIconv(&one, 1)) << "byte " << b;
+        for (int t = 0; t < 256; ++t) {
+            const char pair[2] = {char(b), char(t)};
+            ASSERT_EQ(gbk::decode(pair, 2), gbk::decodeWithIconv(pair, 2)) << "bytes " << b << " " << t;
+        }
+    }
+}
+
+// Strings where the table serves part of the text and iconv or a replacement the rest.
+QStringList mixedTexts() {
+    return {QStringLiteral("工作1 场地布置"),
+            QStringLiteral("€10 宋体") + QString::fromUcs4(U"\U00020000") + QStringLiteral("é"),
+            QStringLiteral("a") + QChar(0xD800) + QStringLiteral("宋"),  // lone surrogate
+            QStringLiteral("中") + QChar(0xE5E5) + QStringLiteral("文"),
+            QString(300, QChar(0x5B8B)) + QChar(0x00B7)};
+}
+
+TEST(Codec, MixedTextMatchesIconvBothWays) {
+    for (const QString& text : mixedTexts()) {
+        const QByteArray bytes = gbk::encode(text);
+        EXPECT_EQ(bytes.toHex(), gbk::encodeWithIconv(text).toHex()) << text.toStdString();
+        EXPECT_EQ(gbk::decode(bytes), gbk::decodeWithIconv(bytes.constData(), bytes.size()));
+        QByteArray appended("x");
+        gbk::appendEncoded(text, appended);
+        EXPECT_EQ(appended, "x" + bytes);
+    }
+    // Bytes iconv refuses or cuts short, among table characters.
+    const QByteArray bad = QByteArray::fromHex("cbce80ff41cbcecb");
+    EXPECT_EQ(gbk::decode(bad), gbk::decodeWithIconv(bad.constData(), bad.size()));
+}
+
+TEST(Codec, ThreadsConvertAtTheSameTimeAndAgree) {
+    QStringList texts = mixedTexts();
+    std::vector<QByteArray> expected;
+    for (const QString& t : texts) expected.push_back(gbk::encodeWithIconv(t));
+    std::vector<int> faults(4, 0);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k) {
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < 2000; ++round) {
+                const auto i = size_t((round + k) % texts.size());
+                const QByteArray b = gbk::encode(texts[qsizetype(i)]);
+                if (b != expected[i] || gbk::decode(b) != gbk::decodeWithIconv(b.constData(), b.size()))
+                    ++faults[size_t(k)];
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(faults, std::vector<int>(4, 0));
 }
 }  // namespace

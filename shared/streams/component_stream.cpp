@@ -567,7 +567,9 @@ std::unique_ptr<TComponent> readFromDevice(QIODevice& stream, const ClassRegistr
 
 QByteArray WriteComponent(const TComponent& root) {
     QByteArray out;
-    ComponentWriter(out).writeRoot(root);
+    ComponentWriter writer(out);
+    writer.writeRoot(root);
+    writer.flush();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "filer.h"
 
 #include <cstring>
+#include <sys/mman.h>
 
 #include "codec.h"
 #include "extended.h"
@@ -51,6 +52,45 @@ QString decodeText(const char* p, qsizetype n) {
 
 // ---- TWriter ----------------------------------------------------------------------------------
 
+// Large pieces are set aside (the caller's buffer object then starts afresh); small ones grow
+// geometrically, since appending alone may reallocate to the exact size.
+void TWriter::grow(qsizetype n) {
+    if (!sink_ && out_.size() >= kPiece) {
+        pieces_.push_back(std::move(out_));
+        out_ = QByteArray();
+        out_.reserve(std::max(kPiece, n) + 4096);
+        return;
+    }
+    out_.reserve(std::max(out_.capacity() * 2, out_.size() + n + 4096));
+}
+
+void TWriter::Flush() {
+    if (sink_) {
+        if (!out_.isEmpty()) sink_(out_);
+        out_.resize(0);
+        return;
+    }
+    if (pieces_.empty()) return;
+    qsizetype total = out_.size();
+    for (const QByteArray& p : pieces_) total += p.size();
+    QByteArray whole;
+    whole.reserve(total);
+#ifdef MADV_HUGEPAGE
+    // A buffer this large is freshly mapped; faulting it in by large pages is far cheaper (a
+    // hint only: the bytes are the same either way).
+    if (total >= 8 * kPiece) {
+        const auto page = uintptr_t(4096);
+        const auto from = (uintptr_t(whole.data()) + page - 1) & ~(page - 1);
+        const auto to = (uintptr_t(whole.data()) + uintptr_t(total)) & ~(page - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
+    for (const QByteArray& p : pieces_) whole.append(p);
+    whole.append(out_);
+    pieces_.clear();
+    out_ = std::move(whole);
+}
+
 void TWriter::WriteInteger(int64_t v) {
     if (v >= -128 && v <= 127) {
         WriteValue(vaInt8);
@@ -88,6 +128,19 @@ void TWriter::WriteString(const QString& text) {
             char* d = out_.data() + at;
             for (qsizetype k = 0; k < n; ++k) d[k] = char(u[k]);
             return;
+        }
+        if (n < 128) {  // likely short once encoded too: encoded in place, its length set after
+            room(2 + 2 * n);
+            const qsizetype at = out_.size();
+            out_.append(char(vaString));
+            out_.append('\0');
+            gbk::appendEncoded(text, out_);
+            const qsizetype len = out_.size() - at - 2;
+            if (len < 256) {
+                out_[at + 1] = char(uint8_t(len));
+                return;
+            }
+            out_.truncate(at);  // four-byte forms made it long: it takes the long tag
         }
     }
     WriteStringBytes(encodeText(text));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace streams {
 
@@ -56,19 +57,23 @@ public:
     }
     // With a sink, the buffered bytes go to it whenever a block is full and at Flush.
     void SetSink(std::function<void(const QByteArray&)> sink) { sink_ = std::move(sink); }
-    void Flush() {
-        if (sink_ && !out_.isEmpty()) sink_(out_);
-        if (sink_) out_.resize(0);
-    }
+    // Hands the buffered bytes to the sink, or without one joins the pieces set aside so that
+    // the buffer holds the whole stream.
+    void Flush();
 
 private:
     static constexpr qsizetype kBlock = 64 * 1024;
-    // Grows the buffer geometrically: appending alone may reallocate to the exact size.
+    // Without a sink, a buffer past this size is set aside and a fresh piece begun, and the
+    // pieces are joined once at Flush: growing one buffer by doubling would copy it each time
+    // and, past the allocator's mapping threshold, fault every copy in afresh.
+    static constexpr qsizetype kPiece = 1024 * 1024;
     void room(qsizetype n) {
         if (sink_ && out_.size() + n > kBlock) Flush();
-        if (out_.capacity() - out_.size() < n) out_.reserve(std::max(out_.capacity() * 2, out_.size() + n + 4096));
+        if (out_.capacity() - out_.size() < n) grow(n);
     }
+    void grow(qsizetype n);
     QByteArray& out_;
+    std::vector<QByteArray> pieces_;
     std::function<void(const QByteArray&)> sink_;
 };
 

@@ -608,14 +608,17 @@ bool TFrm_Main::SaveAll() {
         // The document is saved as Save saves it from its own tree.
         TQMRDocTreeView* const current = currentTree_;
         currentTree_ = mainTree_;
+        bool documentSaved = false;
         try {
-            saved = saveTree(mainTree_);
+            documentSaved = saveTree(mainTree_);
         } catch (...) {
             currentTree_ = current;
             throw;
         }
         currentTree_ = current;
+        // A template that can't be written leaves the whole command unfinished.
         templet_->SaveModifiedTemplates();
+        saved = documentSaved;
     });
     return saved;
 }
@@ -652,6 +655,7 @@ void TFrm_Main::buildTemplet() {
     g->setSpacing(2);
     auto* caption = new QLabel(grabber);
     caption->setObjectName(QStringLiteral("TempletCaption"));
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // never widens the panel
     g->addWidget(caption, 1);
     auto* closeButton = new QToolButton(grabber);
     closeButton->setObjectName(QStringLiteral("TempletClose"));
@@ -679,7 +683,15 @@ void TFrm_Main::buildTemplet() {
     h.OnFreeingTree = [this](TQMRDocTreeView* t) {
         if (currentTree_ == t) currentTree_ = mainTree_;
     };
-    templet_->OnClose = [this] { ShowDockPanel(pnlLeft_, false, nullptr); };
+    templet_->OnClose = [this] {
+        ShowDockPanel(pnlLeft_, false, nullptr);
+        // The commands never act on a tree that can't be seen.
+        if (currentTree_ != mainTree_) {
+            currentTree_ = mainTree_;
+            if (mainTree_) mainTree_->setFocus();
+            UpdateActions();
+        }
+    };
     connect(closeButton, &QToolButton::clicked, templet_, &QWidget::close);
 }
 

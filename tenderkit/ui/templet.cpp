@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionTab>
+#include <QTabBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolBar>
@@ -21,6 +25,128 @@ namespace {
 constexpr int kTagOffset = 10;  // a tab's tag is its item's ID + 10
 constexpr const char* kTagProperty = "templateTag";
 constexpr int kIdRole = Qt::UserRole + 1;
+
+// The tabs of a page control in as many rows as its width needs, the row of the active tab next
+// to the pages, so that no tab ever scrolls out of sight or widens the dock panel.
+class TabRows : public QWidget {
+public:
+    explicit TabRows(QTabWidget* pages, QWidget* parent) : QWidget(parent), pages_(pages) {
+        setObjectName(QStringLiteral("TabRows"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        connect(pages_, &QTabWidget::currentChanged, this, [this] { update(); });
+    }
+    void Changed() {
+        updateGeometry();
+        update();
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(rows(width).size()) * tabHeight() + 1; }
+    QSize sizeHint() const override {
+        int width = 0;
+        for (int i = 0; i < pages_->count(); ++i) width += tabWidth(i);
+        return QSize(width, heightForWidth(this->width() > 0 ? this->width() : std::max(width, 1)));
+    }
+    QSize minimumSizeHint() const override {
+        int width = 0;
+        for (int i = 0; i < pages_->count(); ++i) width = std::max(width, tabWidth(i));
+        return QSize(std::min(width, 80), tabHeight());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const int h = tabHeight();
+        const auto layout = rows(width());
+        QStyleOptionTabBarBase base;
+        base.initFrom(this);
+        base.shape = QTabBar::RoundedNorth;
+        base.rect = QRect(0, height() - 1, width(), 1);
+        style()->drawPrimitive(QStyle::PE_FrameTabBarBase, &base, &p, this);
+        // The active tab is drawn last so that it stands over its neighbours.
+        std::vector<std::pair<int, QRect>> tabs;
+        for (size_t r = 0; r < layout.size(); ++r) {
+            int x = 0;
+            for (int i : layout[r]) {
+                tabs.emplace_back(i, QRect(x, int(r) * h, tabWidth(i), h));
+                x += tabWidth(i);
+            }
+        }
+        std::stable_partition(tabs.begin(), tabs.end(), [this](const auto& t) { return t.first != pages_->currentIndex(); });
+        for (const auto& [i, rect] : tabs) {
+            QStyleOptionTab opt;
+            opt.initFrom(this);
+            opt.shape = QTabBar::RoundedNorth;
+            opt.rect = rect;
+            opt.text = pages_->tabText(i);
+            opt.state |= QStyle::State_Enabled;
+            if (i == pages_->currentIndex()) opt.state |= QStyle::State_Selected;
+            else opt.state &= ~QStyle::State_Selected;
+            opt.position = QStyleOptionTab::Middle;
+            opt.documentMode = true;
+            style()->drawControl(QStyle::CE_TabBarTab, &opt, &p, this);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return;
+        const int h = tabHeight();
+        const auto layout = rows(width());
+        const int r = event->position().toPoint().y() / h;
+        if (r < 0 || r >= int(layout.size())) return;
+        int x = 0;
+        for (int i : layout[size_t(r)]) {
+            x += tabWidth(i);
+            if (event->position().x() < x) {
+                pages_->setCurrentIndex(i);
+                return;
+            }
+        }
+    }
+
+private:
+    int tabHeight() const { return fontMetrics().height() + 10; }
+    int tabWidth(int i) const { return fontMetrics().horizontalAdvance(pages_->tabText(i)) + 24; }
+    // Tabs in rows of at most `width`; the row holding the active tab comes last.
+    std::vector<std::vector<int>> rows(int width) const {
+        std::vector<std::vector<int>> out;
+        int x = 0;
+        for (int i = 0; i < pages_->count(); ++i) {
+            const int w = tabWidth(i);
+            if (out.empty() || (x + w > width && !out.back().empty())) {
+                out.emplace_back();
+                x = 0;
+            }
+            out.back().push_back(i);
+            x += w;
+        }
+        for (size_t r = 0; r + 1 < out.size(); ++r)
+            if (std::find(out[r].begin(), out[r].end(), pages_->currentIndex()) != out[r].end()) {
+                std::rotate(out.begin() + long(r), out.begin() + long(r) + 1, out.end());
+                break;
+            }
+        return out;
+    }
+    QTabWidget* pages_;
+};
+
+// The page control: its own tab bar gives way to the rows above it.
+class TempletPages : public QTabWidget {
+public:
+    explicit TempletPages(QWidget* parent) : QTabWidget(parent) { tabBar()->hide(); }
+    TabRows* Rows = nullptr;
+
+protected:
+    void tabInserted(int index) override {
+        QTabWidget::tabInserted(index);
+        tabBar()->hide();
+        if (Rows) Rows->Changed();
+    }
+    void tabRemoved(int index) override {
+        QTabWidget::tabRemoved(index);
+        if (Rows) Rows->Changed();
+    }
+};
 }  // namespace
 
 TFrmTemplet::TFrmTemplet(QWidget* parent, const QString& fileName)
@@ -28,10 +154,13 @@ TFrmTemplet::TFrmTemplet(QWidget* parent, const QString& fileName)
     setWindowTitle(platform::applicationTitle() + QStringLiteral("  模板浏览器"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    pgtTemplet_ = new QTabWidget(this);
-    pgtTemplet_->setUsesScrollButtons(false);  // tabs wrap instead of scrolling away
+    auto* pages = new TempletPages(this);
+    pgtTemplet_ = pages;
     pgtTemplet_->setDocumentMode(true);
-    l->addWidget(pgtTemplet_);
+    pages->Rows = new TabRows(pgtTemplet_, this);
+    l->setSpacing(0);
+    l->addWidget(pages->Rows);
+    l->addWidget(pgtTemplet_, 1);
     connect(pgtTemplet_, &QTabWidget::currentChanged, this, &TFrmTemplet::pgtTempletChange);
     LoadTemplateList();
 }
@@ -119,6 +248,8 @@ bool TFrmTemplet::BuildTemplatePages() {
         auto* tree = new TQMRDocTreeView(page);
         tree->SetIsFirst(false);
         tree->SetDragMode(dmAutomatic);
+        // The right button opens the host's menu only, never the main window's own.
+        tree->setContextMenuPolicy(Qt::PreventContextMenu);
         tree->OnChange = Handlers.OnChange;
         tree->OnChanging = Handlers.OnChanging;
         tree->OnEnter = Handlers.OnEnter;

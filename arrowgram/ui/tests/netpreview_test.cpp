@@ -7,14 +7,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <memory>
 
 #include "app.h"
+#include "fakeprinter.h"
 #include "netcontrol.h"
 #include "netfixtures.h"
 #include "netpages.h"
@@ -26,29 +25,6 @@
 using arrowgram::Tfrm_MapPreview;
 
 namespace {
-
-// An A4 portrait printer at 600 dpi with a quarter inch it cannot print on.
-platform::TPrinterMetrics a4QuarterInch() {
-    platform::TPrinterMetrics m;
-    m.LogPixelsX = m.LogPixelsY = 600;
-    m.PhysicalWidth = 4961;
-    m.PhysicalHeight = 7016;
-    m.PhysicalOffsetX = m.PhysicalOffsetY = 150;
-    m.PageWidth = 4661;
-    m.PageHeight = 6716;
-    m.HorzSize = 197;
-    m.VertSize = 284;
-    return m;
-}
-
-int pdfPages(const QString& file) {
-    QProcess info;
-    info.start("pdfinfo", {file});
-    if (!info.waitForFinished(30000)) return -1;
-    const auto match = QRegularExpression("Pages:\\s+(\\d+)")
-                           .match(QString::fromUtf8(info.readAllStandardOutput()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
-}
 
 QSize pageSize(const TQMRNetwork& net, int view, int percent) {
     const int w = view == 0 ? BitMapWidth(net) : hBitMapWidth1(net);

@@ -249,3 +249,36 @@ TEST_F(PictureAndText, APictureDecodesOnlyWhatTheDeviceShowsAndDrawsTheSamePixel
         }
     }
 }
+
+namespace {
+
+TEST_F(PictureAndText, KeptTextLayoutFollowsEveryInputItIsMeasuredFrom) {
+    auto* t = make<TQmrText>(7, {1000, 1000}, {1400, 1300});
+    t->SetText(QStringLiteral("施工现场平面布置图 site plan"));
+    // Each step changes one input of the layout; the kept result must match a fresh one.
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"first", [] {}},
+        {"text", [&] { t->SetText(QStringLiteral("材料堆场\r\n钢筋加工棚")); }},
+        {"font size", [&] { t->TextShowSet.Font.SetSize(20); }},
+        {"font name", [&] { t->TextShowSet.Font.SetName(QStringLiteral("黑体")); }},
+        {"bold", [&] { t->TextShowSet.Font.SetStyle(fsBold); }},
+        {"centre", [&] { t->TextShowSet.SetHorzAlign(1); }},
+        {"bottom", [&] { t->TextShowSet.SetVertAlign(2); }},
+        {"pen width", [&] { t->Pen.SetWidth(9); }},
+        {"no frame", [&] { t->SetShowOutRect(false); }},
+        {"narrower box", [&] { t->TrackPoint(1, {1150, 1300}); }},
+        {"moved", [&] { t->OffsetBy({300, -200}); }},
+        {"zoom", [&] { map->SetZoom(250); }},
+        {"scale", [&] { map->SetMapScale(2); }},
+        {"screen", [&] { platform::setScreenPixelsPerInch(96); }},
+        {"empty text", [&] { t->SetText(QString()); }},
+    };
+    for (const auto& [name, change] : steps) {
+        change();
+        const TRect fresh = t->CalcTextRectUncached();
+        EXPECT_EQ(t->CalcTextRect(), fresh) << name;
+        EXPECT_EQ(t->CalcTextRect(), fresh) << name << ", asked again";
+    }
+}
+
+}  // namespace

@@ -219,4 +219,46 @@ TEST(PlanSelection, RemoveUnselectsOrDeletesAndHitTestsPreferTheLowerShape) {
     EXPECT_EQ(map.MapComCount(), 1);
     EXPECT_EQ(map.SelectedCount(), 0);
 }
+TEST(PlanSelection, AShapeListedTwiceStaysSelectedUntilBothEntriesGo) {
+    TPlaneMapModel map;
+    TQmrMapCom* a = addShape(map, 3, {10, 10}, {60, 40});
+    TQmrMapCom* b = addShape(map, 2, {80, 10}, {120, 40});
+    EXPECT_FALSE(map.Selection.Contains(nullptr));
+    map.Selection.Add(a);
+    map.Selection.Add(b);
+    map.Selection.Add(a);
+    map.Selection.Delete(0);
+    EXPECT_TRUE(map.Selection.Contains(a));
+    EXPECT_EQ(map.Selection.IndexOf(a), 1);
+    EXPECT_TRUE(map.Selection.Remove(a));
+    EXPECT_FALSE(map.Selection.Contains(a));
+    EXPECT_TRUE(map.Selection.Contains(b));
+    map.Selection.Clear();
+    EXPECT_FALSE(map.Selection.Contains(b));
+}
+
+TEST(PlanRegion, BoundsCoverTheRegionPolygonAtEveryAngle) {
+    TPlaneMapModel map;
+    TQmrMapCom* box = addShape(map, 3, {100, 100}, {181, 157});
+    TQmrMapCom* line = addShape(map, 1, {300, 200}, {300, 200});
+    line->AddPoint({340, 270});
+    line->AddPoint({290, 310});
+    line->FinishCreate();
+    for (TQmrMapCom* m : {box, line}) {
+        for (int angle : {0, 1, 300, 450, 900, 1350, 1800, 2999, 3599, -450}) {
+            m->RotateAngle = angle;
+            const auto pts = m->RegionPolygon();
+            TRect r{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
+            for (TPoint p : pts) {
+                r.Left = std::min(r.Left, p.X);
+                r.Top = std::min(r.Top, p.Y);
+                r.Right = std::max(r.Right, p.X);
+                r.Bottom = std::max(r.Bottom, p.Y);
+            }
+            EXPECT_EQ(m->RegionBounds(), TRect(r.Left, r.Top, r.Right + 1, r.Bottom + 1))
+                << m->MapID << " at " << angle;
+        }
+    }
+}
+
 }  // namespace

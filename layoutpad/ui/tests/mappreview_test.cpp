@@ -5,8 +5,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +12,7 @@
 #include <QToolButton>
 
 #include "app.h"
+#include "fakeprinter.h"
 #include "mainwindow.h"
 #include "mappreview.h"
 #include "planemap.h"
@@ -34,29 +33,6 @@ QApplication& app() {
         return qa;
     }();
     return *a;
-}
-
-// An A4 portrait printer at 600 dpi with a quarter inch (6.35 mm) it cannot print on.
-platform::TPrinterMetrics a4QuarterInch() {
-    platform::TPrinterMetrics m;
-    m.LogPixelsX = m.LogPixelsY = 600;
-    m.PhysicalWidth = 4961;
-    m.PhysicalHeight = 7016;
-    m.PhysicalOffsetX = m.PhysicalOffsetY = 150;
-    m.PageWidth = 4661;
-    m.PageHeight = 6716;
-    m.HorzSize = 197;
-    m.VertSize = 284;
-    return m;
-}
-
-int pdfPages(const QString& file) {
-    QProcess info;
-    info.start("pdfinfo", {file});
-    if (!info.waitForFinished(30000)) return -1;
-    const auto match = QRegularExpression("Pages:\\s+(\\d+)")
-                           .match(QString::fromUtf8(info.readAllStandardOutput()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
 class MapPreviewTest : public ::testing::Test {

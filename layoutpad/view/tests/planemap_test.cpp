@@ -328,6 +328,46 @@ TEST_F(Canvas, ZoomRepositionsHandlesAndTheCanvas) {
     EXPECT_EQ(handle(r, 4)->GetPosition(), TPoint((before.X - 1) * 2 + 1, (before.Y - 1) * 2 + 1));
 }
 
+TEST_F(Canvas, HandlesFilledOnTheSurfaceMatchTheCanvasDrawing) {
+    // Enabled and disabled sets, a rotated shape, and handles cut by the clip and by the
+    // surface's edges.
+    auto* a = create(3, {100, 100}, {200, 200});
+    auto* b = create(2, {300, 120}, {420, 260});
+    auto* c = create(4, {0, 0}, {80, 60});
+    auto* d = create(9, {980, 640}, {1068, 720});
+    b->RotateAngle = 450;
+    map->SelectMapComs(std::vector<TQmrMapCom*>{a, b, c, d});
+    static_cast<TGrabHandles*>(a->GrabHandles.get())->Show(true);
+    handle(c, 2)->SetVisible(false);
+    map->RenderPending();
+    const TRect surface = map->BackingRect();
+    // The shapes as a paint leaves them before the handles go on.
+    QImage base(surface.Width(), surface.Height(), QImage::Format_RGB32);
+    base.fill(Qt::white);
+    {
+        TCanvas cv(&base);
+        cv.SetWindowOrg(surface.Left, surface.Top);
+        map->PaintPlan(cv, surface);
+    }
+    const TRect clips[] = {surface, {95, 95, 160, 203}, {0, 0, 3, 720}, {1000, 600, 1068, 720}};
+    for (const TRect& clip : clips) {
+        QImage direct = base.copy(), drawn = base.copy();
+        map->PaintHandles(direct, surface, clip);
+        {
+            TCanvas cv(&drawn);
+            cv.SetWindowOrg(surface.Left, surface.Top);
+            cv.SetClipRect(clip.Intersected(surface).Offset(-surface.Left, -surface.Top));
+            map->PaintHandlesOnCanvas(cv, clip);
+        }
+        EXPECT_EQ(direct, drawn) << clip.Left << "," << clip.Top << "," << clip.Right << "," << clip.Bottom;
+    }
+    // The surface the paint left is the shapes with the handles over them.
+    QImage whole = base.copy();
+    map->PaintHandles(whole, surface, surface);
+    EXPECT_NE(whole, base);
+    EXPECT_EQ(whole, map->BackingImage());
+}
+
 TEST(CanvasPicture, EachBoxShapePlainSelectedAndRotated) {
     testApp();
     platform::setScreenPixelsPerInch(96);

@@ -4,6 +4,7 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "codec.h"
 #include "extended.h"
 #include "fixtures.h"
 
@@ -89,6 +90,10 @@ TEST(Strings, ShorterThan256BytesUseTag6AndLongerTag12CountingEncodedBytes) {
         {QString(256, 'x'), 12, 256},
         {QString(127, QChar(0x4E2D)) + "x", 6, 255},  // 中 is two GBK bytes
         {QString(128, QChar(0x4E2D)), 12, 256},
+        {QString(127, QChar(0x4E2D)), 6, 254},
+        {QString(63, QChar(0x00A9)) + "xyz", 6, 255},  // © takes the four-byte form
+        {QString(64, QChar(0x00A9)), 12, 256},
+        {QStringLiteral("宋") + QChar(0xD800), 6, 3},  // a lone surrogate is written "?"
     };
     for (const Case& c : cases) {
         TSample s;
@@ -99,7 +104,10 @@ TEST(Strings, ShorterThan256BytesUseTag6AndLongerTag12CountingEncodedBytes) {
         EXPECT_EQ(uint8_t(e[at]), c.tag);
         const qsizetype len = c.tag == 6 ? uint8_t(e[at + 1]) : qsizetype(qFromLittleEndian<int32_t>(e.constData() + at + 1));
         EXPECT_EQ(len, c.bytes);
-        EXPECT_EQ(ReadComponentAs<TSample>(WriteComponent(s), sampleClasses())->Caption, c.text);
+        EXPECT_EQ(e.mid(at + (c.tag == 6 ? 2 : 5), len), gbk::encode(c.text));
+        if (!c.text.contains(QChar(0xD800))) {
+            EXPECT_EQ(ReadComponentAs<TSample>(WriteComponent(s), sampleClasses())->Caption, c.text);
+        }
     }
 }
 
@@ -444,13 +452,31 @@ TEST(Records, ReadingStopsJustAfterTheRecordSoOtherDataMayFollow) {
 }
 
 TEST(Records, WritingToADeviceGivesTheSameBytesInBlocksAndReportsAFullDevice) {
+    // Well over one block; and over many of the pieces a large stream is gathered in before it
+    // is joined, with an entry larger than a piece and text encoded in place across their edges.
+    for (const int count : {3000, 6000}) {
+        TSample s;
+        for (int i = 0; i < count; ++i) {
+            TSampleItem* item = s.Items.Add();
+            item->Data = QByteArray(count > 3000 ? 400 : 50, char(i));
+            if (count > 3000) item->Text = QStringLiteral("工作%1").arg(i);
+            if (i == count / 2 && count > 3000) item->Data = QByteArray(3 << 20, 'x');
+        }
+        const QByteArray whole = WriteComponent(s);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        WriteComponent(buffer, s);
+        EXPECT_EQ(buffer.data().size(), whole.size()) << count;
+        EXPECT_TRUE(buffer.data() == whole) << count;
+        const auto back = ReadComponentAs<TSample>(whole, sampleClasses());
+        ASSERT_EQ(back->Items.Count(), count);
+        for (const int i : {0, count / 2, count - 1}) {
+            EXPECT_EQ(back->Items.Items(i)->Data, s.Items.Items(i)->Data);
+            EXPECT_EQ(back->Items.Items(i)->Text, s.Items.Items(i)->Text);
+        }
+    }
+
     TSample s;
-    for (int i = 0; i < 3000; ++i) s.Items.Add()->Data = QByteArray(50, char(i));  // well over one block
-    const QByteArray whole = WriteComponent(s);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    WriteComponent(buffer, s);
-    EXPECT_EQ(buffer.data(), whole);
 
     QBuffer readOnly;
     readOnly.open(QIODevice::ReadOnly);

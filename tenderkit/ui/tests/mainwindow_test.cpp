@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -780,8 +781,13 @@ TEST_F(MainWindowTemplates, TheBrowserIsDockedAtStartAndClosingItCollapsesThePan
     EXPECT_EQ(main->CurrentTree(), tree());
     EXPECT_TRUE(prompts->asked.empty());
 
-    main->Templet()->close();
+    // Closed while one of its trees is current: the commands go back to the document's tree.
+    focus(templateTree(1));
+    ASSERT_EQ(main->CurrentTree(), templateTree(1));
+    main->findChild<QToolButton*>(QStringLiteral("TempletClose"))->click();
     QApplication::processEvents();
+    EXPECT_EQ(main->CurrentTree(), tree());
+    EXPECT_FALSE(main->Templet()->isVisible());
     EXPECT_FALSE(main->PnlLeft()->isVisible());
     EXPECT_FALSE(main->SplitterBottom()->isVisible());
 
@@ -803,6 +809,41 @@ TEST_F(MainWindowTemplates, ScreenshotOfTheDockedBrowser) {
     const QImage shot = main->grab().toImage();
     ASSERT_TRUE(shot.save(QDir(QStringLiteral(TENDERKIT_PNG_DIR)).filePath(QStringLiteral("tenderkit_templet.png"))));
     EXPECT_EQ(text(), QStringLiteral("路基填筑\r"));
+}
+
+// Ten templates: their tabs wrap into rows instead of widening the left panel.
+class MainWindowManyTemplates : public MainWindowTemplates {
+protected:
+    void prepareFolder() override {
+        QDir(folder_.path()).mkdir(QStringLiteral("Template"));
+        TBSystemSet list;
+        for (const char* name : {"市政道路", "桥梁工程", "房屋建筑", "给水排水", "园林绿化", "隧道工程", "水利水电",
+                                 "装饰装修", "电气安装", "Road"}) {
+            const QString stored = QStringLiteral("Template/%1.DMK").arg(QString::fromUtf8(name));
+            writeTemplate(stored, {{"工程概况", 0}, {"施工部署", 0}, {"施工进度计划", 1}});
+            TSysSetItem* it = list.SysSets().Add();
+            it->FileName = stored;
+            it->Selected = true;
+        }
+        WriteSystemSet(list, file(QStringLiteral("SystemSet.Dll")));
+    }
+};
+
+TEST_F(MainWindowManyTemplates, TabsWrapIntoRowsAndTheActiveRowSitsOnThePages) {
+    QTabWidget* pages = main->Templet()->Pages();
+    ASSERT_EQ(pages->count(), 10);
+    EXPECT_LE(main->Templet()->minimumSizeHint().width(), 160);
+    EXPECT_EQ(main->PnlLeft()->width(), 240);
+    pages->setCurrentIndex(1);
+    templateTree(1)->expandAll();
+    QApplication::processEvents();
+    const QImage shot = main->grab().toImage();
+    ASSERT_TRUE(shot.save(QDir(QStringLiteral(TENDERKIT_PNG_DIR)).filePath(QStringLiteral("tenderkit_templet_rows.png"))));
+    // A click on the first tab of the top row (the row after the active one) makes it active.
+    QWidget* rows = main->Templet()->findChild<QWidget*>(QStringLiteral("TabRows"));
+    ASSERT_NE(rows, nullptr);
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("给水排水"));
 }
 
 TEST_F(MainWindowTemplates, WithTheFocusInATemplateSaveAndTheNodeCommandsActOnTheTemplate) {
