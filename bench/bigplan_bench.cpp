@@ -49,11 +49,12 @@ double msSince(const CpuTimer& t) { return t.ms(); }
 struct View {
     QScrollArea area;
     TPlaneMap* map;
-    View() : map(new TPlaneMap) {
+    View(int paper, int zoom) : map(new TPlaneMap) {
         area.setFrameShape(QFrame::NoFrame);
         area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        map->SetZoom(200);  // A4 landscape at 200 %: 2018 x 1361, more than the view
+        map->SetPlanmapSize(paper);
+        map->SetZoom(zoom);
         area.setWidget(map);
         area.resize(1920, 1080);
         area.show();
@@ -164,15 +165,9 @@ double bestOf(int runs, F f) {
     return best;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    platform::installFontSubstitutions();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("big.Plm"));
+void runScene(const QString& file, const char* title, int paper, int zoom) {
     {
-        View built;
+        View built(paper, zoom);
         buildPlan(*built.map);
         built.map->SaveToFile(file);
     }
@@ -180,7 +175,7 @@ int main(int argc, char** argv) {
     // Opening: a fresh canvas in the view reads the file and shows it.
     double open = 1e18, read = 1e18, firstPaint = 1e18;
     for (int run = 0; run < 3; ++run) {
-        View v;
+        View v(paper, zoom);
         CpuTimer t;
         t.start();
         v.map->LoadFromFile(file);
@@ -199,7 +194,7 @@ int main(int argc, char** argv) {
         (void)f.readAll();
     });
 
-    View v;
+    View v(paper, zoom);
     TPlaneMap& map = *v.map;
     map.LoadFromFile(file);
     map.RenderPending();
@@ -217,10 +212,6 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 3; ++run) {
         CpuTimer t;
         t.start();
-        map.ClearSelection();
-        map.RenderPending();
-        clearAll = std::min(clearAll, msSince(t));
-        t.restart();
         map.SelectAll();
         const double model = msSince(t);
         map.RenderPending();
@@ -228,7 +219,13 @@ int main(int argc, char** argv) {
             selectAll = msSince(t);
             selectAllModel = model;
         }
+        t.restart();
+        map.ClearSelection();
+        map.RenderPending();
+        clearAll = std::min(clearAll, msSince(t));
     }
+    map.SelectAll();
+    map.RenderPending();
     const double selectedRepaint = bestOf(3, [&] {
         map.InvalidateAll();
         map.RenderPending();
@@ -266,7 +263,7 @@ int main(int argc, char** argv) {
     map.RenderPending();
     const double dragRelease = msSince(t);
 
-    std::printf("plan: %d shapes, canvas %d x %d, view %d x %d, %d selected\n", map.MapComCount(),
+    std::printf("\n%s\nplan: %d shapes, canvas %d x %d, view %d x %d, %d selected\n", title, map.MapComCount(),
                 map.CanvasWidth(), map.CanvasHeight(), view.Width(), view.Height(), map.SelectedCount());
     std::printf("open (read + first paint):       %8.2f ms  (target < 200)  read %.2f, paint %.2f\n", open,
                 read, firstPaint);
@@ -281,5 +278,18 @@ int main(int argc, char** argv) {
     std::printf("drag step (mean of %d):          %8.2f ms  (target < 30), best %.2f, moving %.2f\n", kSteps,
                 stepSum / kSteps, stepBest, moveSum / kSteps);
     std::printf("drag release:                    %8.2f ms\n", dragRelease);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    platform::installFontSubstitutions();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.Plm"));
+    // Every shape within one screenful and a half: about three quarters of them in view.
+    runScene(file, "Dense: A4 landscape at 200 %", 4, 200);
+    // The same number of shapes over a whole A0 sheet at 100 %: the view shows a part of it.
+    runScene(file, "Sheet: A0 landscape at 100 %", 0, 100);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <malloc.h>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "component_stream.h"
 
@@ -86,47 +88,52 @@ int main(int argc, char** argv) {
     std::printf("allocator: %s\n", systemAllocator ? "defaults" : "keeps freed memory");
     ClassRegistry classes;
     classes.RegisterClass<TBenchRoot>();
-    std::printf("%10s %8s %11s %12s %11s %11s   (CPU time of one thread, best of 5)\n", "items", "MB",
+    std::printf("%10s %8s %11s %12s %11s %11s   (CPU time of one thread, best of 7)\n", "items", "MB",
                 "write MB/s", "to file MB/s", "read MB/s", "plain MB/s");
     QFile sink("/dev/null");  // the device path writes in blocks; nothing is stored
     if (!sink.open(QIODevice::WriteOnly)) return 1;
+    // All sizes are measured in turn within each round, so that a burst of other work on the
+    // machine weighs on every size alike rather than on whichever size it happens to meet.
+    const std::vector<int> counts{25000, 50000, 100000, 200000};
+    struct Size {
+        std::unique_ptr<TBenchRoot> root = std::make_unique<TBenchRoot>();
+        QByteArray bytes;
+        double write = 1e9, file = 1e9, read = 1e9, plain = 1e9;
+    };
+    std::map<int, Size> sizes;
+    for (int count : counts) fill(*sizes[count].root, count);
+    for (int run = 0; run < 7; ++run) {  // best of seven
+        for (int count : counts) {
+            Size& z = sizes[count];
+            double t0 = cpuSeconds();
+            z.bytes = WriteComponent(*z.root);
+            z.write = std::min(z.write, cpuSeconds() - t0);
+            t0 = cpuSeconds();
+            WriteComponent(sink, *z.root);
+            z.file = std::min(z.file, cpuSeconds() - t0);
+            t0 = cpuSeconds();
+            if (ReadComponentAs<TBenchRoot>(z.bytes, classes)->Items.Count() != count) return 1;
+            z.read = std::min(z.read, cpuSeconds() - t0);
+            // The baseline: the same bytes appended in pieces of one record's average size.
+            const qsizetype piece = std::max<qsizetype>(1, z.bytes.size() / count);
+            t0 = cpuSeconds();
+            QByteArray plain;
+            for (qsizetype at = 0; at < z.bytes.size(); at += piece)
+                plain.append(z.bytes.constData() + at, std::min(piece, z.bytes.size() - at));
+            z.plain = std::min(z.plain, cpuSeconds() - t0);
+            if (plain != z.bytes) return 1;
+        }
+    }
     struct Rates {
         double write, file, read, plain;
     };
     std::map<int, Rates> rates;
-    for (int count : {25000, 50000, 100000, 200000}) {
-        TBenchRoot root;
-        fill(root, count);
-        QByteArray bytes;
-        double writeSec = 1e9, fileSec = 1e9, readSec = 1e9, plainSec = 1e9;
-        for (int run = 0; run < 5; ++run) {  // best of five
-            double t0 = cpuSeconds();
-            bytes = WriteComponent(root);
-            writeSec = std::min(writeSec, cpuSeconds() - t0);
-            t0 = cpuSeconds();
-            WriteComponent(sink, root);
-            fileSec = std::min(fileSec, cpuSeconds() - t0);
-            t0 = cpuSeconds();
-            const auto back = ReadComponentAs<TBenchRoot>(bytes, classes);
-            readSec = std::min(readSec, cpuSeconds() - t0);
-            if (back->Items.Count() != count) return 1;
-        }
-        // The baseline: the same bytes appended in pieces of one record's average size.
-        const qsizetype piece = std::max<qsizetype>(1, bytes.size() / count);
-        QByteArray plain;
-        for (int run = 0; run < 5; ++run) {
-            const double t0 = cpuSeconds();
-            QByteArray out;
-            for (qsizetype at = 0; at < bytes.size(); at += piece)
-                out.append(bytes.constData() + at, std::min(piece, bytes.size() - at));
-            plain = std::move(out);
-            plainSec = std::min(plainSec, cpuSeconds() - t0);
-        }
-        if (plain != bytes) return 1;
-        const double mb = double(bytes.size()) / (1024.0 * 1024.0);
-        rates[count] = {mb / writeSec, mb / fileSec, mb / readSec, mb / plainSec};
-        std::printf("%10d %8.1f %11.0f %12.0f %11.0f %11.0f\n", count, mb, mb / writeSec, mb / fileSec,
-                    mb / readSec, mb / plainSec);
+    for (int count : counts) {
+        const Size& z = sizes[count];
+        const double mb = double(z.bytes.size()) / (1024.0 * 1024.0);
+        rates[count] = {mb / z.write, mb / z.file, mb / z.read, mb / z.plain};
+        std::printf("%10d %8.1f %11.0f %12.0f %11.0f %11.0f\n", count, mb, mb / z.write, mb / z.file,
+                    mb / z.read, mb / z.plain);
     }
     const Rates& a = rates[100000];
     const Rates& b = rates[200000];

@@ -9,6 +9,7 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -192,6 +193,25 @@ private:
     std::vector<MaskPx>& sparse_;
 };
 
+// n pixels of one value. Long runs (background and large fills) go through the library's
+// block fill and copy, which outrun a plain store loop many times.
+void fillPixels(uint32_t* p, int n, uint32_t v) {
+    if (n < 32) {
+        for (int i = 0; i < n; ++i) p[i] = v;
+        return;
+    }
+    if ((v & 0xff) * 0x01010101u == v) {
+        std::memset(p, int(v & 0xff), size_t(n) * 4);
+        return;
+    }
+    for (int i = 0; i < 16; ++i) p[i] = v;
+    for (int done = 16; done < n;) {
+        const int k = std::min(done, n - done);
+        std::memcpy(p + done, p, size_t(k) * 4);
+        done += k;
+    }
+}
+
 // Pixels of a figure in copy mode on a 32-bit image, written as they come: the last write to
 // a pixel wins, as in the mask.
 class DirectSink {
@@ -201,9 +221,15 @@ public:
     void set(int x, int y, uint8_t v) {
         if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
         row(y)[x] = px_[v];
+        last_ = {INT_MIN, 0, 0, 0};
     }
     void setRun(int y, int x0, int x1, uint8_t v) {  // x0..x1 inside the box
-        std::fill(row(y) + x0, row(y) + x1 + 1, px_[v]);
+        // A run just like the one above it (a rectangle's rows) copies that row.
+        if (y == last_.y + 1 && x0 == last_.x0 && x1 == last_.x1 && v == last_.v && x1 - x0 >= 32)
+            std::memcpy(row(y) + x0, row(y - 1) + x0, size_t(x1 - x0 + 1) * 4);
+        else
+            fillPixels(row(y) + x0, x1 - x0 + 1, px_[v]);
+        last_ = {y, x0, x1, v};
     }
 
 private:
@@ -212,6 +238,10 @@ private:
     uchar* bits_;
     qsizetype bpl_;
     const uint32_t* px_;
+    struct {
+        int y, x0, x1;
+        uint8_t v;
+    } last_{INT_MIN, 0, 0, 0};
 };
 
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
@@ -913,23 +943,32 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
 }
 
 double relAngle(double a, double from) {
-    double r = std::fmod(a - from, 2 * std::numbers::pi);
-    if (r < 0) r += 2 * std::numbers::pi;
+    constexpr double kTurn = 2 * std::numbers::pi;
+    double r = a - from;
+    // Within one turn the remainder is r itself: fmod only for what lies outside.
+    if (!(std::abs(r) < kTurn)) r = std::fmod(r, kTurn);
+    if (r < 0) r += kTurn;
     return r;
 }
 
-// Ring pixels from angle a0 over sweep, in drawing order, moved by shift.
+// Ring pixels from angle a0 over sweep, in drawing order, moved by shift. Equal angles keep
+// row order.
 std::vector<QPoint> ringPath(const Ring& ring, double a0, double sweep, QPoint shift) {
-    std::vector<std::pair<double, QPoint>> sel;
-    for (const auto& [ang, p] : ring.pixels) {
-        const double r = relAngle(ang, a0);
-        if (r <= sweep + 1e-9) sel.emplace_back(r, p + shift);
+    struct Sel {
+        double r;
+        uint32_t i;
+        bool operator<(const Sel& o) const { return r < o.r || (r == o.r && i < o.i); }
+    };
+    static thread_local std::vector<Sel> sel;
+    sel.clear();
+    for (size_t i = 0; i < ring.pixels.size(); ++i) {
+        const double r = relAngle(ring.pixels[i].first, a0);
+        if (r <= sweep + 1e-9) sel.push_back({r, uint32_t(i)});
     }
-    std::stable_sort(sel.begin(), sel.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::sort(sel.begin(), sel.end());
     std::vector<QPoint> out;
     out.reserve(sel.size());
-    for (const auto& e : sel) out.push_back(e.second);
+    for (const Sel& e : sel) out.push_back(ring.pixels[e.i].second + shift);
     return out;
 }
 

@@ -75,14 +75,18 @@ void TWriter::Flush() {
     for (const QByteArray& p : pieces_) total += p.size();
     QByteArray whole;
     whole.reserve(total);
-#ifdef MADV_HUGEPAGE
-    // A buffer this large is freshly mapped; faulting it in by large pages is far cheaper (a
-    // hint only: the bytes are the same either way).
+#if defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+    // A buffer this large is freshly mapped: bringing it in at once and by large pages is far
+    // cheaper than a fault for each small page as it is filled. Hints only (older systems
+    // refuse them); the bytes are the same either way.
     if (total >= 8 * kPiece) {
         const auto page = uintptr_t(4096);
         const auto from = (uintptr_t(whole.data()) + page - 1) & ~(page - 1);
         const auto to = (uintptr_t(whole.data()) + uintptr_t(total)) & ~(page - 1);
-        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+        if (to > from) {
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+        }
     }
 #endif
     for (const QByteArray& p : pieces_) whole.append(p);

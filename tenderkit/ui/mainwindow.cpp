@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QProcess>
+#include <QRubberBand>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextDocument>
@@ -211,6 +213,28 @@ QIcon toolIcon(IconKind kind) {
     return QIcon(pm);
 }
 
+// The docked browser's grabber: its caption and close button while docked; in a window of its
+// own, where the title bar carries both, two grip lines to drag it back by.
+class GrabberStrip : public QFrame {
+public:
+    using QFrame::QFrame;
+    QWidget* Caption = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        if (!Caption || Caption->isVisible()) return;
+        QPainter p(this);
+        const QRect r = contentsRect().adjusted(3, 0, -3, 0);
+        for (int y : {r.center().y() - 2, r.center().y() + 1}) {
+            p.setPen(palette().color(QPalette::Light));
+            p.drawLine(r.left(), y, r.right(), y);
+            p.setPen(palette().color(QPalette::Dark));
+            p.drawLine(r.left(), y + 1, r.right(), y + 1);
+        }
+    }
+};
+
 }  // namespace
 
 QString TFrm_Main::SettingsFileName() { return platform::programFolder() + QStringLiteral("WenJuan.ini"); }
@@ -258,6 +282,8 @@ TFrm_Main::~TFrm_Main() {
             tree->OnEnter = nullptr;
             tree->OnMouseDown = nullptr;
         }
+        dockFrame_->removeEventFilter(this);
+        grabber_->removeEventFilter(this);
         delete dockFrame_;
         templet_ = nullptr;
     }
@@ -643,10 +669,11 @@ void TFrm_Main::buildTemplet() {
     // The docked browser sits below a grabber strip with its caption and a close button.
     dockFrame_ = new QWidget(pnlLeft_);
     dockFrame_->setObjectName(QStringLiteral("TempletDock"));
+    dockFrame_->setAttribute(Qt::WA_WindowPropagation);  // the same font when it floats
     auto* l = new QVBoxLayout(dockFrame_);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    auto* grabber = new QFrame(dockFrame_);
+    auto* grabber = new GrabberStrip(dockFrame_);
     grabber->setObjectName(QStringLiteral("TempletGrabber"));
     grabber->setFrameShape(QFrame::StyledPanel);
     grabber->setFrameShadow(QFrame::Raised);
@@ -656,6 +683,12 @@ void TFrm_Main::buildTemplet() {
     auto* caption = new QLabel(grabber);
     caption->setObjectName(QStringLiteral("TempletCaption"));
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // never widens the panel
+    grabber->setCursor(Qt::SizeAllCursor);
+    grabber->installEventFilter(this);
+    dockFrame_->installEventFilter(this);
+    grabber_ = grabber;
+    grabberCaption_ = caption;
+    grabber->Caption = caption;
     g->addWidget(caption, 1);
     auto* closeButton = new QToolButton(grabber);
     closeButton->setObjectName(QStringLiteral("TempletClose"));
@@ -664,6 +697,8 @@ void TFrm_Main::buildTemplet() {
     closeButton->setIconSize(QSize(10, 10));
     closeButton->setToolTip(QStringLiteral("关闭模板浏览器"));
     g->addWidget(closeButton);
+    grabberClose_ = closeButton;
+    grabber->setFixedHeight(grabber->sizeHint().height());
     l->addWidget(grabber);
 
     templet_ = new TFrmTemplet(dockFrame_);
@@ -684,6 +719,7 @@ void TFrm_Main::buildTemplet() {
         if (currentTree_ == t) currentTree_ = mainTree_;
     };
     templet_->OnClose = [this] {
+        if (dockFrame_->isWindow()) dockFrame_->hide();
         ShowDockPanel(pnlLeft_, false, nullptr);
         // The commands never act on a tree that can't be seen.
         if (currentTree_ != mainTree_) {
@@ -697,9 +733,89 @@ void TFrm_Main::buildTemplet() {
 
 void TFrm_Main::ShowTemplet() {
     if (templet_->isVisible()) return;
+    if (dockFrame_->isWindow()) dockTemplet();
     ShowDockPanel(pnlLeft_, true, nullptr);
     dockFrame_->show();
     templet_->show();
+}
+
+bool TFrm_Main::TempletFloating() const { return dockFrame_->isWindow(); }
+
+QRect TFrm_Main::dockZone() const {
+    const QRect column(leftSplitter_->mapToGlobal(QPoint(0, 0)), leftSplitter_->size());
+    const int half = centralWidget()->height() / 2;
+    return QRect(column.left(), column.bottom() + 1 - half, column.width(), half);
+}
+
+void TFrm_Main::dockTemplet() {
+    templet_->Moving = true;
+    dockFrame_->setParent(pnlLeft_);
+    pnlLeft_->layout()->addWidget(dockFrame_);
+    grabberCaption_->show();
+    grabberClose_->show();
+    dockFrame_->show();
+    templet_->Moving = false;
+    // The panel opens for the first control docked into it.
+    ShowDockPanel(pnlLeft_, true, nullptr);
+}
+
+void TFrm_Main::floatTemplet(const QRect& geometry) {
+    templet_->Moving = true;
+    dockFrame_->setParent(this, Qt::Tool);
+    dockFrame_->setWindowTitle(templet_->windowTitle());
+    // The window's own title bar carries the caption and the close button.
+    grabberCaption_->hide();
+    grabberClose_->hide();
+    dockFrame_->setGeometry(geometry);
+    dockFrame_->show();
+    templet_->Moving = false;
+    // The panel closes when its only control leaves.
+    ShowDockPanel(pnlLeft_, false, nullptr);
+}
+
+bool TFrm_Main::grabberEvent(QEvent* event) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->globalPosition().toPoint();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton) return false;
+        dragStart_ = at;
+        dragOffset_ = at - dockFrame_->mapToGlobal(QPoint(0, 0));
+        dragging_ = false;
+        return true;
+    case QEvent::MouseMove: {
+        if (!(mouse->buttons() & Qt::LeftButton)) return false;
+        if (!dragging_ && (at - dragStart_).manhattanLength() < QApplication::startDragDistance()) return true;
+        dragging_ = true;
+        if (!dockOutline_) dockOutline_ = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+        const QRect zone = dockZone();
+        dockOutline_->setGeometry(zone.contains(at) ? zone : QRect(at - dragOffset_, dockFrame_->size()));
+        dockOutline_->show();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (mouse->button() != Qt::LeftButton || !dragging_) return false;
+        dragging_ = false;
+        if (dockOutline_) dockOutline_->hide();
+        if (dockZone().contains(at)) {
+            if (dockFrame_->isWindow()) dockTemplet();
+        } else {
+            floatTemplet(QRect(at - dragOffset_, dockFrame_->size()));
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool TFrm_Main::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grabber_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                                event->type() == QEvent::MouseButtonRelease))
+        return grabberEvent(event);
+    // The floating window's own close button closes the browser.
+    if (watched == dockFrame_ && event->type() == QEvent::Close && dockFrame_->isWindow() && templet_->isVisible())
+        templet_->close();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFrm_Main::SysSet() {

@@ -11,6 +11,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QRubberBand;
 class QSplitter;
 class QToolBar;
 class QTreeWidgetItem;
@@ -74,6 +75,8 @@ public:
     TQMRDocTreeView* MainTree() const { return mainTree_; }
     TQMRDocTreeView* CurrentTree() const { return currentTree_; }
     TFrmTemplet* Templet() const { return templet_; }
+    // The browser in a window of its own, dragged out of the dock panel by its grabber.
+    bool TempletFloating() const;
     TBiaoShuInfoCom& Defaults() const { return *defaults_; }
     TFrm_WordEdit* WordEdit() const { return wordEdit_; }
     TQOpenFilePopupMenu* RecentFiles() const { return recent_; }
@@ -99,6 +102,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* makeAction(const char* name, const QString& caption, const QString& hint, const QIcon& icon = QIcon());
@@ -114,6 +118,11 @@ private:
     // Runs a command the way the default handler does; enabling is recomputed afterwards.
     bool guarded(const std::function<void()>& command);
     void buildTemplet();
+    // Where a dragged browser docks: the lower half of the left column, in screen coordinates.
+    QRect dockZone() const;
+    void dockTemplet();
+    void floatTemplet(const QRect& geometry);
+    bool grabberEvent(QEvent* event);
     // Every tree whose sections the editor may hold: the main tree and the template trees.
     std::vector<TQMRDocTreeView*> allTrees() const;
 
@@ -131,6 +140,12 @@ private:
     QWidget* pnlLeft_ = nullptr;
     QWidget* dockFrame_ = nullptr;  // the docked browser with its grabber
     TFrmTemplet* templet_ = nullptr;
+    QWidget* grabber_ = nullptr;
+    QWidget* grabberCaption_ = nullptr;
+    QWidget* grabberClose_ = nullptr;
+    std::unique_ptr<QRubberBand> dockOutline_;
+    QPoint dragStart_, dragOffset_;
+    bool dragging_ = false;
     QToolBar* menuBar_ = nullptr;
     QToolBar* commandBar_ = nullptr;
     TQOpenFilePopupMenu* recent_ = nullptr;

@@ -291,7 +291,7 @@ void TFrmTemplet::pgtTempletChange() {
 void TFrmTemplet::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A window restored from the task bar shows its children again: no rebuild for that.
-    if (!event->spontaneous()) BuildTemplatePages();
+    if (!event->spontaneous() && !Moving) BuildTemplatePages();
 }
 
 void TFrmTemplet::closeEvent(QCloseEvent* event) {

@@ -40,6 +40,9 @@ public:
     TreeHandlers Handlers;
     // Closing only hides the browser; the host collapses its dock panel.
     std::function<void()> OnClose;
+    // Set while the host moves the browser between its dock and a window of its own: being shown
+    // again then is no new showing and rebuilds nothing.
+    bool Moving = false;
 
     void LoadTemplateList();
     // Brings the tabs in line with the list; false when the user kept a modified tab (Cancel).

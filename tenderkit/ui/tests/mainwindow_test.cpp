@@ -802,6 +802,61 @@ TEST_F(MainWindowTemplates, TheBrowserIsDockedAtStartAndClosingItCollapsesThePan
     EXPECT_EQ(pages->count(), 2);
 }
 
+namespace {
+// A mouse event at a point on the screen, as the grabber receives it during a drag.
+void mouseAt(QWidget* w, QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(w->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+void dragGrabber(QWidget* grabber, const QPoint& to) {
+    const QPoint from = grabber->mapToGlobal(QPoint(10, 5));
+    mouseAt(grabber, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouseAt(grabber, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    mouseAt(grabber, QEvent::MouseMove, to, Qt::LeftButton);
+    mouseAt(grabber, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QApplication::processEvents();
+}
+}  // namespace
+
+TEST_F(MainWindowTemplates, TheBrowserIsDraggedOutByItsGrabberAndDocksAgain) {
+    QWidget* grabber = main->findChild<QWidget*>(QStringLiteral("TempletGrabber"));
+    ASSERT_NE(grabber, nullptr);
+    // Dropped over the editor: a window of its own, and the dock panel closes.
+    dragGrabber(grabber, main->mapToGlobal(QPoint(600, 300)));
+    ASSERT_TRUE(main->TempletFloating());
+    EXPECT_TRUE(main->Templet()->isVisible());
+    EXPECT_FALSE(main->PnlLeft()->isVisible());
+    EXPECT_FALSE(main->SplitterBottom()->isVisible());
+    EXPECT_EQ(main->Templet()->Pages()->count(), 2);
+    EXPECT_TRUE(prompts->asked.empty());
+    ASSERT_TRUE(main->Templet()->window()->grab().save(
+        QDir(QStringLiteral(TENDERKIT_PNG_DIR)).filePath(QStringLiteral("tenderkit_templet_floating.png"))));
+    // "模板(&T)" leaves a shown browser where it is.
+    main->ActTemplet->trigger();
+    EXPECT_TRUE(main->TempletFloating());
+
+    // Dropped on the lower half of the left column: docked again.
+    const QWidget* column = main->PnlLeft()->parentWidget();
+    dragGrabber(grabber, column->mapToGlobal(QPoint(column->width() / 2, column->height() - 40)));
+    EXPECT_FALSE(main->TempletFloating());
+    EXPECT_TRUE(main->PnlLeft()->isVisible());
+    EXPECT_TRUE(main->SplitterBottom()->isVisible());
+    EXPECT_TRUE(main->Templet()->isVisible());
+
+    // Closing the floating window closes the browser; "模板(&T)" docks it.
+    dragGrabber(grabber, main->mapToGlobal(QPoint(600, 300)));
+    ASSERT_TRUE(main->TempletFloating());
+    main->Templet()->window()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(main->Templet()->isVisible());
+    main->ActTemplet->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(main->TempletFloating());
+    EXPECT_TRUE(main->Templet()->isVisible());
+    EXPECT_TRUE(main->PnlLeft()->isVisible());
+    EXPECT_EQ(main->Templet()->Pages()->count(), 2);
+}
+
 TEST_F(MainWindowTemplates, ScreenshotOfTheDockedBrowser) {
     focus(templateTree(0));
     templateTree(0)->setCurrentItem(templateTree(0)->NodeAt(1));
