@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include "emf_record.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -472,7 +474,16 @@ QFont toQFont(const TFont& f) {
 
 // ---- TCanvas -------------------------------------------------------------------------------
 
-TCanvas::TCanvas(QPaintDevice* device) : device_(device) {
+TCanvas::TCanvas(QPaintDevice* device) : device_(device) { init(); }
+
+TCanvas::TCanvas(TEmfRecorder& recorder)
+    : scratch_(std::make_unique<QImage>(1, 1, QImage::Format_RGB32)) {
+    device_ = scratch_.get();
+    recorder_ = &recorder;
+    init();
+}
+
+void TCanvas::init() {
     painter_.begin(device_);
     painter_.setRenderHint(QPainter::Antialiasing, false);
     raster_ = painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
@@ -501,8 +512,13 @@ QTransform TCanvas::DeviceTransform() const {
            QTransform::fromTranslate(-windowOrg_.X, -windowOrg_.Y);
 }
 
+QRect TCanvas::deviceRect() const {
+    if (recorder_) return QRect(QPoint(0, 0), recorder_->Size());
+    return QRect(0, 0, device_->width(), device_->height());
+}
+
 QRect TCanvas::deviceBounds() const {
-    QRect r(0, 0, device_->width(), device_->height());
+    QRect r = deviceRect();
     if (clip_) r = r.intersected(*clip_);
     return r;
 }
@@ -523,6 +539,7 @@ void TCanvas::SetWindowOrg(int x, int y) { windowOrg_ = {x, y}; }
 
 void TCanvas::SetClipRect(const TRect& rc) {
     clip_ = QRect(rc.Left, rc.Top, std::max(0, rc.Width()), std::max(0, rc.Height()));
+    if (recorder_) recorder_->SetDeviceClip(&*clip_);
     painter_.resetTransform();
     painter_.setClipRect(*clip_);
 }
@@ -532,14 +549,16 @@ void TCanvas::IntersectClipRect(const TRect& rc) {
     const QRect dev = DeviceTransform()
                           .mapRect(QRectF(n.Left, n.Top, n.Width(), n.Height()))
                           .toAlignedRect();
-    const QRect base = clip_ ? *clip_ : QRect(0, 0, device_->width(), device_->height());
+    const QRect base = clip_ ? *clip_ : deviceRect();
     clip_ = base.intersected(dev);
+    if (recorder_) recorder_->IntersectClip(*this, rc);
     painter_.resetTransform();
     painter_.setClipRect(*clip_);
 }
 
 void TCanvas::ClearClip() {
     clip_.reset();
+    if (recorder_) recorder_->SetDeviceClip(nullptr);
     painter_.setClipping(false);
 }
 
@@ -810,6 +829,11 @@ void TCanvas::vectorFigure(const Figure& fig, const Ink& ink) {
 void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
 
 void TCanvas::LineTo(int x, int y) {
+    if (recorder_) {
+        recorder_->LineTo(*this, penPos_, {x, y});
+        penPos_ = {x, y};
+        return;
+    }
     Figure f;
     f.lines.push_back({QPolygonF({QPointF(penPos_.X, penPos_.Y), QPointF(x, y)}), false, true});
     drawFigure(f);
@@ -818,6 +842,7 @@ void TCanvas::LineTo(int x, int y) {
 
 void TCanvas::Polyline(std::span<const TPoint> pts) {
     if (pts.size() < 2) return;
+    if (recorder_) return recorder_->PolyPoints(*this, TEmfRecorder::Poly::Line, pts);
     Figure f;
     QPolygonF p;
     for (const TPoint& q : pts) p << QPointF(q.X, q.Y);
@@ -827,6 +852,7 @@ void TCanvas::Polyline(std::span<const TPoint> pts) {
 
 void TCanvas::PolyBezier(std::span<const TPoint> pts) {
     if (pts.size() < 4) return;
+    if (recorder_) return recorder_->PolyPoints(*this, TEmfRecorder::Poly::Bezier, pts.first(1 + (pts.size() - 1) / 3 * 3));
     const QTransform dev = DeviceTransform();
     QPolygonF p;
     p << QPointF(pts[0].X, pts[0].Y);
@@ -849,12 +875,26 @@ void TCanvas::PolyBezier(std::span<const TPoint> pts) {
 
 void TCanvas::Polygon(std::span<const TPoint> pts) {
     if (pts.size() < 2) return;
+    if (recorder_) return recorder_->PolyPoints(*this, TEmfRecorder::Poly::Gon, pts);
     Figure f;
     QPolygonF p;
     for (const TPoint& q : pts) p << QPointF(q.X, q.Y);
     f.fill.push_back(p);
     f.lines.push_back({p, true, false});
     drawFigure(f);
+}
+
+void TCanvas::PolyPolygon(std::span<const std::vector<TPoint>> polys) {
+    if (recorder_) return recorder_->PolyPolygon(*this, polys);
+    Figure f;
+    for (const auto& poly : polys) {
+        if (poly.size() < 2) continue;
+        QPolygonF p;
+        for (const TPoint& q : poly) p << QPointF(q.X, q.Y);
+        f.fill.push_back(p);
+        f.lines.push_back({p, true, false});
+    }
+    if (!f.lines.empty()) drawFigure(f);
 }
 
 // ---- Closed figures ------------------------------------------------------------------------
@@ -877,6 +917,7 @@ double transformScale(const QTransform& t) {
 }  // namespace
 
 void TCanvas::Rectangle(int l, int t, int r, int b) {
+    if (recorder_) return recorder_->BoxFigure(*this, TEmfRecorder::Box::Rect, TRect(l, t, r, b));
     const QRectF g = outlineBox(pen_, l, t, r, b);
     Figure f;
     const QPolygonF p({g.topLeft(), g.topRight(), g.bottomRight(), g.bottomLeft()});
@@ -1094,29 +1135,38 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
+    if (recorder_) return recorder_->BoxFigure(*this, TEmfRecorder::Box::Ellipse, TRect(l, t, r, b));
     const TRect n = TRect(l, t, r, b).Normalized();
     ringFigure(l, t, r, b, n.Width(), n.Height(), 0, {}, {});
 }
 
 void TCanvas::RoundRect(int l, int t, int r, int b, int cornerW, int cornerH) {
+    if (recorder_) return recorder_->RoundRect(*this, TRect(l, t, r, b), cornerW, cornerH);
     ringFigure(l, t, r, b, std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0, 0, {}, {});
 }
 
 void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Arc, TRect(l, t, r, b), {x3, y3}, {x4, y4});
     ringFigure(l, t, r, b, 1e9, 1e9, 1, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Pie, TRect(l, t, r, b), {x3, y3}, {x4, y4});
     ringFigure(l, t, r, b, 1e9, 1e9, 2, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Chord, TRect(l, t, r, b), {x3, y3}, {x4, y4});
     ringFigure(l, t, r, b, 1e9, 1e9, 3, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::FillRect(const TRect& rc) {
     const TRect n = rc.Normalized();
     if (n.IsEmpty()) return;
+    if (recorder_) return recorder_->FillRect(*this, n);
     Figure f;
     f.fill.push_back(QPolygonF(QRectF(n.Left, n.Top, n.Width(), n.Height())));
     Ink ink = currentInk();
@@ -1128,6 +1178,7 @@ void TCanvas::FillRect(const TRect& rc) {
 void TCanvas::FrameRect(const TRect& rc) {
     const TRect n = rc.Normalized();
     if (n.IsEmpty()) return;
+    if (recorder_) return recorder_->FrameRect(*this, n);
     Figure f;
     const QPolygonF p({QPointF(n.Left, n.Top), QPointF(n.Right - 1, n.Top),
                        QPointF(n.Right - 1, n.Bottom - 1), QPointF(n.Left, n.Bottom - 1)});
@@ -1144,6 +1195,10 @@ void TCanvas::FrameRect(const TRect& rc) {
 // ---- Text ----------------------------------------------------------------------------------
 
 void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
+    if (recorder_) {
+        return recorder_->Text(*this, QPoint(int(std::lround(x)), int(std::lround(y))), text,
+                               textClip_, false);
+    }
     const TextFont& tf = textFont();
     const QFont& qf = tf.font;
     const TextCell cell = tf.cell;
@@ -1174,6 +1229,11 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
 }
 
 void TCanvas::TextRect(const TRect& rc, int x, int y, const QString& text) {
+    if (recorder_) {
+        const TRect n = rc.Normalized();
+        const QRect clip(n.Left, n.Top, n.Width(), n.Height());
+        return recorder_->Text(*this, QPoint(x, y), text, &clip, brush_.Style() != bsClear);
+    }
     painter_.save();
     painter_.setTransform(DeviceTransform());
     const TRect n = rc.Normalized();
@@ -1359,6 +1419,8 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
             painter_.setClipRect(r);
     }
     const bool opaque = BkMode() == bkOpaque;
+    const QRect textClip(rc.Left, rc.Top, rc.Right - rc.Left, rc.Bottom - rc.Top);
+    if (!(format & DT_NOCLIP)) textClip_ = &textClip;
     for (size_t li = 0; li < lay.lines.size(); ++li, y += lineH) {
         if ((format & DT_EDITCONTROL) && !single && li > 0 && y + lineH > rc.Bottom) break;
         const auto [a, b] = lay.lines[li];
@@ -1377,6 +1439,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
                                   rgb(font_.Color()));
             }
     }
+    textClip_ = nullptr;
     painter_.restore();
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return y - rc.Top + lineH;
     return total;
@@ -1386,18 +1449,27 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
 
 void TCanvas::Draw(int x, int y, const QImage& image) {
     if (image.isNull()) return;
+    if (recorder_)
+        return recorder_->Image(*this, TRect(x, y, x + image.width(), y + image.height()), image,
+                                image.rect());
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.drawImage(QPointF(x, y), image);
 }
 
 void TCanvas::StretchDraw(const TRect& rc, const QImage& image) {
-    if (rc.IsEmpty()) return;
+    if (image.isNull() || rc.IsEmpty()) return;
+    if (recorder_) return recorder_->Image(*this, rc, image, image.rect());
     StretchDraw(QRectF(rc.Left, rc.Top, rc.Width(), rc.Height()), image);
 }
 
 void TCanvas::StretchDraw(const QRectF& rc, const QImage& image) {
     if (image.isNull() || rc.isEmpty()) return;
+    if (recorder_) {
+        const TRect covered(int(std::floor(rc.left())), int(std::floor(rc.top())), int(std::ceil(rc.right())),
+                            int(std::ceil(rc.bottom())));
+        return recorder_->Image(*this, covered, image, image.rect());
+    }
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -1406,6 +1478,11 @@ void TCanvas::StretchDraw(const QRectF& rc, const QImage& image) {
 
 void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& src) {
     if (source.isNull() || dest.IsEmpty() || src.IsEmpty()) return;
+    if (recorder_) {
+        const QRect s = QRect(src.Left, src.Top, src.Width(), src.Height()).intersected(source.rect());
+        if (!s.isEmpty()) recorder_->Image(*this, dest, source, s);
+        return;
+    }
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
     painter_.drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), source,
@@ -1414,6 +1491,7 @@ void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& src
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
+    if (recorder_) return clNone;
     const auto* img = dynamic_cast<const QImage*>(device_);
     if (!img) return clNone;
     const QPointF d = DeviceTransform().map(QPointF(x, y));
@@ -1423,6 +1501,7 @@ TColor TCanvas::Pixel(int x, int y) const {
 }
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
+    if (recorder_) return recorder_->SetPixel(*this, {x, y}, c);
     if (!dynamic_cast<QImage*>(device_)) return;
     const QPointF d = DeviceTransform().map(QPointF(x, y));
     painter_.resetTransform();

@@ -1,8 +1,6 @@
 #include "pictext.h"
 
 #include <QImage>
-#include <QPaintDevice>
-#include <cmath>
 
 #include "app.h"
 #include "geometry.h"
@@ -47,35 +45,6 @@ private:
     QImage image_;
     TCanvas canvas_;
 };
-// Decodes only what lands on the device, and no more finely than the device shows it: a
-// large picture costs the memory of the pixels it covers, not of its own size.
-void drawGraphic(TCanvas& canvas, const TRect& box, const TPlanGraphic& g) {
-    const QSize natural = g.Size();
-    if (natural.isEmpty() || box.IsEmpty()) return;
-    const QTransform t = canvas.DeviceTransform();
-    const QRectF boxF(box.Left, box.Top, box.Width(), box.Height());
-    const QRectF onDevice = t.mapRect(boxF);
-    const QRectF device(0, 0, canvas.Device()->width(), canvas.Device()->height());
-    const bool whole = device.contains(onDevice) && onDevice.width() >= natural.width() &&
-                       onDevice.height() >= natural.height();
-    if (whole || t.isRotating()) return canvas.StretchDraw(box, g.Image());
-    const QRectF shown = onDevice.intersected(device);
-    if (shown.isEmpty()) return;
-    // The picture's pixels under the shown part, widened to whole pixels.
-    const double sx = natural.width() / onDevice.width(), sy = natural.height() / onDevice.height();
-    const QRect source = QRect(QPoint(int(std::floor((shown.left() - onDevice.left()) * sx)),
-                                      int(std::floor((shown.top() - onDevice.top()) * sy))),
-                               QPoint(int(std::ceil((shown.right() - onDevice.left()) * sx)) - 1,
-                                      int(std::ceil((shown.bottom() - onDevice.top()) * sy)) - 1)) &
-                         QRect(QPoint(), natural);
-    if (source.isEmpty()) return;
-    const QSize size(std::max(1, std::min(source.width(), int(std::ceil(source.width() / sx)))),
-                     std::max(1, std::min(source.height(), int(std::ceil(source.height() / sy)))));
-    const double ux = boxF.width() / natural.width(), uy = boxF.height() / natural.height();
-    canvas.StretchDraw(QRectF(boxF.left() + source.left() * ux, boxF.top() + source.top() * uy,
-                              source.width() * ux, source.height() * uy),
-                       g.Part(source, size));
-}
 }  // namespace
 
 // ---- picture -------------------------------------------------------------------------------
@@ -100,7 +69,7 @@ TQmrPicture::TQmrPicture(TPlaneMapModel* AMap, std::span<const TPoint> Points,
 void TQmrPicture::Draw(TCanvas& canvas, int mode) {
     TQmrMapCom::Draw(canvas, mode);
     const TRect box = PixelBox();
-    if (Picture) drawGraphic(canvas, box, *Picture);
+    if (Picture) Picture->Draw(canvas, box);
     if (ShowOutRect) {
         canvas.Pen().Assign(Pen);
         canvas.Pen().SetMode(mode == dmCreating || mode == dmSelected ? pmNotXor : pmCopy);

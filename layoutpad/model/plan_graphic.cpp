@@ -5,11 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPaintDevice>
 #include <QtEndian>
+#include <cmath>
 #include <list>
 #include <mutex>
 
 #include "app.h"
+#include "canvas.h"
+#include "emf_play.h"
 #include "codec.h"
 
 namespace layoutpad {
@@ -60,11 +64,15 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromBytes(const QString& className, 
         if (size.isEmpty()) throw platform::UserError(invalidMessage(className));
         g->size_ = size;
     }
+    if (className == QLatin1String("TMetafile")) {
+        const QSize natural = MetafileNaturalSize(g->bytes_);
+        if (!natural.isEmpty()) g->metafileSize_ = natural;
+    }
     return g;
 }
 
 TPlanGraphic::TPlanGraphic(const TPlanGraphic& other)
-    : className_(other.className_), bytes_(other.bytes_), size_(other.size_) {}
+    : className_(other.className_), bytes_(other.bytes_), size_(other.size_), metafileSize_(other.metafileSize_) {}
 
 std::unique_ptr<TPlanGraphic> TPlanGraphic::FromFile(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -84,7 +92,45 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromFile(const QString& fileName) {
         throw platform::UserError(QStringLiteral("Cannot open file \"%1\". %2")
                                       .arg(QDir::toNativeSeparators(fileName), f.errorString()));
     if (f.size() > kMaxGraphicBytes) throw platform::UserError(invalidMessage(cls));
-    return FromBytes(cls, f.readAll());
+    auto g = FromBytes(cls, f.readAll());
+    // A stored metafile that does not play is kept as it is; a chosen file must be one.
+    if (cls == QLatin1String("TMetafile") && !g->metafileSize_.isValid())
+        throw platform::UserError(QStringLiteral("Metafile is not valid"));
+    return g;
+}
+
+void TPlanGraphic::Draw(TCanvas& canvas, const TRect& box) const {
+    if (metafileSize_.isValid()) {
+        PlayMetafile(canvas, bytes_, box);
+        return;
+    }
+    // Decodes only what lands on the device, and no more finely than the device shows it: a
+    // large picture costs the memory of the pixels it covers, not of its own size.
+    const QSize natural = size_;
+    if (natural.isEmpty() || box.IsEmpty()) return;
+    const QTransform t = canvas.DeviceTransform();
+    const QRectF boxF(box.Left, box.Top, box.Width(), box.Height());
+    const QRectF onDevice = t.mapRect(boxF);
+    const QRectF device(0, 0, canvas.Device()->width(), canvas.Device()->height());
+    const bool whole = device.contains(onDevice) && onDevice.width() >= natural.width() &&
+                       onDevice.height() >= natural.height();
+    if (whole || t.isRotating()) return canvas.StretchDraw(box, Image());
+    const QRectF shown = onDevice.intersected(device);
+    if (shown.isEmpty()) return;
+    // The picture's pixels under the shown part, widened to whole pixels.
+    const double sx = natural.width() / onDevice.width(), sy = natural.height() / onDevice.height();
+    const QRect source = QRect(QPoint(int(std::floor((shown.left() - onDevice.left()) * sx)),
+                                      int(std::floor((shown.top() - onDevice.top()) * sy))),
+                               QPoint(int(std::ceil((shown.right() - onDevice.left()) * sx)) - 1,
+                                      int(std::ceil((shown.bottom() - onDevice.top()) * sy)) - 1)) &
+                         QRect(QPoint(), natural);
+    if (source.isEmpty()) return;
+    const QSize size(std::max(1, std::min(source.width(), int(std::ceil(source.width() / sx)))),
+                     std::max(1, std::min(source.height(), int(std::ceil(source.height() / sy)))));
+    const double ux = boxF.width() / natural.width(), uy = boxF.height() / natural.height();
+    canvas.StretchDraw(QRectF(boxF.left() + source.left() * ux, boxF.top() + source.top() * uy,
+                              source.width() * ux, source.height() * uy),
+                       Part(source, size));
 }
 
 namespace {

@@ -1,13 +1,16 @@
 #pragma once
 // The graphic of a picture shape: the bytes it was loaded from, kept and written back
 // unchanged under one of the four stored class names, decoded only as far as it is drawn.
-// Metafiles round-trip but are not decoded here.
+// Metafiles keep their bytes and play through the drawing surface.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <memory>
 
+#include "types.h"
+
 class QIODevice;
+class TCanvas;
 
 namespace layoutpad {
 
@@ -34,15 +37,20 @@ public:
     // last part asked for is kept for the next paint, within a budget shared by all graphics.
     QImage Part(const QRect& source, const QSize& size) const;
     bool Empty() const { return bytes_.isEmpty(); }
-    QSize Size() const { return size_; }
-    int Width() const { return size_.width(); }
-    int Height() const { return size_.height(); }
+    // The natural size in pixels (a metafile's at 96 pixels per inch).
+    QSize Size() const { return metafileSize_.isValid() ? metafileSize_ : size_; }
+    int Width() const { return Size().width(); }
+    int Height() const { return Size().height(); }
+    // Stretched into rc; nothing for an empty graphic or bytes that do not play. A picture
+    // is decoded only where it lands on the device, and no finer than the device shows it.
+    void Draw(TCanvas& canvas, const TRect& rc) const;
     std::unique_ptr<TPlanGraphic> Clone() const;
 
 private:
     QString className_;
     QByteArray bytes_;
-    QSize size_;
+    QSize size_{0, 0};  // from the picture's header
+    QSize metafileSize_;  // valid for a metafile that plays
     mutable QImage kept_;
     mutable QRect keptSource_;
     mutable QSize keptSize_;
