@@ -1,50 +1,145 @@
-// Prints how long typical drawing loads take on a screen-sized backing image.
+// Prints how long typical drawing loads take on a screen-sized backing image, each beside a
+// plain baseline: the same figures recorded once and replayed through QPainter into an image
+// of the same size (ratio = canvas / baseline).
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "app.h"
 #include "canvas.h"
+#include "qpainter_replay.h"
+
+namespace {
+
+struct Case {
+    const char* name;
+    int calls;
+    std::function<void(TCanvas&)> setup;  // pen, brush and mode for the case
+    std::function<void(TCanvas&, int)> body;
+};
+
+double msOf(const std::function<void()>& work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     platform::installFontSubstitutions();
-    TBackingImage back(QSize(1600, 1000));
-    auto cv = back.OpenCanvas();
-    auto run = [&](const char* name, int n, auto&& body) {
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < n; ++i) body(i);
-        std::printf("%-40s %6d calls %9.3f ms  (%.2f us/call)\n", name, n, t.nsecsElapsed() / 1e6,
-                    t.nsecsElapsed() / 1e3 / n);
+    const QSize size(1600, 1000);
+    auto pos = [](int i) { return TPoint{i * 37 % 1500, i * 23 % 900}; };
+    const Case cases[] = {
+        {"LineTo 100 px, one pixel", 20000, [](TCanvas&) {},
+         [&](TCanvas& c, int i) {
+             c.MoveTo(pos(i).X, pos(i).Y);
+             c.LineTo(pos(i).X + 100, pos(i).Y + 37);
+         }},
+        {"LineTo 100 px, dotted", 20000, [](TCanvas& c) { c.Pen().SetStyle(psDot); },
+         [&](TCanvas& c, int i) {
+             c.MoveTo(pos(i).X, pos(i).Y);
+             c.LineTo(pos(i).X + 100, pos(i).Y);
+         }},
+        {"LineTo 100 px, width 3", 5000, [](TCanvas& c) { c.Pen().SetWidth(3); },
+         [&](TCanvas& c, int i) {
+             c.MoveTo(pos(i).X, pos(i).Y);
+             c.LineTo(pos(i).X + 100, pos(i).Y + 37);
+         }},
+        {"Rectangle 40x30 filled", 10000, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int i) { c.Rectangle(pos(i).X, pos(i).Y, pos(i).X + 40, pos(i).Y + 30); }},
+        {"Ellipse 30x30 filled", 10000, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int i) { c.Ellipse(pos(i).X, pos(i).Y, pos(i).X + 30, pos(i).Y + 30); }},
+        {"Ellipse 30x30 dashed, clear", 10000,
+         [](TCanvas& c) {
+             c.Pen().SetStyle(psDash);
+             c.Brush().SetStyle(bsClear);
+         },
+         [&](TCanvas& c, int i) { c.Ellipse(pos(i).X, pos(i).Y, pos(i).X + 30, pos(i).Y + 30); }},
+        {"RoundRect 50x30 filled", 10000, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int i) {
+             c.RoundRect(pos(i).X, pos(i).Y, pos(i).X + 50, pos(i).Y + 30, 12, 10);
+         }},
+        {"Arc 50x40, three quarters", 10000, [](TCanvas&) {},
+         [&](TCanvas& c, int i) {
+             const TPoint p = pos(i);
+             c.Arc(p.X, p.Y, p.X + 50, p.Y + 40, p.X + 50, p.Y + 20, p.X + 25, p.Y + 40);
+         }},
+        {"Pie 50x40 filled", 10000, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int i) {
+             const TPoint p = pos(i);
+             c.Pie(p.X, p.Y, p.X + 50, p.Y + 40, p.X + 50, p.Y + 20, p.X + 25, p.Y + 40);
+         }},
+        {"Ellipse 40x30 turned 30 degrees", 5000, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int i) {
+             const double a = 0.5236;
+             c.SetWorldTransform({std::cos(a), std::sin(a), -std::sin(a), std::cos(a),
+                                  double(pos(i).X + 20), double(pos(i).Y + 15)});
+             c.Ellipse(-20, -15, 20, 15);
+         }},
+        {"Rectangle 40x30 turned 30 degrees", 5000, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int i) {
+             const double a = 0.5236;
+             c.SetWorldTransform({std::cos(a), std::sin(a), -std::sin(a), std::cos(a),
+                                  double(pos(i).X + 20), double(pos(i).Y + 15)});
+             c.Rectangle(-20, -15, 20, 15);
+         }},
+        {"FillRect whole image", 200, [](TCanvas& c) { c.Brush().SetColor(clAqua); },
+         [&](TCanvas& c, int) { c.FillRect(TRect(0, 0, 1600, 1000)); }},
+        {"Rectangle 1000x800 filled", 200, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int) { c.Rectangle(10, 10, 1010, 810); }},
+        {"TextOut 8 CJK characters", 5000, [](TCanvas& c) { c.Brush().SetStyle(bsClear); },
+         [&](TCanvas& c, int i) {
+             c.TextOut(pos(i).X, pos(i).Y, QStringLiteral("工程进度计划网络"));
+         }},
+        {"DrawText word break, 3 lines", 5000, [](TCanvas& c) { c.Brush().SetStyle(bsClear); },
+         [&](TCanvas& c, int i) {
+             TRect r{pos(i).X, pos(i).Y, pos(i).X + 60, pos(i).Y + 60};
+             c.DrawText(QStringLiteral("基础工程 土方开挖%1").arg(i % 50), r,
+                        DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+         }},
     };
-    run("LineTo 100 px, one pixel", 20000, [&](int i) {
-        cv->MoveTo(i % 1500, i % 900);
-        cv->LineTo(i % 1500 + 100, i % 900 + 37);
-    });
-    cv->Pen().SetStyle(psDot);
-    run("LineTo 100 px, dotted", 20000, [&](int i) {
-        cv->MoveTo(i % 1500, i % 900);
-        cv->LineTo(i % 1500 + 100, i % 900);
-    });
-    cv->Pen().SetStyle(psSolid);
-    cv->Pen().SetWidth(3);
-    run("LineTo 100 px, width 3", 5000, [&](int i) {
-        cv->MoveTo(i % 1500, i % 900);
-        cv->LineTo(i % 1500 + 100, i % 900 + 37);
-    });
-    cv->Pen().SetWidth(1);
-    cv->Brush().SetColor(clYellow);
-    run("Ellipse 30x30 filled", 5000, [&](int i) { cv->Ellipse(i % 1500, i % 900, i % 1500 + 30, i % 900 + 30); });
-    run("Rectangle 1000x800 filled", 200, [&](int) { cv->Rectangle(10, 10, 1010, 810); });
+    std::printf("%-32s %6s %10s %10s %6s\n", "", "calls", "canvas ms", "plain ms", "ratio");
+    for (const Case& c : cases) {
+        TBackingImage back(size);
+        RecordingDevice recording(size);
+        {
+            TCanvas rc(&recording);
+            c.setup(rc);
+            for (int i = 0; i < c.calls; ++i) c.body(rc, i);
+        }
+        QImage plain(size, QImage::Format_RGB32);
+        plain.fill(Qt::white);
+        // Canvas and baseline take turns; the best of three of each.
+        double canvasMs = 1e18, plainMs = 1e18;
+        for (int run = 0; run < 3; ++run) {
+            canvasMs = std::min(canvasMs, msOf([&] {
+                                    auto cv = back.OpenCanvas();
+                                    c.setup(*cv);
+                                    for (int i = 0; i < c.calls; ++i) c.body(*cv, i);
+                                }));
+            plainMs = std::min(plainMs, msOf([&] { recording.replay(plain); }));
+        }
+        if (qEnvironmentVariableIsSet("CANVAS_BENCH_DUMP")) {
+            back.Image().save(QString("canvas_%1.png").arg(&c - cases));
+            plain.save(QString("canvas_%1_plain.png").arg(&c - cases));
+        }
+        std::printf("%-32s %6d %10.2f %10.2f %6.2f\n", c.name, c.calls, canvasMs, plainMs,
+                    canvasMs / plainMs);
+    }
+    // Not-xor has no plain counterpart in QPainter's copy of the figure: canvas only.
+    TBackingImage back(size);
+    auto cv = back.OpenCanvas();
     cv->Pen().SetMode(pmNotXor);
     cv->Brush().SetStyle(bsClear);
-    run("Rectangle 1000x800 not-xor outline", 2000, [&](int) { cv->Rectangle(10, 10, 1010, 810); });
-    cv->Pen().SetMode(pmCopy);
-    run("TextOut 8 CJK characters", 5000, [&](int i) { cv->TextOut(i % 1500, i % 900, QStringLiteral("工程进度计划网络")); });
-    int sum = 0;
-    run("TextWidth 4 CJK characters", 20000, [&](int i) { sum += cv->TextWidth(QStringLiteral("工程进度") + QString::number(i % 10)); });
-    run("TextHeight", 20000, [&](int) { sum += cv->TextHeight(QStringLiteral("字")); });
-    std::printf("(%d)\n", sum % 7);
+    const double xorMs = msOf([&] {
+        for (int i = 0; i < 2000; ++i) cv->Rectangle(10, 10, 1010, 810);
+    });
+    std::printf("%-32s %6d %10.2f\n", "Rectangle 1000x800 not-xor", 2000, xorMs);
     return 0;
 }

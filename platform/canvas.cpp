@@ -1,5 +1,7 @@
 #include "canvas.h"
 
+#include "emf_record.h"
+
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -9,6 +11,7 @@
 #include <QPainterPathStroker>
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -192,6 +195,25 @@ private:
     std::vector<MaskPx>& sparse_;
 };
 
+// n pixels of one value. Long runs (background and large fills) go through the library's
+// block fill and copy, which outrun a plain store loop many times.
+void fillPixels(uint32_t* p, int n, uint32_t v) {
+    if (n < 32) {
+        for (int i = 0; i < n; ++i) p[i] = v;
+        return;
+    }
+    if ((v & 0xff) * 0x01010101u == v) {
+        std::memset(p, int(v & 0xff), size_t(n) * 4);
+        return;
+    }
+    for (int i = 0; i < 16; ++i) p[i] = v;
+    for (int done = 16; done < n;) {
+        const int k = std::min(done, n - done);
+        std::memcpy(p + done, p, size_t(k) * 4);
+        done += k;
+    }
+}
+
 // Pixels of a figure in copy mode on a 32-bit image, written as they come: the last write to
 // a pixel wins, as in the mask.
 class DirectSink {
@@ -201,9 +223,15 @@ public:
     void set(int x, int y, uint8_t v) {
         if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
         row(y)[x] = px_[v];
+        last_ = {INT_MIN, 0, 0, 0};
     }
     void setRun(int y, int x0, int x1, uint8_t v) {  // x0..x1 inside the box
-        std::fill(row(y) + x0, row(y) + x1 + 1, px_[v]);
+        // A run just like the one above it (a rectangle's rows) copies that row.
+        if (y == last_.y + 1 && x0 == last_.x0 && x1 == last_.x1 && v == last_.v && x1 - x0 >= 32)
+            std::memcpy(row(y) + x0, row(y - 1) + x0, size_t(x1 - x0 + 1) * 4);
+        else
+            fillPixels(row(y) + x0, x1 - x0 + 1, px_[v]);
+        last_ = {y, x0, x1, v};
     }
 
 private:
@@ -212,6 +240,10 @@ private:
     uchar* bits_;
     qsizetype bpl_;
     const uint32_t* px_;
+    struct {
+        int y, x0, x1;
+        uint8_t v;
+    } last_{INT_MIN, 0, 0, 0};
 };
 
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
@@ -242,13 +274,32 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
     if (edges.empty()) return;
     const int yFirst = std::max(box.top(), int(std::ceil(ymin - kEps)));
     const int yLast = std::min(box.bottom(), int(std::ceil(ymax - kEps)) - 1);
+    // Edges by the row where they start (a row early, the exact test below decides), so a
+    // row looks only at the edges that can cross it. The crossings are sorted whole, so the
+    // order the edges come in does not matter.
+    auto startRow = [](const Edge& e) {
+        return int(std::clamp(std::ceil(e.y0 - kEps) - 1, double(INT_MIN / 2), double(INT_MAX / 2)));
+    };
+    std::sort(edges.begin(), edges.end(),
+              [&](const Edge& a, const Edge& b) { return startRow(a) < startRow(b); });
+    std::vector<const Edge*> active;
+    size_t next = 0;
     std::vector<std::pair<double, int>> xs;
     for (int y = yFirst; y <= yLast; ++y) {
         const double sy = y + kEps;
+        while (next < edges.size() && startRow(edges[next]) <= y) active.push_back(&edges[next++]);
         xs.clear();
-        for (const Edge& e : edges)
-            if (sy >= e.y0 && sy < e.y1)
+        for (size_t i = 0; i < active.size();) {
+            const Edge& e = *active[i];
+            if (!(sy < e.y1)) {  // ended above this row: gone for good
+                active[i] = active.back();
+                active.pop_back();
+                continue;
+            }
+            if (sy >= e.y0)
                 xs.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+            ++i;
+        }
         std::sort(xs.begin(), xs.end());
         int wind = 0;
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
@@ -442,7 +493,16 @@ QFont toQFont(const TFont& f) {
 
 // ---- TCanvas -------------------------------------------------------------------------------
 
-TCanvas::TCanvas(QPaintDevice* device) : device_(device) {
+TCanvas::TCanvas(QPaintDevice* device) : device_(device) { init(); }
+
+TCanvas::TCanvas(TEmfRecorder& recorder)
+    : scratch_(std::make_unique<QImage>(1, 1, QImage::Format_RGB32)) {
+    device_ = scratch_.get();
+    recorder_ = &recorder;
+    init();
+}
+
+void TCanvas::init() {
     painter_.begin(device_);
     painter_.setRenderHint(QPainter::Antialiasing, false);
     raster_ = painter_.paintEngine() && painter_.paintEngine()->type() == QPaintEngine::Raster;
@@ -471,8 +531,13 @@ QTransform TCanvas::DeviceTransform() const {
            QTransform::fromTranslate(-windowOrg_.X, -windowOrg_.Y);
 }
 
+QRect TCanvas::deviceRect() const {
+    if (recorder_) return QRect(QPoint(0, 0), recorder_->Size());
+    return QRect(0, 0, device_->width(), device_->height());
+}
+
 QRect TCanvas::deviceBounds() const {
-    QRect r(0, 0, device_->width(), device_->height());
+    QRect r = deviceRect();
     if (clip_) r = r.intersected(*clip_);
     return r;
 }
@@ -493,6 +558,7 @@ void TCanvas::SetWindowOrg(int x, int y) { windowOrg_ = {x, y}; }
 
 void TCanvas::SetClipRect(const TRect& rc) {
     clip_ = QRect(rc.Left, rc.Top, std::max(0, rc.Width()), std::max(0, rc.Height()));
+    if (recorder_) recorder_->SetDeviceClip(&*clip_);
     painter_.resetTransform();
     painter_.setClipRect(*clip_);
 }
@@ -502,14 +568,16 @@ void TCanvas::IntersectClipRect(const TRect& rc) {
     const QRect dev = DeviceTransform()
                           .mapRect(QRectF(n.Left, n.Top, n.Width(), n.Height()))
                           .toAlignedRect();
-    const QRect base = clip_ ? *clip_ : QRect(0, 0, device_->width(), device_->height());
+    const QRect base = clip_ ? *clip_ : deviceRect();
     clip_ = base.intersected(dev);
+    if (recorder_) recorder_->IntersectClip(*this, rc);
     painter_.resetTransform();
     painter_.setClipRect(*clip_);
 }
 
 void TCanvas::ClearClip() {
     clip_.reset();
+    if (recorder_) recorder_->SetDeviceClip(nullptr);
     painter_.setClipping(false);
 }
 
@@ -780,6 +848,11 @@ void TCanvas::vectorFigure(const Figure& fig, const Ink& ink) {
 void TCanvas::MoveTo(int x, int y) { penPos_ = {x, y}; }
 
 void TCanvas::LineTo(int x, int y) {
+    if (recorder_) {
+        recorder_->LineTo(*this, penPos_, {x, y});
+        penPos_ = {x, y};
+        return;
+    }
     Figure f;
     f.lines.push_back({QPolygonF({QPointF(penPos_.X, penPos_.Y), QPointF(x, y)}), false, true});
     drawFigure(f);
@@ -788,6 +861,7 @@ void TCanvas::LineTo(int x, int y) {
 
 void TCanvas::Polyline(std::span<const TPoint> pts) {
     if (pts.size() < 2) return;
+    if (recorder_) return recorder_->PolyPoints(*this, TEmfRecorder::Poly::Line, pts);
     Figure f;
     QPolygonF p;
     for (const TPoint& q : pts) p << QPointF(q.X, q.Y);
@@ -797,6 +871,7 @@ void TCanvas::Polyline(std::span<const TPoint> pts) {
 
 void TCanvas::PolyBezier(std::span<const TPoint> pts) {
     if (pts.size() < 4) return;
+    if (recorder_) return recorder_->PolyPoints(*this, TEmfRecorder::Poly::Bezier, pts.first(1 + (pts.size() - 1) / 3 * 3));
     const QTransform dev = DeviceTransform();
     QPolygonF p;
     p << QPointF(pts[0].X, pts[0].Y);
@@ -819,12 +894,26 @@ void TCanvas::PolyBezier(std::span<const TPoint> pts) {
 
 void TCanvas::Polygon(std::span<const TPoint> pts) {
     if (pts.size() < 2) return;
+    if (recorder_) return recorder_->PolyPoints(*this, TEmfRecorder::Poly::Gon, pts);
     Figure f;
     QPolygonF p;
     for (const TPoint& q : pts) p << QPointF(q.X, q.Y);
     f.fill.push_back(p);
     f.lines.push_back({p, true, false});
     drawFigure(f);
+}
+
+void TCanvas::PolyPolygon(std::span<const std::vector<TPoint>> polys) {
+    if (recorder_) return recorder_->PolyPolygon(*this, polys);
+    Figure f;
+    for (const auto& poly : polys) {
+        if (poly.size() < 2) continue;
+        QPolygonF p;
+        for (const TPoint& q : poly) p << QPointF(q.X, q.Y);
+        f.fill.push_back(p);
+        f.lines.push_back({p, true, false});
+    }
+    if (!f.lines.empty()) drawFigure(f);
 }
 
 // ---- Closed figures ------------------------------------------------------------------------
@@ -847,6 +936,7 @@ double transformScale(const QTransform& t) {
 }  // namespace
 
 void TCanvas::Rectangle(int l, int t, int r, int b) {
+    if (recorder_) return recorder_->BoxFigure(*this, TEmfRecorder::Box::Rect, TRect(l, t, r, b));
     const QRectF g = outlineBox(pen_, l, t, r, b);
     Figure f;
     const QPolygonF p({g.topLeft(), g.topRight(), g.bottomRight(), g.bottomLeft()});
@@ -890,6 +980,9 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
         if (i < ring.rows.size() && ring.rows[i].y == y) return {ring.rows[i].x0, ring.rows[i].x1};
         return {1, 0};
     };
+    ring.pixels.reserve(size_t(2 * (x1 - x0 + y1 - y0) + 8));
+    std::vector<std::pair<size_t, size_t>> rowPixels;  // each row's [first, end) in pixels
+    rowPixels.reserve(ring.rows.size());
     for (size_t i = 0; i < ring.rows.size(); ++i) {
         const auto [y, a, b] = ring.rows[i];
         const auto up = i > 0 ? spanAt(i - 1, y - 1) : std::pair{1, 0};
@@ -897,39 +990,60 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
         int inner0 = std::max({a + 1, up.first, down.first});
         int inner1 = std::min({b - 1, up.second, down.second});
         if (up.first > up.second || down.first > down.second) inner0 = b + 1, inner1 = b;
-        auto add = [&, y = y](int x) {
-            const double ang =
-                angles ? std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A) : 0.0;
-            ring.pixels.emplace_back(ang, QPoint(x, y));
-        };
+        const size_t first = ring.pixels.size();
+        auto add = [&, y = y](int x) { ring.pixels.emplace_back(0.0, QPoint(x, y)); };
         if (inner0 > inner1) {
             for (int x = a; x <= b; ++x) add(x);
         } else {
             for (int x = a; x < inner0; ++x) add(x);
             for (int x = inner1 + 1; x <= b; ++x) add(x);
         }
+        rowPixels.emplace_back(first, ring.pixels.size());
+        if (!angles) continue;
+        // A row below the centre mirrors one above it: the same pixels have the negated
+        // angle (atan2 is odd in its first argument), so it is computed once per pair.
+        const size_t mirror = ring.rows.size() - 1 - i;
+        bool mirrored = mirror < i && ring.rows[mirror].y == y0 + y1 - y &&
+                        rowPixels[mirror].second - rowPixels[mirror].first == ring.pixels.size() - first;
+        for (size_t k = first; mirrored && k < ring.pixels.size(); ++k)
+            mirrored = ring.pixels[k].second.x() ==
+                       ring.pixels[rowPixels[mirror].first + (k - first)].second.x();
+        const double u = -(y - ring.cy) / ring.B;
+        for (size_t k = first; k < ring.pixels.size(); ++k)
+            ring.pixels[k].first =
+                mirrored ? -ring.pixels[rowPixels[mirror].first + (k - first)].first
+                         : std::atan2(u, (ring.pixels[k].second.x() - ring.cx) / ring.A);
     }
     return ring;
 }
 
 double relAngle(double a, double from) {
-    double r = std::fmod(a - from, 2 * std::numbers::pi);
-    if (r < 0) r += 2 * std::numbers::pi;
+    constexpr double kTurn = 2 * std::numbers::pi;
+    double r = a - from;
+    // Within one turn the remainder is r itself: fmod only for what lies outside.
+    if (!(std::abs(r) < kTurn)) r = std::fmod(r, kTurn);
+    if (r < 0) r += kTurn;
     return r;
 }
 
-// Ring pixels from angle a0 over sweep, in drawing order, moved by shift.
+// Ring pixels from angle a0 over sweep, in drawing order, moved by shift. Equal angles keep
+// row order.
 std::vector<QPoint> ringPath(const Ring& ring, double a0, double sweep, QPoint shift) {
-    std::vector<std::pair<double, QPoint>> sel;
-    for (const auto& [ang, p] : ring.pixels) {
-        const double r = relAngle(ang, a0);
-        if (r <= sweep + 1e-9) sel.emplace_back(r, p + shift);
+    struct Sel {
+        double r;
+        uint32_t i;
+        bool operator<(const Sel& o) const { return r < o.r || (r == o.r && i < o.i); }
+    };
+    static thread_local std::vector<Sel> sel;
+    sel.clear();
+    for (size_t i = 0; i < ring.pixels.size(); ++i) {
+        const double r = relAngle(ring.pixels[i].first, a0);
+        if (r <= sweep + 1e-9) sel.push_back({r, uint32_t(i)});
     }
-    std::stable_sort(sel.begin(), sel.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::sort(sel.begin(), sel.end());
     std::vector<QPoint> out;
     out.reserve(sel.size());
-    for (const auto& e : sel) out.push_back(e.second);
+    for (const Sel& e : sel) out.push_back(ring.pixels[e.i].second + shift);
     return out;
 }
 
@@ -1055,29 +1169,38 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
+    if (recorder_) return recorder_->BoxFigure(*this, TEmfRecorder::Box::Ellipse, TRect(l, t, r, b));
     const TRect n = TRect(l, t, r, b).Normalized();
     ringFigure(l, t, r, b, n.Width(), n.Height(), 0, {}, {});
 }
 
 void TCanvas::RoundRect(int l, int t, int r, int b, int cornerW, int cornerH) {
+    if (recorder_) return recorder_->RoundRect(*this, TRect(l, t, r, b), cornerW, cornerH);
     ringFigure(l, t, r, b, std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0, 0, {}, {});
 }
 
 void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Arc, TRect(l, t, r, b), {x3, y3}, {x4, y4});
     ringFigure(l, t, r, b, 1e9, 1e9, 1, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Pie, TRect(l, t, r, b), {x3, y3}, {x4, y4});
     ringFigure(l, t, r, b, 1e9, 1e9, 2, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Chord, TRect(l, t, r, b), {x3, y3}, {x4, y4});
     ringFigure(l, t, r, b, 1e9, 1e9, 3, {x3, y3}, {x4, y4});
 }
 
 void TCanvas::FillRect(const TRect& rc) {
     const TRect n = rc.Normalized();
     if (n.IsEmpty()) return;
+    if (recorder_) return recorder_->FillRect(*this, n);
     Figure f;
     f.fill.push_back(QPolygonF(QRectF(n.Left, n.Top, n.Width(), n.Height())));
     Ink ink = currentInk();
@@ -1089,6 +1212,7 @@ void TCanvas::FillRect(const TRect& rc) {
 void TCanvas::FrameRect(const TRect& rc) {
     const TRect n = rc.Normalized();
     if (n.IsEmpty()) return;
+    if (recorder_) return recorder_->FrameRect(*this, n);
     Figure f;
     const QPolygonF p({QPointF(n.Left, n.Top), QPointF(n.Right - 1, n.Top),
                        QPointF(n.Right - 1, n.Bottom - 1), QPointF(n.Left, n.Bottom - 1)});
@@ -1105,6 +1229,10 @@ void TCanvas::FrameRect(const TRect& rc) {
 // ---- Text ----------------------------------------------------------------------------------
 
 void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
+    if (recorder_) {
+        return recorder_->Text(*this, QPoint(int(std::lround(x)), int(std::lround(y))), text,
+                               textClip_, false);
+    }
     const TextFont& tf = textFont();
     const QFont& qf = tf.font;
     const TextCell cell = tf.cell;
@@ -1135,6 +1263,11 @@ void TCanvas::TextOut(int x, int y, const QString& text) {
 }
 
 void TCanvas::TextRect(const TRect& rc, int x, int y, const QString& text) {
+    if (recorder_) {
+        const TRect n = rc.Normalized();
+        const QRect clip(n.Left, n.Top, n.Width(), n.Height());
+        return recorder_->Text(*this, QPoint(x, y), text, &clip, brush_.Style() != bsClear);
+    }
     painter_.save();
     painter_.setTransform(DeviceTransform());
     const TRect n = rc.Normalized();
@@ -1320,6 +1453,8 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
             painter_.setClipRect(r);
     }
     const bool opaque = BkMode() == bkOpaque;
+    const QRect textClip(rc.Left, rc.Top, rc.Right - rc.Left, rc.Bottom - rc.Top);
+    if (!(format & DT_NOCLIP)) textClip_ = &textClip;
     for (size_t li = 0; li < lay.lines.size(); ++li, y += lineH) {
         if ((format & DT_EDITCONTROL) && !single && li > 0 && y + lineH > rc.Bottom) break;
         const auto [a, b] = lay.lines[li];
@@ -1338,6 +1473,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
                                   rgb(font_.Color()));
             }
     }
+    textClip_ = nullptr;
     painter_.restore();
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return y - rc.Top + lineH;
     return total;
@@ -1347,6 +1483,9 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
 
 void TCanvas::Draw(int x, int y, const QImage& image) {
     if (image.isNull()) return;
+    if (recorder_)
+        return recorder_->Image(*this, TRect(x, y, x + image.width(), y + image.height()), image,
+                                image.rect());
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.drawImage(QPointF(x, y), image);
@@ -1354,6 +1493,7 @@ void TCanvas::Draw(int x, int y, const QImage& image) {
 
 void TCanvas::StretchDraw(const TRect& rc, const QImage& image) {
     if (image.isNull() || rc.IsEmpty()) return;
+    if (recorder_) return recorder_->Image(*this, rc, image, image.rect());
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -1362,6 +1502,11 @@ void TCanvas::StretchDraw(const TRect& rc, const QImage& image) {
 
 void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& src) {
     if (source.isNull() || dest.IsEmpty() || src.IsEmpty()) return;
+    if (recorder_) {
+        const QRect s = QRect(src.Left, src.Top, src.Width(), src.Height()).intersected(source.rect());
+        if (!s.isEmpty()) recorder_->Image(*this, dest, source, s);
+        return;
+    }
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
     painter_.drawImage(QRectF(dest.Left, dest.Top, dest.Width(), dest.Height()), source,
@@ -1370,6 +1515,7 @@ void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& src
 }
 
 TColor TCanvas::Pixel(int x, int y) const {
+    if (recorder_) return clNone;
     const auto* img = dynamic_cast<const QImage*>(device_);
     if (!img) return clNone;
     const QPointF d = DeviceTransform().map(QPointF(x, y));
@@ -1379,6 +1525,7 @@ TColor TCanvas::Pixel(int x, int y) const {
 }
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
+    if (recorder_) return recorder_->SetPixel(*this, {x, y}, c);
     if (!dynamic_cast<QImage*>(device_)) return;
     const QPointF d = DeviceTransform().map(QPointF(x, y));
     painter_.resetTransform();

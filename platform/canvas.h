@@ -32,11 +32,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "graphics.h"
 #include "types.h"
 
 class QPaintDevice;
+class TEmfRecorder;
 
 // World transform as GDI's XFORM: x' = x*eM11 + y*eM21 + eDx, y' = x*eM12 + y*eM22 + eDy.
 struct TXForm {
@@ -75,6 +77,10 @@ public:
     // Draws on any paint device (image, printer, picture). The device must outlive the canvas
     // and must have no other active painter.
     explicit TCanvas(QPaintDevice* device);
+    // Records instead of drawing: each drawing call becomes metafile records (emf_record.h).
+    // Text is measured at 96 pixels per inch; Pixel reads nothing. The recorder must outlive
+    // the canvas.
+    explicit TCanvas(TEmfRecorder& recorder);
     ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
@@ -98,6 +104,8 @@ public:
     void Polyline(std::span<const TPoint> pts);
     void PolyBezier(std::span<const TPoint> pts);  // 1 + 3n points; leaves out the end pixel
     void Polygon(std::span<const TPoint> pts);     // alternate fill with the brush, outlined
+    // Several polygons filled together (alternate rule across all of them), each outlined.
+    void PolyPolygon(std::span<const std::vector<TPoint>> polys);
 
     // Closed figures with GDI extents: a one-pixel outline covers (l, t) .. (r - 1, b - 1);
     // with psClear the fill alone covers (l, t) .. (r - 2, b - 2); a wide pen is centred on the
@@ -155,6 +163,8 @@ public:
     // The smallest logical rectangle holding everything that can still be drawn (GDI's clip
     // box): the device, or its clip, mapped back through the transform.
     TRect ClipBox() const;
+    // The clip in device pixels; none when the whole device is drawable.
+    std::optional<QRect> DeviceClip() const { return clip_; }
 
     QPaintDevice* Device() const { return device_; }
     // For callers that must draw what GDI cannot. Its transform, pen, brush and composition
@@ -186,6 +196,8 @@ private:
     void ringFigure(int l, int t, int r, int b, double rx, double ry, int kind, QPoint p3,
                     QPoint p4);
     QRect deviceBounds() const;
+    QRect deviceRect() const;  // the whole device (or the recording's size)
+    void init();
     void setPainterMode(TPenMode mode);
     // The image to write a figure's pixels to directly in this mode, if the device allows.
     QImage* directImage(TPenMode mode) const;
@@ -203,6 +215,9 @@ private:
     TPoint windowOrg_;
     std::optional<QRect> clip_;  // device pixels; none = whole device
     std::unique_ptr<TextFont> textFont_;  // cache of the font's Qt form
+    TEmfRecorder* recorder_ = nullptr;
+    std::unique_ptr<QImage> scratch_;     // a recording canvas measures text on it
+    const QRect* textClip_ = nullptr;     // DrawText's clip while it records its lines
 };
 
 // The persistent window surface of a drawing control: an image the size of the viewport that

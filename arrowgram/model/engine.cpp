@@ -579,24 +579,40 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
             a = b;
         }
     }
+    // A pass leaves for good what follows its last change from the first rise in time on: no
+    // node crosses that rise, and the next pass meets there what this one left unchanged.
+    // Likewise what comes before its first change up to the last rise before it: in order and
+    // untouched, it is passed over by the next pass as it was by this one.
     // True when the passes settle (a pass moves nothing) within the bound.
     auto runPasses = [&](std::vector<int>& ord) {
         auto at = [&ord](int i) { return ord[static_cast<size_t>(i)]; };
+        std::vector<float> times(static_cast<size_t>(n));  // early times in the order of ord
+        for (int i = 0; i < n; ++i) times[static_cast<size_t>(i)] = et(at(i));
+        float* e = times.data();
+        int* o = ord.data();
         int tiePasses = 0;
+        int begin = 0, limit = n;
         for (;;) {
             bool swapped = false, tied = false;
-            for (int i = 0; i + 1 < n; ++i) {
-                const int q = at(i);
-                if (et(at(i + 1)) < et(q)) {
-                    std::swap(ord[static_cast<size_t>(i)], ord[static_cast<size_t>(i) + 1]);
+            int firstChange = n, lastChange = 0;
+            for (int i = begin; i + 1 < limit; ++i) {
+                const float a = e[i], b = e[i + 1];
+                const int q = o[i];
+                if (b < a) {
+                    e[i] = b;
+                    e[i + 1] = a;
+                    o[i] = o[i + 1];
+                    o[i + 1] = q;
                     swapped = true;
+                    firstChange = std::min(firstChange, i);
+                    lastChange = i + 1;
                     continue;
                 }
-                if (et(at(i + 1)) != et(q) || settled[static_cast<size_t>(q)]) continue;
+                if (!(b == a) || settled[static_cast<size_t>(q)]) continue;
                 int end = i + 1;  // the block of q's time that follows q
                 bool plain = forward && !hasPreds(q);
-                while (end < n && et(at(end)) == et(q)) {
-                    plain = plain && !hasPreds(at(end)) && offset(at(end)) == offset(q);
+                while (end < n && e[end] == a) {
+                    plain = plain && !hasPreds(o[end]) && offset(o[end]) == offset(q);
                     ++end;
                 }
                 if (plain) {  // no chain inside and one offset: no node of the block moves
@@ -605,14 +621,23 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
                 }
                 int place = i;  // q's current position
                 for (int j = i + 1; j < end; ++j) {
-                    if (!movesBefore(at(j), q)) continue;
-                    std::rotate(ord.begin() + place, ord.begin() + j, ord.begin() + j + 1);
+                    if (!movesBefore(o[j], q)) continue;
+                    // All of one time: the times need no moving.
+                    std::rotate(o + place, o + j, o + j + 1);
+                    firstChange = std::min(firstChange, place);
                     ++place;
                     tied = true;
+                    lastChange = std::max(lastChange, j);
                 }
             }
             if (!swapped && !tied) return true;
             if (!swapped && ++tiePasses > 2 * longestBlock) return false;
+            int rise = lastChange + 1;
+            while (rise < limit && !(e[rise] > e[rise - 1])) ++rise;
+            limit = rise;
+            int fall = firstChange - 1;
+            while (fall > 0 && !(e[fall - 1] < e[fall])) --fall;
+            begin = std::max(fall, 0);
         }
     };
     if (!ordered && !runPasses(order)) {

@@ -125,7 +125,8 @@ TNodeItem* TNodes::insertAt(int index) {
     TNodeItem* raw = item.get();
     items_.insert(items_.begin() + index, std::move(item));
     reindex(index);
-    invalidateIndex();
+    // The new identity is above every other: the lookup takes it without being built again.
+    if (idIndexValid_ && !idIndex_.append(raw->newId_, raw, items_.size())) invalidateIndex();
     if (owner_) owner_->touchLinks();
     Changed();
     return raw;

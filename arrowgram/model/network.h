@@ -68,6 +68,18 @@ public:
             sparse_.try_emplace(id, value);
         }
     }
+    // Adds an identity larger than every one held; false when the table would have to be
+    // built again for it.
+    bool append(int id, T value, size_t count) {
+        if (isDense_) {
+            if (id < 0 || static_cast<int64_t>(id) > 4 * static_cast<int64_t>(count) + 1024) return false;
+            if (static_cast<size_t>(id) >= dense_.size()) dense_.resize(static_cast<size_t>(id) + 1, none_);
+            dense_[static_cast<size_t>(id)] = value;
+        } else {
+            sparse_.try_emplace(id, value);
+        }
+        return true;
+    }
     T find(int id) const {
         if (isDense_) return id >= 0 && id < static_cast<int>(dense_.size()) ? dense_[static_cast<size_t>(id)] : none_;
         auto it = sparse_.find(id);

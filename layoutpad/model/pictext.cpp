@@ -69,7 +69,7 @@ TQmrPicture::TQmrPicture(TPlaneMapModel* AMap, std::span<const TPoint> Points,
 void TQmrPicture::Draw(TCanvas& canvas, int mode) {
     TQmrMapCom::Draw(canvas, mode);
     const TRect box = PixelBox();
-    if (Picture && !Picture->Image().isNull()) canvas.StretchDraw(box, Picture->Image());
+    if (Picture) Picture->Draw(canvas, box);
     if (ShowOutRect) {
         canvas.Pen().Assign(Pen);
         canvas.Pen().SetMode(mode == dmCreating || mode == dmSelected ? pmNotXor : pmCopy);

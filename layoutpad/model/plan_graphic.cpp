@@ -8,6 +8,8 @@
 #include <QtEndian>
 
 #include "app.h"
+#include "canvas.h"
+#include "emf_play.h"
 #include "codec.h"
 
 namespace layoutpad {
@@ -51,6 +53,10 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromBytes(const QString& className, 
         if (!reader.read(&g->image_) || g->image_.isNull())
             throw platform::UserError(invalidMessage(className));
     }
+    if (className == QLatin1String("TMetafile")) {
+        const QSize natural = MetafileNaturalSize(g->bytes_);
+        if (!natural.isEmpty()) g->metafileSize_ = natural;
+    }
     return g;
 }
 
@@ -72,7 +78,16 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromFile(const QString& fileName) {
         throw platform::UserError(QStringLiteral("Cannot open file \"%1\". %2")
                                       .arg(QDir::toNativeSeparators(fileName), f.errorString()));
     if (f.size() > kMaxGraphicBytes) throw platform::UserError(invalidMessage(cls));
-    return FromBytes(cls, f.readAll());
+    auto g = FromBytes(cls, f.readAll());
+    // A stored metafile that does not play is kept as it is; a chosen file must be one.
+    if (cls == QLatin1String("TMetafile") && !g->metafileSize_.isValid())
+        throw platform::UserError(QStringLiteral("Metafile is not valid"));
+    return g;
+}
+
+void TPlanGraphic::Draw(TCanvas& canvas, const TRect& rc) const {
+    if (metafileSize_.isValid()) PlayMetafile(canvas, bytes_, rc);
+    else if (!image_.isNull()) canvas.StretchDraw(rc, image_);
 }
 
 std::unique_ptr<TPlanGraphic> TPlanGraphic::Clone() const {

@@ -1,13 +1,16 @@
 #pragma once
 // The graphic of a picture shape: the bytes it was loaded from, kept and written back
 // unchanged under one of the four stored class names, and the decoded image for drawing.
-// Metafiles round-trip but are not decoded here.
+// Metafiles keep their bytes and play through the drawing surface.
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <memory>
 
+#include "types.h"
+
 class QIODevice;
+class TCanvas;
 
 namespace layoutpad {
 
@@ -24,14 +27,18 @@ public:
     const QByteArray& Bytes() const { return bytes_; }
     const QImage& Image() const { return image_; }  // null for metafiles and empty graphics
     bool Empty() const { return bytes_.isEmpty(); }
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
+    // The natural size in pixels (a metafile's at 96 pixels per inch).
+    int Width() const { return metafileSize_.isValid() ? metafileSize_.width() : image_.width(); }
+    int Height() const { return metafileSize_.isValid() ? metafileSize_.height() : image_.height(); }
+    // Stretched into rc; nothing for an empty graphic or bytes that do not play.
+    void Draw(TCanvas& canvas, const TRect& rc) const;
     std::unique_ptr<TPlanGraphic> Clone() const;
 
 private:
     QString className_;
     QByteArray bytes_;
     QImage image_;
+    QSize metafileSize_;  // valid for a metafile that plays
 };
 
 // Graphic sub-record: name length byte, class name, int32 size and the graphic's bytes; a

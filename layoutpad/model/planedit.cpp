@@ -1,5 +1,7 @@
 // The canvas's edit commands and the rendering of the printable area.
 #include "app.h"
+#include "emf_record.h"
+#include "picture.h"
 #include "planemapmodel.h"
 #include "rounding.h"
 
@@ -82,31 +84,60 @@ void TPlaneMapModel::EditProperties() {
     }
 }
 
-QImage TPlaneMapModel::CreateBitmap() {
+namespace {
+// Shapes draw at zoom 100 inside this scope; the display zoom comes back also on errors.
+struct Zoom100 {
+    Zoom100(TPlaneMapModel* map, int& zoom) : map(map), zoom(zoom), saved(zoom) {
+        zoom = 100;
+        for (auto& m : map->MapComs) m->ViewChanged();
+    }
+    ~Zoom100() {
+        zoom = saved;
+        for (auto& m : map->MapComs) m->ViewChanged();
+    }
+    TPlaneMapModel* map;
+    int& zoom;
+    int saved;
+};
+}  // namespace
+
+QSize TPlaneMapModel::renderSize() const {
     const double ppi = platform::screenPixelsPerInch();
     auto px = [ppi](int mm) { return static_cast<int>(Round(mm * ppi / 25.4)); };
     int W = px(mapWidth_), H = px(mapHeight_);
     if (orientation_ == 1) std::swap(W, H);
-    QImage image(std::max(1, W - px(leftMargin_) - px(rightMargin_)),
-                 std::max(1, H - px(topMargin_) - px(bottomMargin_)), QImage::Format_RGB32);
+    return QSize(std::max(1, W - px(leftMargin_) - px(rightMargin_)),
+                 std::max(1, H - px(topMargin_) - px(bottomMargin_)));
+}
+
+QImage TPlaneMapModel::CreateBitmap() {
+    QImage image(renderSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
-    const int savedZoom = zoom_;
-    zoom_ = 100;
-    for (auto& m : MapComs) m->ViewChanged();
-    struct Restore {
-        TPlaneMapModel* map;
-        int zoom;
-        ~Restore() {
-            map->zoom_ = zoom;
-            for (auto& m : map->MapComs) m->ViewChanged();
-        }
-    } restore{this, savedZoom};
+    Zoom100 zoom(this, zoom_);
     TCanvas canvas(&image);
     for (auto& m : MapComs) {
         m->Draw(canvas, dmPlain);
         canvas.ResetWorldTransform();
     }
     return image;
+}
+
+void TPlaneMapModel::DrawToMetafile(streams::TMetafile& Metafile) {
+    const QSize size = renderSize();
+    TEmfRecorder recorder(size);
+    // The metafile is completed with what was drawn also when a shape fails to draw.
+    struct Complete {
+        TEmfRecorder& recorder;
+        streams::TMetafile& metafile;
+        ~Complete() { metafile.SetBits(recorder.Finish()); }
+    } complete{recorder, Metafile};
+    TCanvas canvas(recorder);
+    canvas.SetClipRect(TRect(0, 0, size.width(), size.height()));
+    Zoom100 zoom(this, zoom_);
+    for (auto& m : MapComs) {
+        m->Draw(canvas, dmPlain);
+        canvas.ResetWorldTransform();
+    }
 }
 
 }  // namespace layoutpad

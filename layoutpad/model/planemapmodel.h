@@ -19,6 +19,10 @@
 #include "textshowset.h"
 #include "types.h"
 
+namespace streams {
+class TMetafile;
+}
+
 namespace layoutpad {
 
 class TQMRLine;
@@ -216,6 +220,10 @@ public:
     std::function<void(TPen&, TBrush&, TTextShowSet&)> OnEditPlaneProperty;
     // The printable area at zoom 100 on white; the display zoom is left as it was.
     QImage CreateBitmap();
+    // The printable area at zoom 100 recorded into the metafile (its bytes are replaced), of
+    // the size CreateBitmap has; the display zoom is left as it was.
+    void DrawToMetafile(streams::TMetafile& Metafile);
+    QSize renderSize() const;  // pixels of the printable area at zoom 100
 
     // State.
     std::unique_ptr<QBuffer> CopyBuffer;

@@ -119,7 +119,14 @@ Tfrm_AddLegend::Tfrm_AddLegend(const QStringList& pages, const TLegendItem& item
     auto* grid = new QGridLayout;
     cmb_Pages = new QComboBox(this);
     cmb_Pages->addItems(pages);
-    cmb_Pages->setCurrentIndex(item.ShowPanel.isEmpty() ? -1 : int(pages.indexOf(item.ShowPanel)));
+    // The combo box finds its entry ignoring letter case.
+    int page = -1;
+    for (int i = 0; i < pages.size() && !item.ShowPanel.isEmpty(); ++i)
+        if (pages[i].compare(item.ShowPanel, Qt::CaseInsensitive) == 0) {
+            page = i;
+            break;
+        }
+    cmb_Pages->setCurrentIndex(page);
     cmb_Pages->setMinimumContentsLength(14);
     edt_MapHint = new QLineEdit(item.MapHint, this);
     chk_Visible = new QCheckBox(tr8("显示"), this);
@@ -149,6 +156,7 @@ Tfrm_AddLegend::Tfrm_AddLegend(const QStringList& pages, const TLegendItem& item
     buttons->addWidget(btn_OK);
     buttons->addWidget(btn_Cancel);
     v->addLayout(buttons);
+    v->setSizeConstraint(QLayout::SetFixedSize);  // a dialog border: not resizable
 
     connect(btn_LoadPicture, &QPushButton::clicked, this, &Tfrm_AddLegend::LoadPicture);
     connect(btn_OK, &QPushButton::clicked, this, &Tfrm_AddLegend::accept);
@@ -288,7 +296,7 @@ Tfrm_EditLegends::Tfrm_EditLegends(TLegendFiles& library, QWidget* parent) : QDi
     bottom->addWidget(btn_OK);
     bottom->addWidget(btn_Cancel);
     v->addLayout(bottom);
-    resize(520, 380);
+    setFixedSize(520, 380);
 
     for (int i = 0; i < lib_.Legends.Count(); ++i) Images.push_back(LegendThumbnail(lib_.Legends.Items(i)->Picture));
     ltb_Pages->addItems(lib_.Pages.Lines());

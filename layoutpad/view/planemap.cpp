@@ -27,8 +27,8 @@ TPlaneMap::TPlaneMap(QWidget* parent) : QWidget(parent) {
     ChoosePictureFile = [this] {
         return QFileDialog::getOpenFileName(
             window(), QString(), QString(),
-            QStringLiteral("所有图片 (*.jpg *.jpeg *.bmp *.ico);;JPEG 图像 (*.jpg *.jpeg);;"
-                           "位图 (*.bmp);;图标 (*.ico)"));
+            QStringLiteral("所有图片 (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf);;JPEG 图像 (*.jpg *.jpeg);;"
+                           "位图 (*.bmp);;图标 (*.ico);;图元文件 (*.emf *.wmf)"));
     };
 }
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include "canvas.h"
+#include "emf_play.h"
 #include "filer.h"
 
 namespace streams {
@@ -39,6 +41,11 @@ qsizetype readSized(QByteArrayView bytes, QByteArray& data) {
 // ---- graphics ----------------------------------------------------------------------------------
 
 QImage TGraphic::Image() const { return {}; }
+
+void TGraphic::Draw(TCanvas& canvas, const TRect& rc) const {
+    const QImage img = Image();
+    if (!img.isNull()) canvas.StretchDraw(rc, img);
+}
 
 QImage TGraphic::decode(QByteArrayView file, const char* format) const {
     if (decoded_) return image_;
@@ -77,6 +84,20 @@ std::unique_ptr<TBitmap> TBitmap::FromFile(const QByteArray& bmpFile) {
 bool TMetafile::Enhanced() const {
     // EMR_HEADER record type 1, and " EMF" at offset 40 of the header.
     return data_.size() >= 4 + 44 && int32At(data_, 4) == 1 && data_.mid(4 + 40, 4) == " EMF";
+}
+
+void TMetafile::SetBits(const QByteArray& metafile) { data_ = withSize(metafile, 4); }
+
+int TMetafile::Width() const {
+    return data_.size() > 4 ? MetafileNaturalSize(QByteArrayView(data_).sliced(4)).width() : 0;
+}
+
+int TMetafile::Height() const {
+    return data_.size() > 4 ? MetafileNaturalSize(QByteArrayView(data_).sliced(4)).height() : 0;
+}
+
+void TMetafile::Draw(TCanvas& canvas, const TRect& rc) const {
+    if (data_.size() > 4) PlayMetafile(canvas, QByteArrayView(data_).sliced(4), rc);
 }
 
 qsizetype TMetafile::ReadData(QByteArrayView bytes) {

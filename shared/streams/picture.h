@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "metadata.h"
+#include "types.h"
+
+class TCanvas;
 
 namespace streams {
 
@@ -19,8 +22,11 @@ public:
     virtual bool Empty() const { return data_.isEmpty(); }
     // Decoded for display; null for metafiles and for data that does not decode.
     virtual QImage Image() const;
-    int Width() const { return Image().width(); }
-    int Height() const { return Image().height(); }
+    // The natural size in pixels (a metafile's at 96 pixels per inch).
+    virtual int Width() const { return Image().width(); }
+    virtual int Height() const { return Image().height(); }
+    // Draws the graphic stretched into rc (nothing for an empty or undecodable graphic).
+    virtual void Draw(TCanvas& canvas, const TRect& rc) const;
     std::unique_ptr<TGraphic> Clone() const;
 
     // Takes the graphic's data from the front of `bytes` and returns how much it used
@@ -53,6 +59,10 @@ public:
     bool Empty() const override { return data_.size() <= 4; }
     bool Enhanced() const;  // the bits carry the enhanced-metafile header signature
     QByteArray Bits() const { return data_.mid(4); }
+    void SetBits(const QByteArray& metafile);  // the metafile file's bytes
+    int Width() const override;
+    int Height() const override;
+    void Draw(TCanvas& canvas, const TRect& rc) const override;
     qsizetype ReadData(QByteArrayView bytes) override;
     static std::unique_ptr<TMetafile> FromFile(const QByteArray& metafile);
 };

@@ -149,6 +149,29 @@ TEST(NetworkModel, a_new_node_takes_one_more_than_the_largest_remaining_identity
     EXPECT_EQ(net.Nodes().FindNode(2), nullptr);
 }
 
+// Identities are looked up between inserts, as paste and the flow-line generator do: every
+// node stays found, with small identities and with one far above the others.
+TEST(NetworkModel, nodes_inserted_between_lookups_are_found) {
+    for (int farId : {0, 5000000}) {
+        SCOPED_TRACE(farId);
+        TQMRNetwork net;
+        for (int i = 0; i < 3; ++i) net.AddNode(101, 0);
+        if (farId) net.Nodes()[1]->SetNewID(farId);
+        auto allFound = [&net] {
+            for (int i = 0; i < net.Nodes().Count(); ++i)
+                if (net.Nodes().FindNode(net.Nodes()[i]->NewID()) != net.Nodes()[i]) return false;
+            return true;
+        };
+        ASSERT_TRUE(allFound());
+        for (int k = 0; k < 2000; ++k) {
+            TNodeItem* n = net.InsertNode(k % 2 ? 1 : net.Nodes().Count(), 101, 0);
+            ASSERT_EQ(net.Nodes().FindNode(n->NewID()), n) << k;
+        }
+        EXPECT_TRUE(allFound());
+        EXPECT_EQ(net.Nodes().FindNode(net.Nodes().Count() + farId + 10), nullptr);
+    }
+}
+
 // The reaction table: which change redraws one item, recomputes, repaints, marks the network
 // modified and fires the network-changed event.
 TEST(NetworkModel, every_change_kind_gets_its_reaction) {

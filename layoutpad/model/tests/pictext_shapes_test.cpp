@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include "app.h"
+#include "canvas.h"
+#include "emf_record.h"
 #include "pictext.h"
 #include "planemapmodel.h"
 #include "rounding.h"
@@ -195,7 +197,59 @@ TEST_F(PictureAndText, TextBoxHitsInsideItsTextAndOnItsEdges) {
 }
 
 namespace {
+// A recorded metafile of w x h pixels: a red box over its whole area.
+QByteArray redMetafile(int w, int h) {
+    TEmfRecorder rec(QSize(w, h));
+    {
+        TCanvas c(rec);
+        c.Brush().SetColor(clRed);
+        c.Pen().SetStyle(psClear);
+        c.Rectangle(0, 0, w + 1, h + 1);
+    }
+    return rec.Finish();
+}
+}  // namespace
 
+TEST_F(PictureAndText, AMetafileSymbolTakesItsNaturalSizeAndDrawsStretchedIntoItsBox) {
+    auto symbol = TPlanGraphic::FromBytes(QStringLiteral("TMetafile"), redMetafile(150, 260));
+    EXPECT_EQ(QSize(symbol->Width(), symbol->Height()), QSize(150, 260));
+    const TPoint at[] = {{1000, 1000}, {1000, 1000}};
+    TQmrPicture p(map.get(), at, symbol.get());
+    EXPECT_EQ(p.MaxPoints(), 1);
+    EXPECT_EQ(TRect(p.BoxX1, p.BoxY1, p.BoxX2, p.BoxY2), TRect(1000, 1000, 1200, 1300));
+
+    auto* drawn = make<TQmrPicture>(8, {100, 100}, {500, 400});
+    drawn->Picture = TPlanGraphic::FromBytes(QStringLiteral("TMetafile"), redMetafile(5, 5));
+    QImage img(600, 500, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        TCanvas canvas(&img);
+        drawn->Draw(canvas, dmPlain);
+    }
+    const TRect box = drawn->GetBounds();
+    EXPECT_EQ(img.pixelColor(box.Left + 2, box.Top + 2), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(box.Right - 3, box.Bottom - 3), QColor(Qt::red));
+    EXPECT_EQ(img.pixelColor(box.Right + 2, box.Bottom + 2), QColor(Qt::white));
+}
+
+TEST_F(PictureAndText, AChosenMetafileMustPlayButAStoredOneIsKeptAsItIs) {
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("图例.emf")), bad = dir.filePath(QStringLiteral("坏.wmf"));
+    for (const auto& [name, bytes] : {std::pair{good, redMetafile(20, 10)}, std::pair{bad, QByteArray("junk")}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    auto g = TPlanGraphic::FromFile(good);
+    EXPECT_EQ(g->ClassName(), QStringLiteral("TMetafile"));
+    EXPECT_EQ(QSize(g->Width(), g->Height()), QSize(20, 10));
+    EXPECT_THROW(TPlanGraphic::FromFile(bad), platform::UserError);
+    auto kept = TPlanGraphic::FromBytes(QStringLiteral("TMetafile"), "junk");
+    EXPECT_EQ(kept->Bytes(), QByteArray("junk"));
+    EXPECT_EQ(kept->Width(), 0);
+}
+
+namespace {
 TEST_F(PictureAndText, KeptTextLayoutFollowsEveryInputItIsMeasuredFrom) {
     auto* t = make<TQmrText>(7, {1000, 1000}, {1400, 1300});
     t->SetText(QStringLiteral("施工现场平面布置图 site plan"));

@@ -8,6 +8,7 @@
 #include "boxshapes.h"
 #include "pictext.h"
 #include "planemapmodel.h"
+#include "picture.h"
 #include "rounding.h"
 #include "streamio.h"
 #include "textshowset.h"
@@ -514,6 +515,31 @@ TEST(Rendering, CreateBitmapIsThePrintableAreaAtZoom100WhateverTheDisplayZoom) {
     for (int y = 0; y < at100.height(); ++y)
         for (int x = 0; x < at100.width(); ++x) inked += at100.pixel(x, y) != 0xffffffffu;
     EXPECT_GT(inked, 1000) << "nothing drawn";
+}
+
+TEST(Rendering, DrawToMetafileRecordsWhatCreateBitmapDraws) {
+    app();
+    TPlaneMapModel map;
+    fillEveryKind(map);
+    ASSERT_TRUE(map.LoadPaperSettings(4, 297, 210, 1, 500, 15, 15, 15, 15));
+    ASSERT_TRUE(map.SetZoom(200));
+    streams::TMetafile metafile;
+    map.DrawToMetafile(metafile);
+    EXPECT_EQ(map.Zoom(), 200);
+    EXPECT_TRUE(metafile.Enhanced());
+    ASSERT_EQ(QSize(metafile.Width(), metafile.Height()), QSize(1009, 680));
+    const QImage bitmap = map.CreateBitmap();
+    QImage played(bitmap.size(), QImage::Format_RGB32);
+    played.fill(Qt::white);
+    {
+        TCanvas canvas(&played);
+        metafile.Draw(canvas, TRect(0, 0, 1009, 680));
+    }
+    int differing = 0;
+    for (int y = 0; y < played.height(); ++y)
+        for (int x = 0; x < played.width(); ++x) differing += played.pixel(x, y) != bitmap.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    played.save(QStringLiteral("/tmp/emf_plan_played.png"));
 }
 
 // ---- tower crane ----------------------------------------------------------------------------

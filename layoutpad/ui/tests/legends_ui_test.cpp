@@ -575,13 +575,14 @@ TEST_F(LegendWindowTest, TheDrawingIsAddedPlacedSavedAndReopened) {
     EXPECT_FALSE(symbol->ShowOutRect);
     EXPECT_TRUE(window->PaletteButton(-1, 0)->isChecked());  // back to the page's select tool
 
+    const QByteArray symbolBytes = symbol->Picture->Bytes();  // the reopened plan frees it
     nextFile = folder.filePath("legends.Plm");
     window->act_FileSaveAs->trigger();
     window->OpenPlan(nextFile);
     ASSERT_EQ(window->Plan->MapComCount(), before + 2);
     auto* back = dynamic_cast<TQmrPicture*>(window->Plan->MapComAt(before + 1));
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->Picture->Bytes(), symbol->Picture->Bytes());
+    EXPECT_EQ(back->Picture->Bytes(), symbolBytes);
 }
 
 TEST_F(LegendWindowTest, CancelledDialogsLeaveTheFileAsItWasAndOkRebuildsThePalette) {
