@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -73,6 +74,20 @@ int main(int argc, char** argv) {
          [&](TCanvas& c, int i) {
              const TPoint p = pos(i);
              c.Pie(p.X, p.Y, p.X + 50, p.Y + 40, p.X + 50, p.Y + 20, p.X + 25, p.Y + 40);
+         }},
+        {"Ellipse 40x30 turned 30 degrees", 5000, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int i) {
+             const double a = 0.5236;
+             c.SetWorldTransform({std::cos(a), std::sin(a), -std::sin(a), std::cos(a),
+                                  double(pos(i).X + 20), double(pos(i).Y + 15)});
+             c.Ellipse(-20, -15, 20, 15);
+         }},
+        {"Rectangle 40x30 turned 30 degrees", 5000, [](TCanvas& c) { c.Brush().SetColor(clYellow); },
+         [&](TCanvas& c, int i) {
+             const double a = 0.5236;
+             c.SetWorldTransform({std::cos(a), std::sin(a), -std::sin(a), std::cos(a),
+                                  double(pos(i).X + 20), double(pos(i).Y + 15)});
+             c.Rectangle(-20, -15, 20, 15);
          }},
         {"FillRect whole image", 200, [](TCanvas& c) { c.Brush().SetColor(clAqua); },
          [&](TCanvas& c, int) { c.FillRect(TRect(0, 0, 1600, 1000)); }},

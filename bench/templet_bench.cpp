@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     WriteSystemSet(list, listFile);
     std::printf("%d templates, %d sections each, %.1f MB in all\n", kTemplates, kSections, double(total) / 1048576.0);
 
-    double browserBest = 1e12, readBest = 1e12, parseBest = 1e12, showBest = 1e12;
+    double browserBest = 1e12, readBest = 1e12, parseBest = 1e12, showBest = 1e12, browserFirst = 0;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         t.start();
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             showBest = std::min(showBest, msSince(shown));
             browserBest = std::min(browserBest, msSince(t));
+            if (run == 0) browserFirst = msSince(t);
             if (browser.Pages()->count() != kTemplates || browser.Tree(kTemplates - 1)->NodeCount() != kSections)
                 std::printf("wrong tabs: %d\n", browser.Pages()->count());
         }
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     }
     std::printf("browser created and shown, tabs built:  %8.1f ms   (of it shown and built: %.1f ms)\n", browserBest,
                 showBest);
+    std::printf("the same, first run (fonts and caches cold):  %8.1f ms\n", browserFirst);
     std::printf("baseline, the files' bytes read:        %8.1f ms   ratio %.1f\n", readBest, browserBest / readBest);
     std::printf("baseline, the files read as documents:  %8.1f ms   ratio %.1f\n", parseBest, browserBest / parseBest);
     std::printf("target: under 1000 ms in all: %s\n", browserBest < 1000 ? "met" : "NOT met");

@@ -274,13 +274,32 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
     if (edges.empty()) return;
     const int yFirst = std::max(box.top(), int(std::ceil(ymin - kEps)));
     const int yLast = std::min(box.bottom(), int(std::ceil(ymax - kEps)) - 1);
+    // Edges by the row where they start (a row early, the exact test below decides), so a
+    // row looks only at the edges that can cross it. The crossings are sorted whole, so the
+    // order the edges come in does not matter.
+    auto startRow = [](const Edge& e) {
+        return int(std::clamp(std::ceil(e.y0 - kEps) - 1, double(INT_MIN / 2), double(INT_MAX / 2)));
+    };
+    std::sort(edges.begin(), edges.end(),
+              [&](const Edge& a, const Edge& b) { return startRow(a) < startRow(b); });
+    std::vector<const Edge*> active;
+    size_t next = 0;
     std::vector<std::pair<double, int>> xs;
     for (int y = yFirst; y <= yLast; ++y) {
         const double sy = y + kEps;
+        while (next < edges.size() && startRow(edges[next]) <= y) active.push_back(&edges[next++]);
         xs.clear();
-        for (const Edge& e : edges)
-            if (sy >= e.y0 && sy < e.y1)
+        for (size_t i = 0; i < active.size();) {
+            const Edge& e = *active[i];
+            if (!(sy < e.y1)) {  // ended above this row: gone for good
+                active[i] = active.back();
+                active.pop_back();
+                continue;
+            }
+            if (sy >= e.y0)
                 xs.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+            ++i;
+        }
         std::sort(xs.begin(), xs.end());
         int wind = 0;
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
@@ -961,6 +980,9 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
         if (i < ring.rows.size() && ring.rows[i].y == y) return {ring.rows[i].x0, ring.rows[i].x1};
         return {1, 0};
     };
+    ring.pixels.reserve(size_t(2 * (x1 - x0 + y1 - y0) + 8));
+    std::vector<std::pair<size_t, size_t>> rowPixels;  // each row's [first, end) in pixels
+    rowPixels.reserve(ring.rows.size());
     for (size_t i = 0; i < ring.rows.size(); ++i) {
         const auto [y, a, b] = ring.rows[i];
         const auto up = i > 0 ? spanAt(i - 1, y - 1) : std::pair{1, 0};
@@ -968,17 +990,29 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
         int inner0 = std::max({a + 1, up.first, down.first});
         int inner1 = std::min({b - 1, up.second, down.second});
         if (up.first > up.second || down.first > down.second) inner0 = b + 1, inner1 = b;
-        auto add = [&, y = y](int x) {
-            const double ang =
-                angles ? std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A) : 0.0;
-            ring.pixels.emplace_back(ang, QPoint(x, y));
-        };
+        const size_t first = ring.pixels.size();
+        auto add = [&, y = y](int x) { ring.pixels.emplace_back(0.0, QPoint(x, y)); };
         if (inner0 > inner1) {
             for (int x = a; x <= b; ++x) add(x);
         } else {
             for (int x = a; x < inner0; ++x) add(x);
             for (int x = inner1 + 1; x <= b; ++x) add(x);
         }
+        rowPixels.emplace_back(first, ring.pixels.size());
+        if (!angles) continue;
+        // A row below the centre mirrors one above it: the same pixels have the negated
+        // angle (atan2 is odd in its first argument), so it is computed once per pair.
+        const size_t mirror = ring.rows.size() - 1 - i;
+        bool mirrored = mirror < i && ring.rows[mirror].y == y0 + y1 - y &&
+                        rowPixels[mirror].second - rowPixels[mirror].first == ring.pixels.size() - first;
+        for (size_t k = first; mirrored && k < ring.pixels.size(); ++k)
+            mirrored = ring.pixels[k].second.x() ==
+                       ring.pixels[rowPixels[mirror].first + (k - first)].second.x();
+        const double u = -(y - ring.cy) / ring.B;
+        for (size_t k = first; k < ring.pixels.size(); ++k)
+            ring.pixels[k].first =
+                mirrored ? -ring.pixels[rowPixels[mirror].first + (k - first)].first
+                         : std::atan2(u, (ring.pixels[k].second.x() - ring.cx) / ring.A);
     }
     return ring;
 }
