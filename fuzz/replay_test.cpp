@@ -16,6 +16,7 @@ int fuzz_rtf(const uint8_t*, size_t);
 int fuzz_text(const uint8_t*, size_t);
 int fuzz_biaoshu(const uint8_t*, size_t);
 int fuzz_legends(const uint8_t*, size_t);
+int fuzz_metafile(const uint8_t*, size_t);
 }
 
 namespace {
@@ -26,7 +27,7 @@ struct Target {
 const Target kTargets[] = {
     {"gbk", fuzz_gbk},   {"ini", fuzz_ini}, {"streams", fuzz_streams}, {"network", fuzz_network},
     {"plan", fuzz_plan}, {"rtf", fuzz_rtf}, {"text", fuzz_text},       {"biaoshu", fuzz_biaoshu},
-    {"legends", fuzz_legends},
+    {"legends", fuzz_legends}, {"metafile", fuzz_metafile},
 };
 
 // Any target's inputs are fair input for every other reader too.

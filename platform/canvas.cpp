@@ -1508,10 +1508,20 @@ void TCanvas::Draw(int x, int y, const QImage& image) {
 void TCanvas::StretchDraw(const TRect& rc, const QImage& image) {
     if (image.isNull() || rc.IsEmpty()) return;
     if (recorder_) return recorder_->Image(*this, rc, image, image.rect());
+    StretchDraw(QRectF(rc.Left, rc.Top, rc.Width(), rc.Height()), image);
+}
+
+void TCanvas::StretchDraw(const QRectF& rc, const QImage& image) {
+    if (image.isNull() || rc.isEmpty()) return;
+    if (recorder_) {
+        const TRect covered(int(std::floor(rc.left())), int(std::floor(rc.top())), int(std::ceil(rc.right())),
+                            int(std::ceil(rc.bottom())));
+        return recorder_->Image(*this, covered, image, image.rect());
+    }
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter_.drawImage(QRectF(rc.Left, rc.Top, rc.Width(), rc.Height()), image);
+    painter_.drawImage(rc, image);
 }
 
 void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& src) {

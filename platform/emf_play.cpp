@@ -21,7 +21,7 @@ using namespace emf;
 namespace {
 
 // Limits that no sane drawing reaches.
-constexpr qint64 kMaxImagePixels = 16LL * 1024 * 1024;
+constexpr qint64 kMaxImagePixels = 4LL * 1024 * 1024;
 constexpr int kMaxSavedStates = 1024;
 constexpr double kMaxTextPixels = 4096;
 
