@@ -558,7 +558,8 @@ TEST_F(MainWindow, OtherProgramsComeFromTheProgramFolderNeverTheCurrentOne) {
               QStringLiteral("#!/bin/sh\necho \"$#\" > '%1'\n").arg(marker).toUtf8(), true);
 
     main->N21->trigger();
-    for (int i = 0; i < 100 && !QFile::exists(marker); ++i) QTest::qWait(50);
+    // The shell creates the file before it writes the line: wait for the whole line.
+    for (int i = 0; i < 400 && !readFile(marker).endsWith('\n'); ++i) QTest::qWait(50);
     EXPECT_EQ(readFile(marker), QByteArray("0\n"));  // started without arguments
     EXPECT_TRUE(prompts->asked.empty());
 
