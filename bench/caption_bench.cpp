@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <memory>
 
 #include "codec.h"
 #include "component_stream.h"
@@ -61,27 +62,34 @@ double best(F&& f) {
 }
 
 struct Figures {
-    qsizetype bytes = 0;
-    double write = 0, read = 0;
+    std::unique_ptr<TCaptionRoot> root = std::make_unique<TCaptionRoot>();
+    QByteArray bytes;
+    double write = 1e9, read = 1e9;
 };
 
-Figures measure(const ClassRegistry& classes, QString (*caption)(int)) {
-    TCaptionRoot root;
-    root.Items.BeginUpdate();
+void fill(Figures& f, QString (*caption)(int)) {
+    f.root->Items.BeginUpdate();
     for (int i = 0; i < kCount; ++i) {
-        TCaptionItem* it = root.Items.Add();
+        TCaptionItem* it = f.root->Items.Add();
         it->Number = i;
         it->Caption = caption(i);
     }
-    root.Items.EndUpdate();
-    Figures f;
-    QByteArray bytes;
-    f.write = best([&] { bytes = WriteComponent(root); });
-    f.bytes = bytes.size();
-    f.read = best([&] {
-        if (ReadComponentAs<TCaptionRoot>(bytes, classes)->Items.Count() != kCount) std::abort();
-    });
-    return f;
+    f.root->Items.EndUpdate();
+}
+
+// Both streams are measured in turn within each round, so that a burst of other work on the
+// machine weighs on both alike.
+void measure(const ClassRegistry& classes, Figures& ascii, Figures& chinese) {
+    for (int run = 0; run < 7; ++run) {
+        for (Figures* f : {&ascii, &chinese}) {
+            double t0 = cpuSeconds();
+            f->bytes = WriteComponent(*f->root);
+            f->write = std::min(f->write, cpuSeconds() - t0);
+            t0 = cpuSeconds();
+            if (ReadComponentAs<TCaptionRoot>(f->bytes, classes)->Items.Count() != kCount) std::abort();
+            f->read = std::min(f->read, cpuSeconds() - t0);
+        }
+    }
 }
 
 }  // namespace
@@ -92,14 +100,15 @@ int main() {
     classes.RegisterClass<TCaptionRoot>();
     gbk::decode(gbk::encode(QStringLiteral("宋")));  // the table is read once, before timing
 
-    measure(classes, asciiCaption);  // warms the heap to the size both streams need
-    const Figures ascii = measure(classes, asciiCaption);
-    const Figures chinese = measure(classes, chineseCaption);
-    std::printf("%d captions, CPU time of one thread, best of 5\n", kCount);
+    Figures ascii, chinese;
+    fill(ascii, asciiCaption);
+    fill(chinese, chineseCaption);
+    measure(classes, ascii, chinese);
+    std::printf("%d captions, CPU time of one thread, best of 7\n", kCount);
     std::printf("%-26s %10s %10s %10s\n", "stream", "bytes", "write ms", "read ms");
-    std::printf("%-26s %10lld %10.1f %10.1f\n", "ASCII captions (baseline)", (long long)ascii.bytes,
+    std::printf("%-26s %10lld %10.1f %10.1f\n", "ASCII captions (baseline)", (long long)ascii.bytes.size(),
                 ascii.write * 1e3, ascii.read * 1e3);
-    std::printf("%-26s %10lld %10.1f %10.1f\n", "Chinese captions", (long long)chinese.bytes,
+    std::printf("%-26s %10lld %10.1f %10.1f\n", "Chinese captions", (long long)chinese.bytes.size(),
                 chinese.write * 1e3, chinese.read * 1e3);
     std::printf("ratio Chinese / ASCII: write %.2f, read %.2f (target 1.3 at most)\n", chinese.write / ascii.write,
                 chinese.read / ascii.read);

@@ -624,7 +624,10 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const bool opaque = ink.opaque;
 
     std::vector<QPolygonF> fillDev, strokeDev;
-    std::vector<std::vector<FarPoint>> thin;
+    // Device points of one-pixel lines, one list per line; the lists are kept for the next
+    // figure (figures come by the thousand).
+    static thread_local std::vector<std::vector<FarPoint>> thin;
+    size_t thinCount = 0;
     QRectF extent;
     if (withBrush && !fig.devFill.empty()) {
         int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
@@ -655,8 +658,16 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             strokeDev.push_back(p);
         for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
     } else if (withPen) {
-        for (const auto& l : fig.lines) {
-            std::vector<FarPoint> pts;
+        // An upright transform moves points as QTransform::map does, without the call.
+        const bool shiftOnly = dev.type() <= QTransform::TxTranslate;
+        const double dx = dev.dx(), dy = dev.dy();
+        thinCount = fig.lines.size();
+        if (thin.size() < thinCount) thin.resize(thinCount);
+        double px0 = 1e300, py0 = 1e300, px1 = -1e300, py1 = -1e300;
+        for (size_t li = 0; li < thinCount; ++li) {
+            const auto& l = fig.lines[li];
+            std::vector<FarPoint>& pts = thin[li];
+            pts.clear();
             if (!l.pixels.empty()) {
                 int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
                 for (const QPoint& p : l.pixels) {
@@ -668,13 +679,16 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                 extent |= QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
             }
             for (const QPointF& p : l.pts) {
-                pts.push_back(farPoint(dev.map(p)));
-                extent |= QRectF(double(pts.back().x), double(pts.back().y), 1, 1);
+                pts.push_back(farPoint(shiftOnly ? QPointF(p.x() + dx, p.y() + dy) : dev.map(p)));
+                px0 = std::min(px0, double(pts.back().x));
+                px1 = std::max(px1, double(pts.back().x));
+                py0 = std::min(py0, double(pts.back().y));
+                py1 = std::max(py1, double(pts.back().y));
             }
-            thin.push_back(std::move(pts));
         }
+        if (px0 <= px1) extent |= QRectF(QPointF(px0, py0), QPointF(px1 + 1, py1 + 1));
     }
-    if (extent.isEmpty() && thin.empty()) return;
+    if (extent.isEmpty() && thinCount == 0) return;
     // Cut the extent to the device in reals first: a far figure must not overflow an int.
     const QRect bounds = deviceBounds();
     const QRect box = extent.intersected(QRectF(bounds.adjusted(-2, -2, 2, 2)))
@@ -723,7 +737,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         if (!strokeDev.empty())
             scanFill(strokeDev, true, box,
                      [&](int y, int x0, int x1) { sink.setRun(y, x0, x1, kPen); });
-        if (!thin.empty()) {
+        if (thinCount > 0) {
             const auto pattern = stylePattern(ink.penStyle);
             int period = 0;
             for (int v : pattern) period += v;
@@ -747,7 +761,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                 else if (opaque)
                     sink.set(x, y, kPenBk);
             };
-            for (size_t li = 0; li < thin.size(); ++li) {
+            for (size_t li = 0; li < thinCount; ++li) {
                 const auto& pts = thin[li];
                 const auto& line = fig.lines[li];
                 if (!line.pixels.empty()) {
@@ -1496,10 +1510,20 @@ void TCanvas::Draw(int x, int y, const QImage& image) {
 void TCanvas::StretchDraw(const TRect& rc, const QImage& image) {
     if (image.isNull() || rc.IsEmpty()) return;
     if (recorder_) return recorder_->Image(*this, rc, image, image.rect());
+    StretchDraw(QRectF(rc.Left, rc.Top, rc.Width(), rc.Height()), image);
+}
+
+void TCanvas::StretchDraw(const QRectF& rc, const QImage& image) {
+    if (image.isNull() || rc.isEmpty()) return;
+    if (recorder_) {
+        const TRect covered(int(std::floor(rc.left())), int(std::floor(rc.top())), int(std::ceil(rc.right())),
+                            int(std::ceil(rc.bottom())));
+        return recorder_->Image(*this, covered, image, image.rect());
+    }
     painter_.setTransform(DeviceTransform());
     painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter_.drawImage(QRectF(rc.Left, rc.Top, rc.Width(), rc.Height()), image);
+    painter_.drawImage(rc, image);
 }
 
 void TCanvas::CopyRect(const TRect& dest, const QImage& source, const TRect& src) {

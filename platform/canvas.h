@@ -144,6 +144,7 @@ public:
     // Pictures, copied (no pen mode), with the world transform and window origin.
     void Draw(int x, int y, const QImage& image);
     void StretchDraw(const TRect& rc, const QImage& image);
+    void StretchDraw(const QRectF& rc, const QImage& image);  // a part of a larger picture
     void CopyRect(const TRect& dest, const QImage& source, const TRect& sourceRect);
 
     // Pixels in logical coordinates (image devices only; elsewhere reads give clNone and

@@ -1,9 +1,9 @@
 #include "legends.h"
 
 #include <QFile>
-#include <QPainter>
 
 #include "app.h"
+#include "canvas.h"
 #include "component_stream.h"
 #include "pictext.h"
 #include "plan_graphic.h"
@@ -72,11 +72,8 @@ QImage LegendThumbnail(const streams::TPicture& picture, int size) {
     out.fill(Qt::white);
     const streams::TGraphic* g = picture.Graphic();
     if (!g) return out;
-    const QImage img = g->Image();
-    if (!img.isNull()) {
-        QPainter p(&out);
-        p.drawImage(QRect(0, 0, size, size), img);
-    }
+    TCanvas canvas(&out);
+    g->Draw(canvas, TRect(0, 0, size, size));
     return out;
 }
 

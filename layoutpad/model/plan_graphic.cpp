@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPaintDevice>
 #include <QtEndian>
+#include <cmath>
+#include <list>
+#include <mutex>
 
 #include "app.h"
 #include "canvas.h"
@@ -46,12 +50,19 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromBytes(const QString& className, 
     g->className_ = className;
     g->bytes_ = std::move(bytes);
     if (const char* fmt = imageFormat(className); fmt && !g->bytes_.isEmpty()) {
+        // Only the header is read here: a plan of large pictures opens without holding them
+        // decoded, and each is decoded when drawn at the size it is drawn.
         QBuffer buf(&g->bytes_);
         buf.open(QIODevice::ReadOnly);
         QImageReader reader(&buf, fmt);
         reader.setDecideFormatFromContent(false);
-        if (!reader.read(&g->image_) || g->image_.isNull())
-            throw platform::UserError(invalidMessage(className));
+        QSize size = reader.canRead() ? reader.size() : QSize();
+        if (reader.canRead() && !size.isValid()) {
+            const QImage whole = reader.read();  // a format that names no size in its header
+            size = whole.size();
+        }
+        if (size.isEmpty()) throw platform::UserError(invalidMessage(className));
+        g->size_ = size;
     }
     if (className == QLatin1String("TMetafile")) {
         const QSize natural = MetafileNaturalSize(g->bytes_);
@@ -59,6 +70,9 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromBytes(const QString& className, 
     }
     return g;
 }
+
+TPlanGraphic::TPlanGraphic(const TPlanGraphic& other)
+    : className_(other.className_), bytes_(other.bytes_), size_(other.size_), metafileSize_(other.metafileSize_) {}
 
 std::unique_ptr<TPlanGraphic> TPlanGraphic::FromFile(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -85,9 +99,101 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromFile(const QString& fileName) {
     return g;
 }
 
-void TPlanGraphic::Draw(TCanvas& canvas, const TRect& rc) const {
-    if (metafileSize_.isValid()) PlayMetafile(canvas, bytes_, rc);
-    else if (!image_.isNull()) canvas.StretchDraw(rc, image_);
+void TPlanGraphic::Draw(TCanvas& canvas, const TRect& box) const {
+    if (metafileSize_.isValid()) {
+        PlayMetafile(canvas, bytes_, box);
+        return;
+    }
+    // Decodes only what lands on the device, and no more finely than the device shows it: a
+    // large picture costs the memory of the pixels it covers, not of its own size.
+    const QSize natural = size_;
+    if (natural.isEmpty() || box.IsEmpty()) return;
+    const QTransform t = canvas.DeviceTransform();
+    const QRectF boxF(box.Left, box.Top, box.Width(), box.Height());
+    const QRectF onDevice = t.mapRect(boxF);
+    const QRectF device(0, 0, canvas.Device()->width(), canvas.Device()->height());
+    const bool whole = device.contains(onDevice) && onDevice.width() >= natural.width() &&
+                       onDevice.height() >= natural.height();
+    if (whole || t.isRotating()) return canvas.StretchDraw(box, Image());
+    const QRectF shown = onDevice.intersected(device);
+    if (shown.isEmpty()) return;
+    // The picture's pixels under the shown part, widened to whole pixels.
+    const double sx = natural.width() / onDevice.width(), sy = natural.height() / onDevice.height();
+    const QRect source = QRect(QPoint(int(std::floor((shown.left() - onDevice.left()) * sx)),
+                                      int(std::floor((shown.top() - onDevice.top()) * sy))),
+                               QPoint(int(std::ceil((shown.right() - onDevice.left()) * sx)) - 1,
+                                      int(std::ceil((shown.bottom() - onDevice.top()) * sy)) - 1)) &
+                         QRect(QPoint(), natural);
+    if (source.isEmpty()) return;
+    const QSize size(std::max(1, std::min(source.width(), int(std::ceil(source.width() / sx)))),
+                     std::max(1, std::min(source.height(), int(std::ceil(source.height() / sy)))));
+    const double ux = boxF.width() / natural.width(), uy = boxF.height() / natural.height();
+    canvas.StretchDraw(QRectF(boxF.left() + source.left() * ux, boxF.top() + source.top() * uy,
+                              source.width() * ux, source.height() * uy),
+                       Part(source, size));
+}
+
+namespace {
+// Decoded parts kept across paints, newest last; the oldest go once the total passes the budget.
+constexpr qsizetype kKeptBudgetBytes = 128LL * 1024 * 1024;
+struct KeptParts {
+    std::mutex lock;
+    std::list<const TPlanGraphic*> order;
+    qsizetype bytes = 0;
+};
+KeptParts& keptParts() {
+    static KeptParts kept;
+    return kept;
+}
+}  // namespace
+
+TPlanGraphic::~TPlanGraphic() {
+    if (keptSize_.isEmpty() && kept_.isNull()) return;
+    KeptParts& k = keptParts();
+    std::lock_guard guard(k.lock);
+    k.order.remove(this);
+    k.bytes -= kept_.sizeInBytes();
+}
+
+QImage TPlanGraphic::Part(const QRect& source, const QSize& size) const {
+    const char* fmt = imageFormat(className_);
+    if (!fmt || bytes_.isEmpty() || source.isEmpty() || size.isEmpty()) return {};
+    KeptParts& k = keptParts();
+    {
+        std::lock_guard guard(k.lock);
+        if (source == keptSource_ && size == keptSize_) {
+            k.order.remove(this);
+            k.order.push_back(this);
+            return kept_;
+        }
+    }
+    QByteArray bytes = bytes_;  // shared, not copied
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, fmt);
+    reader.setDecideFormatFromContent(false);
+    const QRect whole(QPoint(), size_);
+    if (source != whole) reader.setClipRect(source & whole);
+    if (size != source.size()) reader.setScaledSize(size);
+    const QImage image = reader.read();  // damaged data past a sound header draws nothing
+
+    std::lock_guard guard(k.lock);
+    k.order.remove(this);
+    k.bytes -= kept_.sizeInBytes();
+    kept_ = image;
+    keptSource_ = source;
+    keptSize_ = size;
+    k.bytes += kept_.sizeInBytes();
+    k.order.push_back(this);
+    while (k.bytes > kKeptBudgetBytes && k.order.front() != this) {
+        const TPlanGraphic* oldest = k.order.front();
+        k.order.pop_front();
+        k.bytes -= oldest->kept_.sizeInBytes();
+        oldest->kept_ = QImage();
+        oldest->keptSource_ = QRect();
+        oldest->keptSize_ = QSize();
+    }
+    return image;
 }
 
 std::unique_ptr<TPlanGraphic> TPlanGraphic::Clone() const {

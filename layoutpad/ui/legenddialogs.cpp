@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app.h"
+#include "canvas.h"
 #include "dialogservices.h"
 #include "legendpalette.h"
 #include "legends.h"
@@ -60,14 +61,18 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         QFrame::paintEvent(e);
         const streams::TGraphic* g = picture_.Graphic();
-        if (!g) return;
-        const QImage img = g->Image();
-        if (img.isNull()) return;
+        if (!g || g->Width() <= 0 || g->Height() <= 0) return;
         const QRect area = contentsRect().adjusted(4, 4, -4, -4);
-        QSize s = img.size();
+        QSize s(g->Width(), g->Height());
         if (s.width() > area.width() || s.height() > area.height()) s.scale(area.size(), Qt::KeepAspectRatio);
+        QImage img(s, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            TCanvas canvas(&img);
+            g->Draw(canvas, TRect(0, 0, s.width(), s.height()));
+        }
         QPainter p(this);
-        p.drawImage(QRect(area.center() - QPoint(s.width() / 2, s.height() / 2), s), img);
+        p.drawImage(area.center() - QPoint(s.width() / 2, s.height() / 2), img);
     }
 
 private:
@@ -166,11 +171,18 @@ Tfrm_AddLegend::Tfrm_AddLegend(const QStringList& pages, const TLegendItem& item
 void Tfrm_AddLegend::LoadPicture() {
     const QString file = dialogServices().ChoosePictureFile(this);
     if (file.isEmpty()) return;
+    // A file that does not decode would make a symbol that can never be placed: it is refused
+    // and the picture shown stays.
+    streams::TPicture loaded;
     try {
-        Picture.LoadFromFile(file);
+        loaded.LoadFromFile(file);
     } catch (const platform::UserError& e) {
-        showError(tr8("无法调入图形文件 %1。\n%2").arg(file, e.message()), this);
+        return showError(tr8("无法调入图形文件 %1。\n%2").arg(file, e.message()), this);
     }
+    const streams::TGraphic* g = loaded.Graphic();
+    if (!g || g->Width() <= 0 || g->Height() <= 0)
+        return showError(tr8("无法调入图形文件 %1。\n图形已损坏或格式不对。").arg(file), this);
+    Picture.Assign(loaded);
     pnl_Picture->update();
 }
 

@@ -853,14 +853,11 @@ bool writeLibrary(const TLegendFiles& library, QWidget* parent) {
     return false;
 }
 
-// The drawing as the symbol's picture: the whole printable area at 100 %.
+// The drawing as the symbol's picture: the whole printable area at 100 %, as a metafile.
 std::unique_ptr<streams::TGraphic> drawingGraphic(TPlaneMap& plan) {
-    const QImage image = plan.CreateBitmap();
-    QByteArray bmp;
-    QBuffer buffer(&bmp);
-    buffer.open(QIODevice::WriteOnly);
-    image.convertToFormat(QImage::Format_RGB888).save(&buffer, "BMP");
-    return streams::TBitmap::FromFile(bmp);
+    auto metafile = std::make_unique<streams::TMetafile>();
+    plan.DrawToMetafile(*metafile);
+    return metafile;
 }
 }  // namespace
 

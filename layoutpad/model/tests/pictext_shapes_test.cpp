@@ -197,6 +197,62 @@ TEST_F(PictureAndText, TextBoxHitsInsideItsTextAndOnItsEdges) {
 }
 
 namespace {
+struct BoxOf : TQmrPicture {
+    static TRect pixels(const TQmrPicture& p) { return (p.*(&BoxOf::PixelBox))(); }
+};
+}  // namespace
+
+TEST_F(PictureAndText, APictureDecodesOnlyWhatTheDeviceShowsAndDrawsTheSamePixels) {
+    // A lossless picture with detail in every pixel, so any shift or seam would show.
+    QImage pattern(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < pattern.height(); ++y)
+        for (int x = 0; x < pattern.width(); ++x) pattern.setPixel(x, y, qRgb(x * 2, y * 3, (x * y) & 0xFF));
+    QByteArray bmp;
+    QBuffer buf(&bmp);
+    buf.open(QIODevice::WriteOnly);
+    pattern.save(&buf, "BMP");
+
+    auto* p = make<TQmrPicture>(8, {0, 0}, {100, 100});
+    p->ShowOutRect = false;
+    p->Picture = TPlanGraphic::FromBytes(QStringLiteral("TBitmap"), bmp);
+    EXPECT_EQ(p->Picture->Size(), pattern.size());
+    struct Case {
+        const char* what;
+        TPoint far;        // the box's second corner, map units
+        QSize device;
+        bool samePixels;  // else the part is decoded smaller and smoothed
+    } const cases[] = {
+        {"wholly shown, enlarged", {1500, 1000}, {400, 300}, true},
+        {"enlarged past the device", {6000, 4000}, {300, 200}, true},
+        {"reduced past the device", {600, 400}, {50, 30}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->BoxX2 = c.far.X;
+        p->BoxY2 = c.far.Y;
+        const auto render = [&](bool whole) {
+            QImage img(c.device, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            TCanvas canvas(&img);
+            canvas.SetWindowOrg(3, 2);
+            if (whole) canvas.StretchDraw(BoxOf::pixels(*p), pattern);  // as a full decode drew it
+            else p->Draw(canvas, dmPlain);
+            return img;
+        };
+        const QImage drawn = render(false), expected = render(true);
+        if (c.samePixels) {
+            EXPECT_EQ(drawn, expected);
+        } else {
+            double diff = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    diff += std::abs(qGreen(drawn.pixel(x, y)) - qGreen(expected.pixel(x, y)));
+            EXPECT_LT(diff / (drawn.width() * drawn.height()), 8.0);
+        }
+    }
+}
+
+namespace {
 // A recorded metafile of w x h pixels: a red box over its whole area.
 QByteArray redMetafile(int w, int h) {
     TEmfRecorder rec(QSize(w, h));

@@ -270,6 +270,18 @@ TEST_F(LegendUiTest, TheSymbolDialogChecksPageNameAndPictureInThatOrder) {
             EXPECT_EQ(form.result(), QDialog::Accepted);
         }
     }
+    // A picture file that does not decode is refused and the picture stays.
+    const QString broken = folder.filePath("broken.bmp");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BM not a bitmap");
+    }
+    prompts->asked.clear();
+    dialogs.pictures.push_back(broken);
+    form.btn_LoadPicture->click();
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_TRUE(prompts->asked[0].text.startsWith(u("无法调入图形文件"))) << prompts->asked[0].text.toStdString();
     form.chk_Visible->setChecked(false);
     form.WriteBack(*item);
     EXPECT_EQ(item->ShowPanel, "P2");
@@ -569,8 +581,15 @@ TEST_F(LegendWindowTest, TheDrawingIsAddedPlacedSavedAndReopened) {
     auto* symbol = dynamic_cast<TQmrPicture*>(window->Plan->MapComAt(before + 1));
     ASSERT_NE(drawing, nullptr);
     ASSERT_NE(symbol, nullptr);
+    // The drawing was stored as a metafile of the rendered size, and draws the rectangle.
     const QImage rendered = window->Plan->CreateBitmap();
+    EXPECT_EQ(drawing->Picture->ClassName(), "TMetafile");
     EXPECT_EQ(QSize(drawing->Picture->Width(), drawing->Picture->Height()), rendered.size());
+    const QImage thumb = LegendThumbnail(lib->Legends.Items(3)->Picture, 200);
+    int dark = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) dark += qGray(thumb.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 50) << "the rectangle's edges";
     EXPECT_EQ(symbol->Picture->Width(), 8);
     EXPECT_FALSE(symbol->ShowOutRect);
     EXPECT_TRUE(window->PaletteButton(-1, 0)->isChecked());  // back to the page's select tool
@@ -638,12 +657,17 @@ TEST_F(LegendWindowTest, ADamagedLibraryIsReportedAndNeverRewritten) {
 
 TEST_F(LegendWindowTest, PaletteAndDialogsAsTheUserSeesThem) {
     open();
+    // A drawing added as a fourth symbol on P1: a metafile glyph beside the bitmaps.
+    uitest::addShape(*window->Plan, 2, {0, 0}, {1000, 670});
+    uitest::addShape(*window->Plan, 3, {200, 150}, {800, 520});
+    answerSymbol("P1", u("现场图"), true, -1);
+    window->act_LibraryAdd->trigger();
     window->PageControl1->setCurrentWidget(page("P1"));
     QApplication::processEvents();
     const QImage palette = window->PageControl1->grab().toImage();
     ASSERT_TRUE(palette.save(QStringLiteral(UI_PNG_DIR "/legend_palette.png")));
     // The three symbol glyphs show their colours at 16 x 16 in 23 x 22 buttons.
-    EXPECT_EQ(page("P1")->findChildren<QToolButton*>().size(), 3);
+    EXPECT_EQ(page("P1")->findChildren<QToolButton*>().size(), 4);
 
     auto lib = ReadLegendLibrary();
     Tfrm_EditLegends edit(*lib);
@@ -651,7 +675,7 @@ TEST_F(LegendWindowTest, PaletteAndDialogsAsTheUserSeesThem) {
     edit.show();
     QApplication::processEvents();
     ASSERT_TRUE(edit.grab().save(QStringLiteral(UI_PNG_DIR "/legend_edit_dialog.png")));
-    Tfrm_AddLegend add(lib->Pages.Lines(), *lib->Legends.Items(1));
+    Tfrm_AddLegend add(lib->Pages.Lines(), *lib->Legends.Items(3));
     add.show();
     QApplication::processEvents();
     ASSERT_TRUE(add.grab().save(QStringLiteral(UI_PNG_DIR "/legend_add_dialog.png")));
