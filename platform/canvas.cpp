@@ -272,8 +272,10 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
         }
     }
     if (edges.empty()) return;
-    const int yFirst = std::max(box.top(), int(std::ceil(ymin - kEps)));
-    const int yLast = std::min(box.bottom(), int(std::ceil(ymax - kEps)) - 1);
+    // Coordinates far outside the device stay within int once clamped to the box's reach.
+    auto toInt = [](double v) { return int(std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2))); };
+    const int yFirst = std::max(box.top(), toInt(std::ceil(ymin - kEps)));
+    const int yLast = std::min(box.bottom(), toInt(std::ceil(ymax - kEps)) - 1);
     // Edges by the row where they start (a row early, the exact test below decides), so a
     // row looks only at the edges that can cross it. The crossings are sorted whole, so the
     // order the edges come in does not matter.
@@ -305,8 +307,8 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
             wind = winding ? wind + xs[i].second : (wind ^ 1);
             if (wind == 0) continue;
-            const int x0 = std::max(box.left(), int(std::ceil(xs[i].first - kEps)));
-            const int x1 = std::min(box.right(), int(std::ceil(xs[i + 1].first - kEps)) - 1);
+            const int x0 = std::max(box.left(), toInt(std::ceil(xs[i].first - kEps)));
+            const int x1 = std::min(box.right(), toInt(std::ceil(xs[i + 1].first - kEps)) - 1);
             if (x0 <= x1) span(y, x0, x1);
         }
     }
@@ -399,8 +401,8 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
     const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = std::abs(x1 - x0) / 2,
                  ry = std::abs(y1 - y0) / 2;
     const double full = 2 * std::numbers::pi * std::max(rx, ry) * scale;
-    int n = int(std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5));
-    n = std::clamp(n, closed ? 8 : 2, 8192);
+    const double wanted = std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5);
+    int n = std::isfinite(wanted) ? int(std::clamp(wanted, closed ? 8.0 : 2.0, 8192.0)) : 8192;
     if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
     QPolygonF p;
     p.reserve(n + 1);
@@ -622,7 +624,10 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const bool opaque = ink.opaque;
 
     std::vector<QPolygonF> fillDev, strokeDev;
-    std::vector<std::vector<FarPoint>> thin;
+    // Device points of one-pixel lines, one list per line; the lists are kept for the next
+    // figure (figures come by the thousand).
+    static thread_local std::vector<std::vector<FarPoint>> thin;
+    size_t thinCount = 0;
     QRectF extent;
     if (withBrush && !fig.devFill.empty()) {
         int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
@@ -653,8 +658,16 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             strokeDev.push_back(p);
         for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
     } else if (withPen) {
-        for (const auto& l : fig.lines) {
-            std::vector<FarPoint> pts;
+        // An upright transform moves points as QTransform::map does, without the call.
+        const bool shiftOnly = dev.type() <= QTransform::TxTranslate;
+        const double dx = dev.dx(), dy = dev.dy();
+        thinCount = fig.lines.size();
+        if (thin.size() < thinCount) thin.resize(thinCount);
+        double px0 = 1e300, py0 = 1e300, px1 = -1e300, py1 = -1e300;
+        for (size_t li = 0; li < thinCount; ++li) {
+            const auto& l = fig.lines[li];
+            std::vector<FarPoint>& pts = thin[li];
+            pts.clear();
             if (!l.pixels.empty()) {
                 int x0 = INT_MAX, y0 = INT_MAX, x1 = INT_MIN, y1 = INT_MIN;
                 for (const QPoint& p : l.pixels) {
@@ -666,13 +679,16 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                 extent |= QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
             }
             for (const QPointF& p : l.pts) {
-                pts.push_back(farPoint(dev.map(p)));
-                extent |= QRectF(double(pts.back().x), double(pts.back().y), 1, 1);
+                pts.push_back(farPoint(shiftOnly ? QPointF(p.x() + dx, p.y() + dy) : dev.map(p)));
+                px0 = std::min(px0, double(pts.back().x));
+                px1 = std::max(px1, double(pts.back().x));
+                py0 = std::min(py0, double(pts.back().y));
+                py1 = std::max(py1, double(pts.back().y));
             }
-            thin.push_back(std::move(pts));
         }
+        if (px0 <= px1) extent |= QRectF(QPointF(px0, py0), QPointF(px1 + 1, py1 + 1));
     }
-    if (extent.isEmpty() && thin.empty()) return;
+    if (extent.isEmpty() && thinCount == 0) return;
     // Cut the extent to the device in reals first: a far figure must not overflow an int.
     const QRect bounds = deviceBounds();
     const QRect box = extent.intersected(QRectF(bounds.adjusted(-2, -2, 2, 2)))
@@ -721,7 +737,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         if (!strokeDev.empty())
             scanFill(strokeDev, true, box,
                      [&](int y, int x0, int x1) { sink.setRun(y, x0, x1, kPen); });
-        if (!thin.empty()) {
+        if (thinCount > 0) {
             const auto pattern = stylePattern(ink.penStyle);
             int period = 0;
             for (int v : pattern) period += v;
@@ -745,7 +761,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                 else if (opaque)
                     sink.set(x, y, kPenBk);
             };
-            for (size_t li = 0; li < thin.size(); ++li) {
+            for (size_t li = 0; li < thinCount; ++li) {
                 const auto& pts = thin[li];
                 const auto& line = fig.lines[li];
                 if (!line.pixels.empty()) {
