@@ -49,7 +49,11 @@ void init() {
 }
 
 QString scratchFile(const QByteArray& bytes, const char* suffix) {
-    static QTemporaryDir dir;
+    // In memory where the system offers it: file-based targets then run at memory speed
+    // (a save's commit syncs the file to disk).
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz-XXXXXX"));
     const QString name = dir.filePath(QStringLiteral("input") + QLatin1String(suffix));
     QFile f(name);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())

@@ -274,8 +274,10 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
         }
     }
     if (edges.empty()) return;
-    const int yFirst = std::max(box.top(), int(std::ceil(ymin - kEps)));
-    const int yLast = std::min(box.bottom(), int(std::ceil(ymax - kEps)) - 1);
+    // Coordinates far outside the device stay within int once clamped to the box's reach.
+    auto toInt = [](double v) { return int(std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2))); };
+    const int yFirst = std::max(box.top(), toInt(std::ceil(ymin - kEps)));
+    const int yLast = std::min(box.bottom(), toInt(std::ceil(ymax - kEps)) - 1);
     // Edges by the row where they start (a row early, the exact test below decides), so a
     // row looks only at the edges that can cross it. The crossings are sorted whole, so the
     // order the edges come in does not matter.
@@ -307,8 +309,8 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
             wind = winding ? wind + xs[i].second : (wind ^ 1);
             if (wind == 0) continue;
-            const int x0 = std::max(box.left(), int(std::ceil(xs[i].first - kEps)));
-            const int x1 = std::min(box.right(), int(std::ceil(xs[i + 1].first - kEps)) - 1);
+            const int x0 = std::max(box.left(), toInt(std::ceil(xs[i].first - kEps)));
+            const int x1 = std::min(box.right(), toInt(std::ceil(xs[i + 1].first - kEps)) - 1);
             if (x0 <= x1) span(y, x0, x1);
         }
     }
@@ -401,8 +403,8 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
     const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = std::abs(x1 - x0) / 2,
                  ry = std::abs(y1 - y0) / 2;
     const double full = 2 * std::numbers::pi * std::max(rx, ry) * scale;
-    int n = int(std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5));
-    n = std::clamp(n, closed ? 8 : 2, 8192);
+    const double wanted = std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5);
+    int n = std::isfinite(wanted) ? int(std::clamp(wanted, closed ? 8.0 : 2.0, 8192.0)) : 8192;
     if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
     QPolygonF p;
     p.reserve(n + 1);

@@ -74,14 +74,37 @@ private:
     iconv_t cd_;
 };
 
-Converter& encoder() {
-    thread_local Converter c("GB18030", "UTF-16LE");
-    return c;
-}
+// Plain pointers, so they stay readable until the thread is gone; the closer runs at the
+// thread's end and leaves any later call (a destructor at exit) a converter of its own.
+struct ThreadConverters {
+    Converter* encoder = nullptr;
+    Converter* decoder = nullptr;
+    bool closed = false;
+};
+thread_local ThreadConverters threadConverters;
 
-Converter& decoder() {
-    thread_local Converter c("UTF-16LE", "GB18030");
-    return c;
+struct Closer {
+    ~Closer() {
+        delete threadConverters.encoder;
+        delete threadConverters.decoder;
+        threadConverters = {nullptr, nullptr, true};
+    }
+};
+
+template <typename Use>
+void withConverter(bool toGbk, Use use) {
+    const char* to = toGbk ? "GB18030" : "UTF-16LE";
+    const char* from = toGbk ? "UTF-16LE" : "GB18030";
+    if (threadConverters.closed) {
+        Converter once(to, from);
+        return use(once);
+    }
+    Converter*& slot = toGbk ? threadConverters.encoder : threadConverters.decoder;
+    if (!slot) {
+        thread_local Closer closer;
+        slot = new Converter(to, from);
+    }
+    use(*slot);
 }
 
 constexpr char16_t kEuro = 0x20AC;  // the single byte 0x80 in code page 936
@@ -131,7 +154,8 @@ std::unique_ptr<Tables> buildTables() {
 }
 
 const Tables& tables() {
-    static const std::unique_ptr<Tables> t = buildTables();
+    // Never freed, so that text converted by destructors at exit still finds it.
+    static const Tables* const t = buildTables().release();
     return *t;
 }
 
@@ -184,35 +208,37 @@ qsizetype decodeFast(const uint8_t* p, qsizetype n, char16_t* out) {
 QByteArray encodeWithIconv(QStringView text) {
     if (text.isEmpty()) return {};
     std::vector<char> out;
-    Converter& c = encoder();
-    // The euro sign is the single byte 0x80 in code page 936 (GB18030 would write A2 E3).
-    const QList<QStringView> parts = text.split(QChar(kEuro));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (i > 0) out.push_back(static_cast<char>(0x80));
-        const QStringView part = parts[i];
-        if (part.isEmpty()) continue;
-        c.run(reinterpret_cast<const char*>(part.utf16()), static_cast<size_t>(part.size()) * 2,
-              out, [](const char*, size_t left, std::vector<char>& o) -> size_t {
-                  // A lone surrogate has no encoded form: write "?" rather than stop.
-                  o.push_back('?');
-                  return left >= 2 ? 2 : left;
-              });
-    }
+    withConverter(true, [&](Converter& c) {
+        // The euro sign is the single byte 0x80 in code page 936 (GB18030 would write A2 E3).
+        const QList<QStringView> parts = text.split(QChar(kEuro));
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (i > 0) out.push_back(static_cast<char>(0x80));
+            const QStringView part = parts[i];
+            if (part.isEmpty()) continue;
+            c.run(reinterpret_cast<const char*>(part.utf16()), static_cast<size_t>(part.size()) * 2,
+                  out, [](const char*, size_t left, std::vector<char>& o) -> size_t {
+                      // A lone surrogate has no encoded form: write "?" rather than stop.
+                      o.push_back('?');
+                      return left >= 2 ? 2 : left;
+                  });
+        }
+    });
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 QString decodeWithIconv(const char* data, qsizetype size) {
     if (size <= 0) return {};
     std::vector<char> out;
-    decoder().run(data, static_cast<size_t>(size), out,
-                  [](const char* at, size_t, std::vector<char>& o) -> size_t {
-                      // 0x80 is the euro sign of code page 936; any other byte that starts no
-                      // valid sequence becomes U+FFFD and the rest still decodes.
-                      const bool euro = static_cast<unsigned char>(*at) == 0x80;
-                      o.push_back(static_cast<char>(euro ? 0xAC : 0xFD));
-                      o.push_back(static_cast<char>(euro ? 0x20 : 0xFF));
-                      return 1;
-                  });
+    withConverter(false, [&](Converter& c) {
+        c.run(data, static_cast<size_t>(size), out, [](const char* at, size_t, std::vector<char>& o) -> size_t {
+            // 0x80 is the euro sign of code page 936; any other byte that starts no valid
+            // sequence becomes U+FFFD and the rest still decodes.
+            const bool euro = static_cast<unsigned char>(*at) == 0x80;
+            o.push_back(static_cast<char>(euro ? 0xAC : 0xFD));
+            o.push_back(static_cast<char>(euro ? 0x20 : 0xFF));
+            return 1;
+        });
+    });
     return QString(reinterpret_cast<const QChar*>(out.data()),
                    static_cast<qsizetype>(out.size() / 2));
 }

@@ -42,7 +42,9 @@ public:
         for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(b_[at + i])) << (8 * i);
         return v;
     }
-    int32_t i32(qint64 at) const { return int32_t(u32(at)); }
+    // Signed values are coordinates, sizes and counts of a drawing: GDI's own 28-bit range
+    // keeps every sum of two of them inside int.
+    int32_t i32(qint64 at) const { return std::clamp(int32_t(u32(at)), -(1 << 27), 1 << 27); }
     uint16_t u16(qint64 at) const {
         need(at, 2);
         return uint16_t(uint8_t(b_[at]) | (uint8_t(b_[at + 1]) << 8));
@@ -292,12 +294,18 @@ public:
     QRect deviceRectOf(const QRectF& r) const {
         const TPoint o = c_.WindowOrg();
         const QTransform t = base_ * outer_ * QTransform::fromTranslate(-o.X, -o.Y);
-        return t.mapRect(r).toAlignedRect();
+        return bounded(t.mapRect(r));
+    }
+    // Device rectangles stay far inside int, whatever the file's coordinates.
+    static QRect bounded(const QRectF& r) {
+        constexpr double kFar = 1 << 24;
+        const QRectF b = r.intersected(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar));
+        return b.isEmpty() ? QRect(0, 0, 0, 0) : b.toAlignedRect();
     }
     QRect logicalToDevice(const QRectF& r) const {
         const TPoint o = c_.WindowOrg();
         const QTransform t = inner() * outer_ * QTransform::fromTranslate(-o.X, -o.Y);
-        return t.mapRect(r).toAlignedRect();
+        return bounded(t.mapRect(r));
     }
     void setClip(std::optional<QRect> r, uint32_t mode) {
         std::optional<QRect> next = dc_.clip;

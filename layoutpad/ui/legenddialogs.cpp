@@ -171,11 +171,18 @@ Tfrm_AddLegend::Tfrm_AddLegend(const QStringList& pages, const TLegendItem& item
 void Tfrm_AddLegend::LoadPicture() {
     const QString file = dialogServices().ChoosePictureFile(this);
     if (file.isEmpty()) return;
+    // A file that does not decode would make a symbol that can never be placed: it is refused
+    // and the picture shown stays.
+    streams::TPicture loaded;
     try {
-        Picture.LoadFromFile(file);
+        loaded.LoadFromFile(file);
     } catch (const platform::UserError& e) {
-        showError(tr8("无法调入图形文件 %1。\n%2").arg(file, e.message()), this);
+        return showError(tr8("无法调入图形文件 %1。\n%2").arg(file, e.message()), this);
     }
+    const streams::TGraphic* g = loaded.Graphic();
+    if (!g || g->Width() <= 0 || g->Height() <= 0)
+        return showError(tr8("无法调入图形文件 %1。\n图形已损坏或格式不对。").arg(file), this);
+    Picture.Assign(loaded);
     pnl_Picture->update();
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -88,7 +89,18 @@ TEST(Codec, MixedTextMatchesIconvBothWays) {
     EXPECT_EQ(gbk::decode(bad), gbk::decodeWithIconv(bad.constData(), bad.size()));
 }
 
+// Destructors that run at exit, after the threads' converters are closed, still convert (both
+// through the table and through iconv); a fault ends the test program abnormally.
+struct ConvertsAtExit {
+    ~ConvertsAtExit() {
+        const QString text = QStringLiteral("宋") + QString::fromUcs4(U"\U00020000");
+        if (gbk::decode(gbk::encode(text)) != text) std::abort();
+    }
+};
+
 TEST(Codec, ThreadsConvertAtTheSameTimeAndAgree) {
+    static ConvertsAtExit atExit;  // constructed before this thread's converters
+
     QStringList texts = mixedTexts();
     std::vector<QByteArray> expected;
     for (const QString& t : texts) expected.push_back(gbk::encodeWithIconv(t));

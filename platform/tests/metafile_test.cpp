@@ -330,7 +330,7 @@ TColor px(const QImage& img, int x, int y) { return fromQColor(img.pixelColor(x,
 enum : uint32_t {
     kPolygon16 = 86, kPolyPolygon16 = 91, kRectangle = 43, kSelect = 37, kStock = 0x80000000,
 };
-constexpr uint32_t kBlackBrush = kStock | 4, kNullPen = kStock | 8, kWhiteBrush = kStock | 0;
+constexpr uint32_t kBlackBrush = kStock | 4, kNullPen = kStock | 8;
 
 // Each file is a few records of one kind that drawing programs write; a table of where the
 // ink must and must not land.

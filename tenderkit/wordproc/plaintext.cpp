@@ -138,11 +138,15 @@ QByteArray writeText(const QTextDocument* doc) {
         out += QStringLiteral("\r\n");
     }
     // GBK when every character has a GBK form and the bytes open again as the same text (a
-    // few GBK texts are valid UTF-8 too, and an unmarked file is read as UTF-8 first);
-    // otherwise UTF-8 marked as such, since no standard decoder takes GB18030's four-byte
-    // forms beside the euro sign's single byte.
+    // few GBK texts are valid UTF-8 too, and an unmarked file is read as UTF-8 first; one
+    // that begins like an RTF or other document would not open as text at all); otherwise
+    // UTF-8 marked as such, since no standard decoder takes GB18030's four-byte forms beside
+    // the euro sign's single byte.
     const QByteArray gbkBytes = gbk::encode(out);
-    if (gbk::isPureGbk(out) && decodeText(gbkBytes) == out) return gbkBytes;
+    qsizetype at = 0;
+    if (gbk::isPureGbk(out) && sniff(gbkBytes, &at) == FileKind::Text && at == 0 &&
+        decodeText(gbkBytes) == out)
+        return gbkBytes;
     return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 

@@ -270,6 +270,18 @@ TEST_F(LegendUiTest, TheSymbolDialogChecksPageNameAndPictureInThatOrder) {
             EXPECT_EQ(form.result(), QDialog::Accepted);
         }
     }
+    // A picture file that does not decode is refused and the picture stays.
+    const QString broken = folder.filePath("broken.bmp");
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BM not a bitmap");
+    }
+    prompts->asked.clear();
+    dialogs.pictures.push_back(broken);
+    form.btn_LoadPicture->click();
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_TRUE(prompts->asked[0].text.startsWith(u("无法调入图形文件"))) << prompts->asked[0].text.toStdString();
     form.chk_Visible->setChecked(false);
     form.WriteBack(*item);
     EXPECT_EQ(item->ShowPanel, "P2");

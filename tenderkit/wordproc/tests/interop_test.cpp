@@ -352,6 +352,8 @@ TEST(PlainText, SavesGbkWhenEveryCharacterHasAGbkFormElseUtf8) {
         {QStringLiteral("面积m²"), QByteArray("\xEF\xBB\xBF\xE9\x9D\xA2\xE7\xA7\xAF" "m\xC2\xB2\r\n")},
         // In GBK "一" is D2 BB, which an unmarked file would read back as UTF-8 "һ".
         {QStringLiteral("ab\r一"), QByteArray("\xEF\xBB\xBF" "ab\r\n\xE4\xB8\x80\r\n")},
+        // Plain text that begins as an RTF file does.
+        {QStringLiteral("{\\rtf1"), QByteArray("\xEF\xBB\xBF" "{\\rtf1\r\n")},
     };
     for (const Case& c : cases) {
         Document doc;

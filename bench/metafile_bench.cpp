@@ -1,0 +1,132 @@
+// Repainting a 1920 x 1080 view of a plan holding 500 legend symbols that are metafiles, beside
+// the same view with the symbols as bitmaps of the same pixel size (the plain way to show a
+// picture). Run with QT_QPA_PLATFORM=offscreen.
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "emf_record.h"
+#include "pictext.h"
+#include "planemap.h"
+
+using namespace layoutpad;
+
+namespace {
+// A symbol as a drawing program or the add-to-library command makes one: a few figures with
+// hatches, wide pens and a label.
+void drawSymbol(TCanvas& c) {
+    c.Pen().SetWidth(2);
+    c.Pen().SetColor(clNavy);
+    c.Brush().SetStyle(bsDiagCross);
+    c.Brush().SetColor(clGreen);
+    c.Ellipse(2, 2, 46, 46);
+    c.Pen().SetWidth(1);
+    c.Brush().SetStyle(bsSolid);
+    c.Brush().SetColor(clYellow);
+    const TPoint roof[] = {{10, 24}, {24, 8}, {38, 24}};
+    c.Polygon(roof);
+    c.Rectangle(14, 24, 34, 40);
+    c.MoveTo(4, 44);
+    c.LineTo(44, 44);
+    c.Font().SetHeight(-10);
+    c.Brush().SetStyle(bsClear);
+    c.TextOut(17, 28, QStringLiteral("仓"));
+}
+
+template <typename F>
+double bestOf(int runs, F f) {
+    double best = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// A view of 500 symbols of this graphic, fully repainted; their boxes on the view.
+double repaint(const TPlanGraphic& symbol, int& placed, std::vector<TRect>* boxes = nullptr) {
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* map = new TPlaneMap;
+    map->SetZoom(200);
+    area.setWidget(map);
+    area.resize(1920, 1080);
+    area.show();
+    QApplication::processEvents();
+    for (int i = 0; i < 500; ++i) {
+        const TPoint at{20 + (i % 25) * 76, 20 + (i / 25) * 52};
+        const TPoint pts[] = {at, at};
+        map->AddToQmrMapComs(std::make_unique<TQmrPicture>(map, pts, &symbol));
+    }
+    placed = map->MapComCount();
+    if (boxes)
+        for (auto& m : map->MapComs) boxes->push_back(m->GetBounds());
+    return bestOf(7, [&] {
+        map->InvalidateAll();
+        map->RenderPending();
+    });
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    TEmfRecorder rec(QSize(48, 48));
+    {
+        TCanvas c(rec);
+        drawSymbol(c);
+    }
+    const QByteArray emf = rec.Finish();
+    QImage bitmap(48, 48, QImage::Format_RGB32);
+    bitmap.fill(Qt::white);
+    {
+        TCanvas c(&bitmap);
+        drawSymbol(c);
+    }
+    QByteArray bmp;
+    QBuffer buf(&bmp);
+    buf.open(QIODevice::WriteOnly);
+    bitmap.save(&buf, "BMP");
+    const auto metaSymbol = TPlanGraphic::FromBytes(QStringLiteral("TMetafile"), emf);
+    const auto bitmapSymbol = TPlanGraphic::FromBytes(QStringLiteral("TBitmap"), bmp);
+
+    int n1 = 0, n2 = 0;
+    double meta = 1e18, plain = 1e18, played = 1e18, direct = 1e18;
+    std::vector<TRect> boxes;
+    repaint(*metaSymbol, n1, &boxes);
+    QImage view(1920, 1080, QImage::Format_RGB32);
+    for (int i = 0; i < 3; ++i) {  // taking turns, so that a busy machine slows all alike
+        meta = std::min(meta, repaint(*metaSymbol, n1));
+        plain = std::min(plain, repaint(*bitmapSymbol, n2));
+        // The player alone, and the same figures drawn straight through the canvas.
+        played = std::min(played, bestOf(3, [&] {
+            view.fill(Qt::white);
+            TCanvas c(&view);
+            for (const TRect& b : boxes) metaSymbol->Draw(c, b);
+        }));
+        direct = std::min(direct, bestOf(3, [&] {
+            view.fill(Qt::white);
+            TCanvas c(&view);
+            for (const TRect& b : boxes) {
+                TXForm x;
+                x.eM11 = b.Width() / 48.0, x.eM22 = b.Height() / 48.0, x.eDx = b.Left, x.eDy = b.Top;
+                c.SetWorldTransform(x);
+                drawSymbol(c);
+            }
+        }));
+    }
+    std::printf("symbol: %lld-byte metafile, 48 x 48 pixels\n", static_cast<long long>(emf.size()));
+    std::printf("repaint of a view of %d metafile symbols: %8.2f ms  (target < 50)\n", n1, meta);
+    std::printf("  same view, %d bitmap symbols:          %8.2f ms, ratio %.2f\n", n2, plain, meta / plain);
+    std::printf("the 500 symbols played into an image:     %8.2f ms (boxes %d x %d)\n", played,
+                boxes.empty() ? 0 : boxes[0].Width(), boxes.empty() ? 0 : boxes[0].Height());
+    std::printf("  their figures drawn straight:           %8.2f ms, ratio %.2f\n", direct, played / direct);
+    return 0;
+}
