@@ -98,6 +98,7 @@ enum : uint8_t { kNone, kBrush, kBrushBk, kPen, kPenBk };
 
 struct MaskPx {
     int64_t key;
+    uint32_t seq;  // order of the writes, so that the last one to a pixel is found
     uint8_t v;
 };
 
@@ -123,7 +124,7 @@ public:
     void set(int x, int y, uint8_t v) {
         if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
         if (!dense_) {
-            sparse_.push_back({(int64_t(y) << 32) | uint32_t(x - box_.left()), v});
+            sparse_.push_back({(int64_t(y) << 32) | uint32_t(x - box_.left()), uint32_t(sparse_.size()), v});
             return;
         }
         cell(x, y) = v;
@@ -137,8 +138,9 @@ public:
     template <class Run>
     void forEachRun(Run&& run) {
         if (!dense_) {
-            std::stable_sort(sparse_.begin(), sparse_.end(),
-                             [](const Px& a, const Px& b) { return a.key < b.key; });
+            std::sort(sparse_.begin(), sparse_.end(), [](const Px& a, const Px& b) {
+                return a.key < b.key || (a.key == b.key && a.seq < b.seq);
+            });
             size_t i = 0;
             while (i < sparse_.size()) {
                 // The last write to a pixel wins; then extend over following pixels.
