@@ -85,18 +85,22 @@ bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) co
 
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
     auto secs = load();
+    // The key is changed where reading finds it, in whichever of several sections of the
+    // same name holds it; a new key goes to the first of them.
     Section* target = nullptr;
-    for (size_t s = 1; s < secs.size() && !target; ++s)
-        if (sameName(secs[s].name, section)) target = &secs[s];
+    for (size_t s = 1; s < secs.size(); ++s) {
+        if (!sameName(secs[s].name, section)) continue;
+        if (!target) target = &secs[s];
+        for (Line& l : secs[s].lines) {
+            if (!l.key.isEmpty() && sameName(l.key, key)) {
+                l.value = value.trimmed();
+                return save(secs);
+            }
+        }
+    }
     if (!target) {
         secs.push_back({section, {}});
         target = &secs.back();
-    }
-    for (Line& l : target->lines) {
-        if (!l.key.isEmpty() && sameName(l.key, key)) {
-            l.value = value.trimmed();
-            return save(secs);
-        }
     }
     // A new key goes after the section's last key, before trailing blank lines.
     auto pos = target->lines.end();

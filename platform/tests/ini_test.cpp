@@ -58,6 +58,17 @@ TEST(IniFile, AWriteKeepsOtherSectionsKeysAndComments) {
     EXPECT_EQ(readAll(path), QByteArray("; keep me\r\n[B]\r\n"));
 }
 
+TEST(IniFile, AKeyInASecondSectionOfTheSameNameIsChangedWhereItIsRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("x.ini");
+    writeAll(path, "[A]\r\nx=1\r\n[B]\r\n[a]\r\ny=2\r\n");
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("A", "y", "3"));
+    ASSERT_TRUE(ini.WriteString("A", "z", "4"));
+    EXPECT_EQ(readAll(path), QByteArray("[A]\r\nx=1\r\nz=4\r\n[B]\r\n[a]\r\ny=3\r\n"));
+    EXPECT_EQ(ini.ReadString("A", "y", "d"), "3");
+}
+
 TEST(IniFile, MissingFileReadsDefaults) {
     TIniFile ini("/nonexistent/dir/none.ini");
     EXPECT_EQ(ini.ReadInteger("S", "k", 42), 42);
