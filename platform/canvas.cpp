@@ -303,6 +303,76 @@ private:
     uint64_t* cells_ = nullptr;
 };
 
+// The same for figures of one-pixel lines alone, which touch few pixels of a possibly large
+// box: the old values of the pixels written sit in a small hash table instead of a cell per
+// pixel of the box, which keeps them in the cache.
+struct NotXorTable {
+    struct Entry {
+        uint64_t key;  // y << 32 | x
+        uint32_t stamp;
+        uint32_t before;
+    };
+    std::vector<Entry> entries = std::vector<Entry>(1024, Entry{0, 0, 0});
+    uint32_t stamp = 0;
+};
+
+class NotXorLineSink {
+public:
+    NotXorLineSink(const QRect& box, QImage& img, const uint32_t* px, NotXorTable& table)
+        : box_(box), bits_(img.bits()), bpl_(img.bytesPerLine()), px_(px), t_(table) {
+        if (++t_.stamp == 0) {
+            for (auto& e : t_.entries) e.stamp = 0;
+            t_.stamp = 1;
+        }
+    }
+    void set(int x, int y, uint8_t v) {
+        if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
+        uint32_t* d = reinterpret_cast<uint32_t*>(bits_ + y * bpl_) + x;
+        const uint32_t before = oldValue((uint64_t(uint32_t(y)) << 32) | uint32_t(x), *d);
+        *d = ~(px_[v] ^ before) | 0xff000000u;
+    }
+    void setRun(int y, int x0, int x1, uint8_t v) {
+        for (int x = x0; x <= x1; ++x) set(x, y, v);
+    }
+
+private:
+    // The pixel's value before the figure: the one remembered, or now remembers current.
+    uint32_t oldValue(uint64_t key, uint32_t current) {
+        for (;;) {
+            const size_t mask = t_.entries.size() - 1;
+            for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+                NotXorTable::Entry& e = t_.entries[i];
+                if (e.stamp != t_.stamp) {
+                    if ((used_ + 1) * 2 > t_.entries.size()) break;  // grow first
+                    e = {key, t_.stamp, current};
+                    ++used_;
+                    return current;
+                }
+                if (e.key == key) return e.before;
+            }
+            grow();
+        }
+    }
+    static size_t hash(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15u) >> 40); }
+    void grow() {
+        std::vector<NotXorTable::Entry> old(t_.entries.size() * 2, NotXorTable::Entry{0, 0, 0});
+        old.swap(t_.entries);
+        const size_t mask = t_.entries.size() - 1;
+        for (const auto& e : old) {
+            if (e.stamp != t_.stamp) continue;
+            size_t i = hash(e.key) & mask;
+            while (t_.entries[i].stamp == t_.stamp) i = (i + 1) & mask;
+            t_.entries[i] = e;
+        }
+    }
+    QRect box_;
+    uchar* bits_;
+    qsizetype bpl_;
+    const uint32_t* px_;
+    NotXorTable& t_;
+    size_t used_ = 0;
+};
+
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
 // lies inside the polygons.
 template <class Span>
@@ -852,6 +922,12 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     if (img) {
         // Not-xor straight into the pixels, each pixel as if written once with its last value:
         // what the painter's raster op would leave, without a mask.
+        if (!withBrush && strokeDev.empty()) {
+            static thread_local NotXorTable table;
+            NotXorLineSink sink(box, *img, px, table);
+            render(sink);
+            return;
+        }
         static thread_local NotXorStore notXor;
         NotXorSink sink(box, *img, px, notXor);
         render(sink);
