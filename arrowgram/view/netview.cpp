@@ -74,14 +74,34 @@ QDate GetEndDate(const TQMRNetworkAddDraw& net) {
 
 TNetDrawing DrawingOf(const TQMRNetworkAddNodeWork& net) {
     TNetDrawing d;
+    FillDrawing(net, d);
+    return d;
+}
+
+void FillDrawing(const TQMRNetworkAddNodeWork& net, TNetDrawing& d) {
     const TNodes& nodes = net.Nodes();
     const TWorks& works = net.Works();
+    // Node index by identity: a table when the identities are about as many as the nodes
+    // (new nodes take the largest + 1), else a hash map.
+    int minId = 0, maxId = 0;
+    for (int i = 0; i < nodes.Count(); ++i) {
+        const int id = nodes.GetItem(i)->NewID();
+        minId = std::min(minId, id);
+        maxId = std::max(maxId, id);
+    }
+    const bool dense = minId >= 0 && size_t(maxId) <= 4 * size_t(nodes.Count()) + 1024;
+    std::vector<int> table;
     std::unordered_map<int, int> indexOf;
-    indexOf.reserve(size_t(nodes.Count()));
+    if (dense) table.assign(size_t(maxId) + 1, -1);
+    else indexOf.reserve(size_t(nodes.Count()));
+    d.nodes.clear();
     d.nodes.reserve(size_t(nodes.Count()));
     for (int i = 0; i < nodes.Count(); ++i) {
         const TNodeItem* n = nodes.GetItem(i);
-        indexOf.emplace(n->NewID(), i);  // first node with an identity wins, as FindNode
+        // The first node with an identity wins, as FindNode.
+        const int id = n->NewID();
+        if (!dense) indexOf.emplace(id, i);
+        else if (table[size_t(id)] < 0) table[size_t(id)] = i;
         TNetDrawNode dn;
         dn.lane = n->NodeY();
         dn.early = i < int(net.EarlyTimes.size()) ? net.EarlyTimes[size_t(i)] : 0.0f;
@@ -90,11 +110,12 @@ TNetDrawing DrawingOf(const TQMRNetworkAddNodeWork& net) {
         dn.selected = n->Selected();
         d.nodes.push_back(dn);
     }
-    auto find = [&indexOf](int id) {
+    auto find = [&](int id) {
+        if (dense) return id >= 0 && id <= maxId ? table[size_t(id)] : -1;
         auto it = indexOf.find(id);
         return it == indexOf.end() ? -1 : it->second;
     };
-    d.works.reserve(size_t(works.Count()));
+    d.works.resize(size_t(works.Count()));
     for (int i = 0; i < works.Count(); ++i) {
         const TWorkItem* w = works.GetItem(i);
         TNetDrawWork dw;
@@ -109,7 +130,7 @@ TNetDrawing DrawingOf(const TQMRNetworkAddNodeWork& net) {
         dw.key = dw.prior >= 0 && dw.next >= 0 && net.IsKeyWork(w);
         dw.caption = w->Caption();
         dw.font = w->ParentFont() ? nullptr : &w->Font();
-        d.works.push_back(std::move(dw));
+        d.works[size_t(i)] = std::move(dw);
     }
     TNetDrawStyle& st = d.style;
     st.radii = nodes.Radii();
@@ -123,7 +144,6 @@ TNetDrawing DrawingOf(const TQMRNetworkAddNodeWork& net) {
     st.keyLineWidth = works.KeyLineWidth();
     st.keyLineColor = works.KeyLineColor();
     st.workFont.Assign(works.Font());
-    return d;
 }
 
 TNetMetrics MeasureNetwork(TCanvas& canvas, const TQMRNetworkAddDraw& net) {
@@ -149,7 +169,9 @@ void PaintNetworkScreen(TCanvas& canvas, const TQMRNetwork& net, const TRect& vi
                      controlWidth, m.leftLankWidth);
     canvas.Brush().SetStyle(bsSolid);
     canvas.Brush().SetColor(net.Color());
-    const TNetDrawing drawing = DrawingOf(net);
+    // Kept between paints so its storage is reused rather than allocated anew each time.
+    static thread_local TNetDrawing drawing;
+    FillDrawing(net, drawing);
     TNetworkPainter painter(drawing, scale);
     painter.DrawWorks(canvas, m.origin(), ownCanvas, &visible);
     painter.DrawNodes(canvas, m.origin(), ownCanvas, &visible);

@@ -32,6 +32,8 @@ QDate GetEndDate(const TQMRNetworkAddDraw& net);
 // Flat picture of the network for one drawing pass: nodes by index, works pointing at them,
 // key works marked.
 TNetDrawing DrawingOf(const TQMRNetworkAddNodeWork& net);
+// The same into an existing picture, reusing its storage.
+void FillDrawing(const TQMRNetworkAddNodeWork& net, TNetDrawing& d);
 
 // Sizes that the control's font decides, measured on the canvas given.
 struct TNetMetrics {

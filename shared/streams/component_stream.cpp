@@ -7,6 +7,19 @@
 namespace streams {
 namespace {
 
+// A name longer than a short string holds is cut at a whole character, so that what is
+// written reads back as itself (a cut inside a two- or four-byte form would read as another).
+QByteArray shortName(const QString& name) {
+    QString s = name.left(255);  // every character takes at least one byte
+    if (!s.isEmpty() && s.back().isHighSurrogate()) s.chop(1);
+    QByteArray b = gbk::encode(s);
+    while (b.size() > 255) {
+        s.chop(s.size() >= 2 && s.back().isLowSurrogate() ? 2 : 1);
+        b = gbk::encode(s);
+    }
+    return b;
+}
+
 const char kSignature[4] = {'T', 'P', 'F', '0'};
 
 QString latin(QByteArrayView b) { return QString::fromLatin1(b); }
@@ -64,7 +77,7 @@ public:
 private:
     void writeComponent(const TComponent& c) {
         w_.WriteShortString(c.ClassName());
-        w_.WriteShortString(gbk::encode(c.Name()));
+        w_.WriteShortString(shortName(c.Name()));
         writeProperties(c);
         w_.WriteByte(0);
         std::vector<const TComponent*> children;

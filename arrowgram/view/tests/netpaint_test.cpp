@@ -133,4 +133,36 @@ TEST(NetworkPainting, SelectionIsCyanOnlyOnTheControlsOwnCanvas) {
     EXPECT_EQ(countColour(page, kSelectedColor), 0);
 }
 
+TEST(NetworkPainting, PaintLimitedToAWindowMatchesTheFullPaintThere) {
+    // Works far outside the window are skipped before their lines are built; whatever the
+    // window, the pixels inside it must be those of the full paint.
+    TNetDrawing net = sevenWorks();
+    net.works[1].offset = -3;  // a line three lanes above its nodes
+    net.works[3].offset = 2;
+    net.works[0].offset = 5;  // and one five lanes below
+    net.nodes.push_back({101, 15.5f, 15.5f, 7});  // a first leg shorter than the circle
+    net.works.push_back(work(5, 6, 0.5f, "短"));
+    net.works.push_back(work(6, 3, 0, ""));  // a dummy running back up and left
+    TTimeScale scale;
+    scale.SetOffsetTable({{10, 2}});
+    scale.UpdateZones();
+    const TPoint origin{48, 40};
+    for (const QSize window : {QSize(13, 11), QSize(60, 40)})
+        for (int y = 0; y < 420; y += window.height() - 3)
+            for (int x = 0; x < 640; x += window.width() - 5) {
+                const TRect clip{x, y, x + window.width(), y + window.height()};
+                QImage full = paperImage(640, 420), part = paperImage(640, 420);
+                for (QImage* img : {&full, &part}) {
+                    TCanvas canvas(img);
+                    canvas.SetClipRect(clip);
+                    canvas.Brush().SetColor(clWhite);
+                    const TRect* visible = img == &part ? &clip : nullptr;
+                    TNetworkPainter painter(net, scale);
+                    painter.DrawWorks(canvas, origin, false, visible);
+                    painter.DrawNodes(canvas, origin, false, visible);
+                }
+                ASSERT_EQ(full, part) << "window at " << x << "," << y;
+            }
+}
+
 }  // namespace

@@ -299,6 +299,15 @@ TEST(Paths, AnEmptyFontNameReadsAsTheConstructorsNameAndSavesUnchanged) {
     EXPECT_EQ(WriteComponent(*ReadComponentAs<TSample>(saved, sampleClasses())), saved);
 }
 
+TEST(Paths, AComponentNameTooLongForItsShortStringIsCutAtAWholeCharacter) {
+    TSample s;
+    s.SetName(QStringLiteral("甲").repeated(100) + QString(QChar(0xFFFD)).repeated(20));
+    const QByteArray saved = WriteComponent(s);
+    const auto back = ReadComponentAs<TSample>(saved, sampleClasses());
+    EXPECT_TRUE(s.Name().startsWith(back->Name()));
+    EXPECT_EQ(WriteComponent(*back), saved);
+}
+
 namespace {
 // Constructor values other than what an absent entry would mean.
 class TPreset : public TComponent {
