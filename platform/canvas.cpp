@@ -248,6 +248,61 @@ private:
     } last_{INT_MIN, 0, 0, 0};
 };
 
+// Not-xor pixels of a figure on a 32-bit image, written as they come. Each pixel must end as
+// the last value of the figure applied once to the pixel as it was before the figure, so the
+// first write to a pixel keeps that old value beside a stamp of the figure and a later write
+// starts again from it. The stamps are kept across figures: a new stamp per figure, no clearing.
+struct NotXorStore {
+    std::vector<uint64_t> cells;  // stamp << 32 | pixel before the figure
+    uint32_t stamp = 0;
+};
+
+class NotXorSink {
+public:
+    NotXorSink(const QRect& box, QImage& img, const uint32_t* px, NotXorStore& store)
+        : box_(box), bits_(img.bits()), bpl_(img.bytesPerLine()), px_(px), width_(box.width()) {
+        const size_t area = size_t(box.width()) * size_t(box.height());
+        if (store.cells.size() < area) store.cells.resize(area, 0);
+        if (++store.stamp == 0) {
+            std::fill(store.cells.begin(), store.cells.end(), 0);
+            store.stamp = 1;
+        }
+        stamp_ = uint64_t(store.stamp) << 32;
+        cells_ = store.cells.data();
+    }
+    void set(int x, int y, uint8_t v) {
+        if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
+        put(row(y) + x, cellRow(y) + (x - box_.left()), px_[v]);
+    }
+    void setRun(int y, int x0, int x1, uint8_t v) {  // x0..x1 inside the box
+        uint32_t* d = row(y);
+        uint64_t* c = cellRow(y) - box_.left();
+        const uint32_t src = px_[v];
+        for (int x = x0; x <= x1; ++x) put(d + x, c + x, src);
+    }
+
+private:
+    void put(uint32_t* d, uint64_t* c, uint32_t src) {
+        uint32_t before;
+        if ((*c & 0xffffffff00000000u) == stamp_) {
+            before = uint32_t(*c);
+        } else {
+            before = *d;
+            *c = stamp_ | before;
+        }
+        *d = ~(src ^ before) | 0xff000000u;
+    }
+    uint32_t* row(int y) { return reinterpret_cast<uint32_t*>(bits_ + y * bpl_); }
+    uint64_t* cellRow(int y) { return cells_ + size_t(y - box_.top()) * size_t(width_); }
+    QRect box_;
+    uchar* bits_;
+    qsizetype bpl_;
+    const uint32_t* px_;
+    int width_;
+    uint64_t stamp_ = 0;
+    uint64_t* cells_ = nullptr;
+};
+
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
 // lies inside the polygons.
 template <class Span>
@@ -361,7 +416,9 @@ void lineDDA(FarPoint a, FarPoint b, bool includeLast, const QRect& box, Plot&& 
     const Wide den = 2 * Wide(std::max<int64_t>(major, 1));
     const Wide num0 = Wide(major) + 2 * Wide(k0) * minor;
     int64_t m = int64_t(num0 / den);
-    Wide rem = num0 % den;
+    // Coordinates stay within 2^60, so den <= 2^62 and rem + 2 minor < 2^63: 64 bits suffice.
+    int64_t rem = int64_t(num0 % den);
+    const int64_t den64 = int64_t(den), inc = 2 * minor;
     for (int64_t k = k0; k <= k1; ++k) {
         const int64_t x = xMajor ? a.x + sx * k : a.x + sx * m;
         const int64_t y = xMajor ? a.y + sy * m : a.y + sy * k;
@@ -369,9 +426,9 @@ void lineDDA(FarPoint a, FarPoint b, bool includeLast, const QRect& box, Plot&& 
             plot(int(x), int(y));
         else
             skip(1);
-        rem += 2 * Wide(minor);
-        if (rem >= den) {
-            rem -= den;
+        rem += inc;
+        if (rem >= den64) {
+            rem -= den64;
             ++m;
         }
     }
@@ -741,23 +798,22 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                      [&](int y, int x0, int x1) { sink.setRun(y, x0, x1, kPen); });
         if (thinCount > 0) {
             const auto pattern = stylePattern(ink.penStyle);
+            // Whether each place of the pattern is a dash; the phase is the step count modulo
+            // the period, kept as it goes.
             int period = 0;
-            for (int v : pattern) period += v;
-            int64_t step = 0;
-            auto skip = [&](int64_t n) { step += n; };
+            bool dash[16];
+            for (size_t i = 0; i < pattern.size(); ++i)
+                for (int k = 0; k < pattern[i]; ++k) dash[period++] = i % 2 == 0;
+            int phase = 0;
+            auto skip = [&](int64_t n) {
+                if (period > 0) phase = int((phase + n % period) % period);
+            };
             auto plot = [&](int x, int y) {
                 bool on = true;
                 if (period > 0) {
-                    int pos = int(step % period);
-                    for (size_t i = 0; i < pattern.size(); ++i) {
-                        if (pos < pattern[i]) {
-                            on = i % 2 == 0;
-                            break;
-                        }
-                        pos -= pattern[i];
-                    }
+                    on = dash[phase];
+                    if (++phase == period) phase = 0;
                 }
-                ++step;
                 if (on)
                     sink.set(x, y, kPen);
                 else if (opaque)
@@ -793,21 +849,17 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         render(sink);
         return;
     }
+    if (img) {
+        // Not-xor straight into the pixels, each pixel as if written once with its last value:
+        // what the painter's raster op would leave, without a mask.
+        static thread_local NotXorStore notXor;
+        NotXorSink sink(box, *img, px, notXor);
+        render(sink);
+        return;
+    }
     static thread_local MaskStorage store;
     Mask mask(box, withBrush || !strokeDev.empty(), store);
     render(mask);
-    if (img) {
-        // Not-xor straight into the pixels, each pixel of the figure once: what the painter's
-        // raster op would write, without a rectangle per row.
-        uchar* const bits = img->bits();
-        const qsizetype bpl = img->bytesPerLine();
-        mask.forEachRun([&](int y, int x0, int x1, uint8_t v) {
-            auto* row = reinterpret_cast<uint32_t*>(bits + y * bpl);
-            const uint32_t c = px[v];
-            for (int x = x0; x <= x1; ++x) row[x] = ~(c ^ row[x]) | 0xff000000u;
-        });
-        return;
-    }
     // Through the painter, one batch of one-row rectangles per colour.
     std::vector<QRect> runs[5];
     mask.forEachRun([&](int y, int x0, int x1, uint8_t v) { runs[v].emplace_back(x0, y, x1 - x0 + 1, 1); });

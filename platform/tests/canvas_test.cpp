@@ -479,6 +479,70 @@ TEST(CanvasModes, DirectPixelWritesMatchThePainter) {
     }
 }
 
+// Not-xor figures whose parts cover a pixel more than once (self-crossing outlines, dashes and
+// gaps over each other, a pen over its own brush, a wide pen over itself), one after another
+// over the same pixels: each pixel of a figure is inverted once, with the figure's last value
+// for it, on the direct path exactly as through the painter.
+TEST(CanvasModes, NotXorDirectWritesMatchThePainterWhereFiguresOverlapThemselves) {
+    auto scene = [](TCanvas& c, uint32_t seed) {
+        auto next = [&](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return int((seed >> 8) % uint32_t(n));
+        };
+        auto pt = [&] { return TPoint{next(140) - 20, next(140) - 20}; };
+        const TPenStyle styles[] = {psSolid, psDash, psDot, psDashDot, psDashDotDot};
+        const TBrushStyle brushes[] = {bsSolid, bsClear, bsDiagCross, bsHorizontal, bsBDiagonal};
+        c.Pen().SetMode(pmNotXor);
+        for (int i = 0; i < 60; ++i) {
+            c.Pen().SetStyle(styles[next(5)]);
+            c.Pen().SetWidth(next(4) == 0 ? 1 + next(4) : 1);
+            c.Pen().SetColor(TColor(next(0x1000000)));
+            c.Brush().SetStyle(brushes[next(5)]);
+            c.Brush().SetColor(TColor(next(0x1000000)));
+            c.SetBkMode(next(2) ? bkOpaque : bkTransparent);
+            c.SetBkColor(TColor(next(0x1000000)));
+            if (next(6) == 0)
+                c.SetClipRect(TRect(next(50), next(50), 50 + next(60), 50 + next(60)));
+            else
+                c.ClearClip();
+            std::vector<TPoint> pts(size_t(2 + next(7)));
+            for (TPoint& p : pts) p = pt();
+            if (next(5) == 0) pts.push_back(pts.front());  // back over its start
+            const TPoint a = pt(), b = pt();
+            switch (next(7)) {
+                case 0: case 1: c.Polyline(pts); break;
+                case 2: c.Polygon(pts); break;
+                case 3: c.Ellipse(a.X, a.Y, b.X, b.Y); break;
+                case 4: c.RoundRect(a.X, a.Y, b.X, b.Y, next(30), next(30)); break;
+                case 5: c.Arc(a.X, a.Y, b.X, b.Y, pt().X, pt().Y, pt().X, pt().Y); break;
+                default: c.Rectangle(a.X, a.Y, b.X, b.Y); break;
+            }
+        }
+        // A closed knot drawn dotted and opaque: dots and gaps land on the same pixels.
+        c.ClearClip();
+        c.Pen().SetWidth(1);
+        c.Pen().SetStyle(psDot);
+        c.SetBkMode(bkOpaque);
+        const TPoint knot[] = {{0, 0}, {99, 99}, {99, 0}, {0, 99}, {0, 1}, {98, 1}, {1, 98}};
+        c.Polyline(knot);
+        c.Brush().SetStyle(bsSolid);
+        c.Polygon(knot);
+    };
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        QImage direct = noiseImage(100, 100);
+        QPixmap viaPainter = QPixmap::fromImage(direct);
+        {
+            TCanvas cv(&direct);
+            scene(cv, seed);
+        }
+        {
+            TCanvas cv(&viaPainter);
+            scene(cv, seed);
+        }
+        EXPECT_EQ(direct, viaPainter.toImage().convertToFormat(QImage::Format_RGB32)) << "seed " << seed;
+    }
+}
+
 // ---- Brushes -------------------------------------------------------------------------------
 
 TEST(CanvasBrushes, HatchesAreDeviceAlignedAndTransparent) {
