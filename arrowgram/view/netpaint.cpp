@@ -42,8 +42,10 @@ void TNetworkPainter::DrawWork(TCanvas& canvas, int work, TPoint origin, bool ow
         std::vector<int> near;
         candidates(box, near);
         std::vector<const TPointList*> others;
-        for (int d : near)
-            if (BoxesOverlap(boxes_[d], box)) others.push_back(&crossingSolids_[d]);
+        for (int d : near) {
+            const size_t at = size_t(order_[size_t(d)]);
+            if (BoxesOverlap(boxes_[at], box)) others.push_back(&crossingSolids_[at]);
+        }
         bridges = CutCrossings(pieces.solid, others);
     }
     const bool reaches = pts.size() >= 2 && LineReachesEnd(pieces, pts.back());
@@ -136,9 +138,8 @@ void TNetworkPainter::DrawNode(TCanvas& canvas, int node, TPoint origin, bool ow
 void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
                                 const TRect* visible) {
     const size_t n = net_.works.size();
-    drawn_.assign(n, 0);
-    boxes_.assign(n, TRect{-1, -1, -1, -1});
-    crossingSolids_.assign(n, {});
+    boxes_.clear();
+    crossingSolids_.clear();
     drawnList_.clear();
     grid_.clear();
     seen_.assign(n, 0);
@@ -176,19 +177,18 @@ void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
         if (visible && !TRect(box.Left, box.Top, box.Right + 1, box.Bottom + 1).Intersects(area))
             continue;
         DrawWork(canvas, i, origin, ownCanvas);
-        drawn_[i] = 1;
         order_[size_t(i)] = int(drawnList_.size());
-        boxes_[i] = box;
+        boxes_.push_back(box);
         TWorkPieces pieces;
         ClassifySegments(Shape(i), trimmed, scale_, true, pieces);
-        crossingSolids_[i] = std::move(pieces.solid);
+        crossingSolids_.push_back(std::move(pieces.solid));
         drawnList_.push_back(i);
         addToGrid(i);
     }
 }
 
 void TNetworkPainter::addToGrid(int work) {
-    const TRect& b = boxes_[size_t(work)];
+    const TRect& b = boxes_[size_t(order_[size_t(work)])];
     for (int cy = cellOf(b.Top); cy <= cellOf(b.Bottom); ++cy)
         for (int cx = cellOf(b.Left); cx <= cellOf(b.Right); ++cx)
             grid_[cellKey(cx, cy)].push_back(work);
