@@ -329,6 +329,13 @@ public:
     }
     void set(int x, int y, uint8_t v) {
         if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
+        // The walk goes on the way it came: fetch the pixel a few steps ahead, so that a steep
+        // line does not wait for memory at every row.
+        const int ax = x + (x - lastX_) * kAhead, ay = y + (y - lastY_) * kAhead;
+        lastX_ = x;
+        lastY_ = y;
+        if (ax >= box_.left() && ax <= box_.right() && ay >= box_.top() && ay <= box_.bottom())
+            __builtin_prefetch(bits_ + ay * bpl_ + ax * 4, 1);
         uint32_t* d = reinterpret_cast<uint32_t*>(bits_ + y * bpl_) + x;
         const uint32_t before = oldValue((uint64_t(uint32_t(y)) << 32) | uint32_t(x), *d);
         *d = ~(px_[v] ^ before) | 0xff000000u;
@@ -373,6 +380,8 @@ private:
     const uint32_t* px_;
     NotXorTable& t_;
     size_t used_ = 0;
+    static constexpr int kAhead = 8;
+    int lastX_ = 0, lastY_ = 0;
 };
 
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
