@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <cmath>
@@ -303,6 +305,76 @@ private:
     uint64_t* cells_ = nullptr;
 };
 
+// The same for figures of one-pixel lines alone, which touch few pixels of a possibly large
+// box: the old values of the pixels written sit in a small hash table instead of a cell per
+// pixel of the box, which keeps them in the cache.
+struct NotXorTable {
+    struct Entry {
+        uint64_t key;  // y << 32 | x
+        uint32_t stamp;
+        uint32_t before;
+    };
+    std::vector<Entry> entries = std::vector<Entry>(1024, Entry{0, 0, 0});
+    uint32_t stamp = 0;
+};
+
+class NotXorLineSink {
+public:
+    NotXorLineSink(const QRect& box, QImage& img, const uint32_t* px, NotXorTable& table)
+        : box_(box), bits_(img.bits()), bpl_(img.bytesPerLine()), px_(px), t_(table) {
+        if (++t_.stamp == 0) {
+            for (auto& e : t_.entries) e.stamp = 0;
+            t_.stamp = 1;
+        }
+    }
+    void set(int x, int y, uint8_t v) {
+        if (x < box_.left() || x > box_.right() || y < box_.top() || y > box_.bottom()) return;
+        uint32_t* d = reinterpret_cast<uint32_t*>(bits_ + y * bpl_) + x;
+        const uint32_t before = oldValue((uint64_t(uint32_t(y)) << 32) | uint32_t(x), *d);
+        *d = ~(px_[v] ^ before) | 0xff000000u;
+    }
+    void setRun(int y, int x0, int x1, uint8_t v) {
+        for (int x = x0; x <= x1; ++x) set(x, y, v);
+    }
+
+private:
+    // The pixel's value before the figure: the one remembered, or now remembers current.
+    uint32_t oldValue(uint64_t key, uint32_t current) {
+        for (;;) {
+            const size_t mask = t_.entries.size() - 1;
+            for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+                NotXorTable::Entry& e = t_.entries[i];
+                if (e.stamp != t_.stamp) {
+                    if ((used_ + 1) * 2 > t_.entries.size()) break;  // grow first
+                    e = {key, t_.stamp, current};
+                    ++used_;
+                    return current;
+                }
+                if (e.key == key) return e.before;
+            }
+            grow();
+        }
+    }
+    static size_t hash(uint64_t key) { return size_t((key * 0x9E3779B97F4A7C15u) >> 40); }
+    void grow() {
+        std::vector<NotXorTable::Entry> old(t_.entries.size() * 2, NotXorTable::Entry{0, 0, 0});
+        old.swap(t_.entries);
+        const size_t mask = t_.entries.size() - 1;
+        for (const auto& e : old) {
+            if (e.stamp != t_.stamp) continue;
+            size_t i = hash(e.key) & mask;
+            while (t_.entries[i].stamp == t_.stamp) i = (i + 1) & mask;
+            t_.entries[i] = e;
+        }
+    }
+    QRect box_;
+    uchar* bits_;
+    qsizetype bpl_;
+    const uint32_t* px_;
+    NotXorTable& t_;
+    size_t used_ = 0;
+};
+
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
 // lies inside the polygons.
 template <class Span>
@@ -310,8 +382,15 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
+        int row;  // the row where the edge starts (a row early, the exact test below decides)
     };
-    std::vector<Edge> edges;
+    // Kept between figures: a wide pen's outline has thousands of edges.
+    static thread_local std::vector<Edge> edges, sorted;
+    static thread_local std::vector<int> counts;
+    static thread_local std::vector<std::pair<double, int>> xs;
+    edges.clear();
+    // Coordinates far outside the device stay within int once clamped to the box's reach.
+    auto toInt = [](double v) { return int(std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2))); };
     double ymin = 1e300, ymax = -1e300;
     for (const QPolygonF& p : polys) {
         const int n = int(p.size());
@@ -323,30 +402,31 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
                 std::swap(a, b);
                 dir = -1;
             }
-            edges.push_back({a.x(), a.y(), b.x(), b.y(), dir});
+            edges.push_back({a.x(), a.y(), b.x(), b.y(), dir, toInt(std::ceil(a.y() - kEps) - 1)});
             ymin = std::min(ymin, a.y());
             ymax = std::max(ymax, b.y());
         }
     }
     if (edges.empty()) return;
-    // Coordinates far outside the device stay within int once clamped to the box's reach.
-    auto toInt = [](double v) { return int(std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2))); };
     const int yFirst = std::max(box.top(), toInt(std::ceil(ymin - kEps)));
     const int yLast = std::min(box.bottom(), toInt(std::ceil(ymax - kEps)) - 1);
-    // Edges by the row where they start (a row early, the exact test below decides), so a
-    // row looks only at the edges that can cross it. The crossings are sorted whole, so the
-    // order the edges come in does not matter.
-    auto startRow = [](const Edge& e) {
-        return int(std::clamp(std::ceil(e.y0 - kEps) - 1, double(INT_MIN / 2), double(INT_MAX / 2)));
-    };
-    std::sort(edges.begin(), edges.end(),
-              [&](const Edge& a, const Edge& b) { return startRow(a) < startRow(b); });
+    if (yFirst > yLast) return;
+    // Edges by the row where they start, so a row looks only at the edges that can cross it.
+    // The crossings are sorted whole, so the order the edges come in does not matter: edges
+    // starting above the first row count as starting on it, and a counting sort does.
+    const int rows = yLast - yFirst + 1;
+    counts.assign(size_t(rows) + 1, 0);
+    for (const Edge& e : edges)
+        if (e.row <= yLast) ++counts[size_t(std::max(e.row, yFirst) - yFirst) + 1];
+    for (int r = 0; r < rows; ++r) counts[size_t(r) + 1] += counts[size_t(r)];
+    sorted.resize(size_t(counts[size_t(rows)]));
+    for (const Edge& e : edges)
+        if (e.row <= yLast) sorted[size_t(counts[size_t(std::max(e.row, yFirst) - yFirst)]++)] = e;
     std::vector<const Edge*> active;
     size_t next = 0;
-    std::vector<std::pair<double, int>> xs;
     for (int y = yFirst; y <= yLast; ++y) {
         const double sy = y + kEps;
-        while (next < edges.size() && startRow(edges[next]) <= y) active.push_back(&edges[next++]);
+        while (next < sorted.size() && sorted[next].row <= y) active.push_back(&sorted[next++]);
         xs.clear();
         for (size_t i = 0; i < active.size();) {
             const Edge& e = *active[i];
@@ -369,6 +449,60 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
             if (x0 <= x1) span(y, x0, x1);
         }
     }
+}
+
+// The outline of a wide pen along lines given in logical coordinates.
+QPainterPath strokeOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed,
+                           int width) {
+    QPainterPath path;
+    for (size_t i = 0; i < polys.size(); ++i) {
+        path.addPolygon(*polys[i]);
+        if (closed[i]) path.closeSubpath();
+    }
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+// Symbols and repeated shapes stroke the same lines again and again (only their transform
+// differs), so the last outlines are kept, keyed by the bits of every point: the same input
+// gets the very outline the stroker made for it.
+std::atomic<bool> gStrokeCacheOn{true};
+
+const QPainterPath& cachedStrokeOutline(const std::vector<const QPolygonF*>& polys,
+                                        const std::vector<bool>& closed, int width) {
+    struct Entry {
+        std::vector<uint64_t> key;
+        QPainterPath outline;
+    };
+    static thread_local std::vector<Entry> cache;
+    static thread_local size_t nextSlot = 0;
+    static thread_local std::vector<uint64_t> key;
+    static thread_local QPainterPath uncached;
+    constexpr size_t kEntries = 16, kMaxKey = 1 << 16;
+    key.clear();
+    key.push_back(uint64_t(uint32_t(width)));
+    for (size_t i = 0; i < polys.size() && key.size() <= kMaxKey; ++i) {
+        key.push_back(uint64_t(polys[i]->size()) << 1 | (closed[i] ? 1u : 0u));
+        for (const QPointF& p : *polys[i]) {
+            key.push_back(std::bit_cast<uint64_t>(p.x()));
+            key.push_back(std::bit_cast<uint64_t>(p.y()));
+        }
+    }
+    if (!gStrokeCacheOn || key.size() > kMaxKey) {
+        uncached = strokeOutline(polys, closed, width);
+        return uncached;
+    }
+    for (const Entry& e : cache)
+        if (e.key == key) return e.outline;
+    if (cache.size() < kEntries) cache.emplace_back();
+    Entry& e = cache[nextSlot];
+    nextSlot = (nextSlot + 1) % kEntries;
+    e.key = key;
+    e.outline = strokeOutline(polys, closed, width);
+    return e.outline;
 }
 
 // A device point far outside any device: lines are walked only where they cross the box.
@@ -665,6 +799,8 @@ TCanvas::Ink TCanvas::currentInk() const {
             brush_.Style(), brush_.Color(), BkMode() == bkOpaque, BkColor()};
 }
 
+void TCanvas::SetReuseWideOutlines(bool on) { gStrokeCacheOn = on; }
+
 void TCanvas::drawFigure(const Figure& fig) { drawFigure(fig, currentInk()); }
 
 void TCanvas::drawFigure(const Figure& fig, const Ink& ink) {
@@ -704,16 +840,14 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             extent |= fillDev.back().boundingRect();
         }
     if (withPen && wide) {
-        QPainterPath path;
+        std::vector<const QPolygonF*> polys;
+        std::vector<bool> closed;
         for (const auto& l : fig.lines) {
-            path.addPolygon(l.pts);
-            if (l.closed) path.closeSubpath();
+            polys.push_back(&l.pts);
+            closed.push_back(l.closed);
         }
-        QPainterPathStroker stroker;
-        stroker.setWidth(std::min(ink.penWidth, kMaxPenWidth));
-        stroker.setCapStyle(Qt::RoundCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        for (const QPolygonF& p : stroker.createStroke(path).toSubpathPolygons(dev))
+        const int width = std::min(ink.penWidth, kMaxPenWidth);
+        for (const QPolygonF& p : cachedStrokeOutline(polys, closed, width).toSubpathPolygons(dev))
             strokeDev.push_back(p);
         for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
     } else if (withPen) {
@@ -777,8 +911,12 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                     sink.setRun(y, x0, x1, kBrush);
                     return;
                 }
+                // Hatches repeat every 8 pixels: bit (x & 7) of the row's mask is hatchOn(x, y).
+                unsigned rowMask = 0;
+                for (int i = 0; i < 8; ++i)
+                    if (hatchOn(bs, i, y)) rowMask |= 1u << i;
                 for (int x = x0; x <= x1; ++x) {
-                    if (bs == bsSolid || hatchOn(bs, x, y))
+                    if (rowMask >> (x & 7) & 1u)
                         sink.set(x, y, kBrush);
                     else if (opaque)
                         sink.set(x, y, kBrushBk);
@@ -852,6 +990,12 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     if (img) {
         // Not-xor straight into the pixels, each pixel as if written once with its last value:
         // what the painter's raster op would leave, without a mask.
+        if (!withBrush && strokeDev.empty()) {
+            static thread_local NotXorTable table;
+            NotXorLineSink sink(box, *img, px, table);
+            render(sink);
+            return;
+        }
         static thread_local NotXorStore notXor;
         NotXorSink sink(box, *img, px, notXor);
         render(sink);

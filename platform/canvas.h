@@ -176,6 +176,9 @@ public:
     }
     // Logical -> device mapping (world transform, then window origin).
     QTransform DeviceTransform() const;
+    // Wide-pen outlines of lines drawn before are reused (on by default; the same lines give
+    // the same outline). Off strokes every figure afresh, to compare the two.
+    static void SetReuseWideOutlines(bool on);
 
     struct Figure;  // geometry of one drawing call (canvas.cpp)
     struct Ink;     // pen, brush and background that one drawing call uses

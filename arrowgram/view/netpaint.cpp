@@ -42,8 +42,10 @@ void TNetworkPainter::DrawWork(TCanvas& canvas, int work, TPoint origin, bool ow
         std::vector<int> near;
         candidates(box, near);
         std::vector<const TPointList*> others;
-        for (int d : near)
-            if (BoxesOverlap(boxes_[d], box)) others.push_back(&crossingSolids_[d]);
+        for (int d : near) {
+            const size_t at = size_t(order_[size_t(d)]);
+            if (BoxesOverlap(boxes_[at], box)) others.push_back(&crossingSolids_[at]);
+        }
         bridges = CutCrossings(pieces.solid, others);
     }
     const bool reaches = pts.size() >= 2 && LineReachesEnd(pieces, pts.back());
@@ -136,9 +138,8 @@ void TNetworkPainter::DrawNode(TCanvas& canvas, int node, TPoint origin, bool ow
 void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
                                 const TRect* visible) {
     const size_t n = net_.works.size();
-    drawn_.assign(n, 0);
-    boxes_.assign(n, TRect{-1, -1, -1, -1});
-    crossingSolids_.assign(n, {});
+    boxes_.clear();
+    crossingSolids_.clear();
     drawnList_.clear();
     grid_.clear();
     seen_.assign(n, 0);
@@ -149,46 +150,46 @@ void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
     TRect area;
     if (visible)
         area = visible->Offset(-origin.X, -origin.Y).Inflated(kCullMarginX, kCullMarginY);
-    for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < n; ++i)
-            if (net_.works[i].key == (pass == 0)) order.push_back(int(i));
     const int lineSpace = scale_.SmallLineSpace();
     const int legShift = std::abs(net_.style.lineOffset);
     const int trimShift = std::abs(net_.style.radii);
-    for (int i : order) {
-        if (visible) {
-            // Every point of the line lies within its two nodes' columns (legs shifted
-            // aside) and between their rows and the offset row, give or take the start's
-            // trim past a short first leg: a work whose hull misses the area is left out
-            // before its line is built.
-            const TNetDrawWork& w = net_.works[size_t(i)];
-            if (w.next < 0 || w.next >= int(net_.nodes.size())) continue;
-            const TPoint a = NodePoint(w.prior), b = nodePoints_[size_t(w.next)];
-            const int yd = a.Y + w.offset * lineSpace;
-            const TRect hull(std::min(a.X, b.X) - legShift - trimShift, std::min({a.Y, b.Y, yd}) - trimShift,
-                             std::max(a.X, b.X) + legShift + trimShift + 1,
-                             std::max({a.Y, b.Y, yd}) + trimShift + 1);
-            if (!hull.Intersects(area)) continue;
+    // Every point of a work's line lies within its two nodes' columns (legs shifted aside)
+    // and between their rows and the offset row, give or take the start's trim past a short
+    // first leg: a work whose hull misses the area is left out before its line is built.
+    auto mayShow = [&](const TNetDrawWork& w) {
+        if (!visible) return true;
+        if (w.next < 0 || w.next >= int(net_.nodes.size())) return false;
+        const TPoint a = NodePoint(w.prior), b = nodePoints_[size_t(w.next)];
+        const int yd = a.Y + w.offset * lineSpace;
+        const TRect hull(std::min(a.X, b.X) - legShift - trimShift, std::min({a.Y, b.Y, yd}) - trimShift,
+                         std::max(a.X, b.X) + legShift + trimShift + 1,
+                         std::max({a.Y, b.Y, yd}) + trimShift + 1);
+        return hull.Intersects(area);
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < n; ++i) {
+            const TNetDrawWork& w = net_.works[i];
+            if (w.key == (pass == 0) && mayShow(w)) order.push_back(int(i));
         }
+    for (int i : order) {
         TPointList trimmed = TrimmedPolyline(i);
         const TRect box = PointsBox(trimmed);
         if (trimmed.size() < 2) continue;
         if (visible && !TRect(box.Left, box.Top, box.Right + 1, box.Bottom + 1).Intersects(area))
             continue;
         DrawWork(canvas, i, origin, ownCanvas);
-        drawn_[i] = 1;
         order_[size_t(i)] = int(drawnList_.size());
-        boxes_[i] = box;
+        boxes_.push_back(box);
         TWorkPieces pieces;
         ClassifySegments(Shape(i), trimmed, scale_, true, pieces);
-        crossingSolids_[i] = std::move(pieces.solid);
+        crossingSolids_.push_back(std::move(pieces.solid));
         drawnList_.push_back(i);
         addToGrid(i);
     }
 }
 
 void TNetworkPainter::addToGrid(int work) {
-    const TRect& b = boxes_[size_t(work)];
+    const TRect& b = boxes_[size_t(order_[size_t(work)])];
     for (int cy = cellOf(b.Top); cy <= cellOf(b.Bottom); ++cy)
         for (int cx = cellOf(b.Left); cx <= cellOf(b.Right); ++cx)
             grid_[cellKey(cx, cy)].push_back(work);

@@ -89,16 +89,15 @@ private:
     const TNetDrawing& net_;
     const TTimeScale& scale_;
     std::vector<TPoint> nodePoints_;
-    // Per work of the current pass: drawn, its trimmed box and its solid pieces as others
-    // see them (crossing mode), computed once.
-    std::vector<char> drawn_;
+    // Per drawn work of the current pass, in drawing order: its trimmed box and its solid
+    // pieces as others see them (crossing mode), computed once.
     std::vector<TRect> boxes_;
     std::vector<TPointList> crossingSolids_;
     std::vector<int> drawnList_;
     // Drawn works by grid cell of their boxes, so a work meets only its neighbours.
     std::unordered_map<int64_t, std::vector<int>> grid_;
     std::vector<int> seen_;
-    std::vector<int> order_;  // position in the drawing order
+    std::vector<int> order_;  // per work: position in the drawing order
     int stamp_ = 0;
     void addToGrid(int work);
     void candidates(const TRect& box, std::vector<int>& out);

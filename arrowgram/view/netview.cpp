@@ -72,6 +72,18 @@ QDate GetEndDate(const TQMRNetworkAddDraw& net) {
     return CalendarOf(net).EndDate(net.GetProjectDuration());
 }
 
+namespace {
+
+constexpr int kPrefetchAhead = 8;
+
+template <typename T>
+void prefetchObject(const T* p) {
+    const char* c = reinterpret_cast<const char*>(p);
+    for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(c + at);
+}
+
+}  // namespace
+
 TNetDrawing DrawingOf(const TQMRNetworkAddNodeWork& net) {
     TNetDrawing d;
     FillDrawing(net, d);
@@ -97,6 +109,7 @@ void FillDrawing(const TQMRNetworkAddNodeWork& net, TNetDrawing& d) {
     d.nodes.clear();
     d.nodes.reserve(size_t(nodes.Count()));
     for (int i = 0; i < nodes.Count(); ++i) {
+        if (i + kPrefetchAhead < nodes.Count()) prefetchObject(nodes.GetItem(i + kPrefetchAhead));
         const TNodeItem* n = nodes.GetItem(i);
         // The first node with an identity wins, as FindNode.
         const int id = n->NewID();
@@ -116,7 +129,10 @@ void FillDrawing(const TQMRNetworkAddNodeWork& net, TNetDrawing& d) {
         return it == indexOf.end() ? -1 : it->second;
     };
     d.works.resize(size_t(works.Count()));
-    for (int i = 0; i < works.Count(); ++i) {
+    const int workCount = works.Count();
+    for (int i = 0; i < workCount; ++i) {
+        // The works lie apart on the heap; reading them is bound by memory latency.
+        if (i + kPrefetchAhead < workCount) prefetchObject(works.GetItem(i + kPrefetchAhead));
         const TWorkItem* w = works.GetItem(i);
         TNetDrawWork dw;
         dw.prior = find(w->PriorNode());

@@ -479,6 +479,50 @@ TEST(CanvasModes, DirectPixelWritesMatchThePainter) {
     }
 }
 
+TEST(CanvasModes, ReusedWideOutlinesMatchFreshOnes) {
+    // The same symbol at many places, sizes and turns, in several pen widths, with more
+    // distinct figures than outlines are kept; copy and not-xor.
+    auto scene = [](TCanvas& c, TPenMode mode) {
+        c.Pen().SetMode(mode);
+        for (int i = 0; i < 40; ++i) {
+            TXForm x;
+            const double a = (i % 5) * 0.3, k = 0.5 + (i % 4) * 0.4;
+            x.eM11 = k * std::cos(a), x.eM12 = k * std::sin(a), x.eM21 = -k * std::sin(a);
+            x.eM22 = k * std::cos(a), x.eDx = 10 + (i % 8) * 23.5, x.eDy = 8 + (i / 8) * 31.25;
+            c.SetWorldTransform(x);
+            c.Pen().SetWidth(2 + i % 3);
+            c.Pen().SetColor(i % 2 ? clNavy : clRed);
+            c.Brush().SetStyle(bsDiagCross);
+            c.Brush().SetColor(clGreen);
+            c.Ellipse(2, 2, 46, 46);
+            c.Brush().SetStyle(bsSolid);
+            const TPoint roof[] = {{10, 24}, {24, 8 + i % 20}, {38, 24}};
+            c.Polygon(roof);
+            c.RoundRect(14, 24, 34, 40, 6, 6);
+            c.Pie(0, 0, 30, 30, 30, 0, 0, 30);
+            c.MoveTo(4, 44);
+            c.LineTo(44, 44 - i);
+        }
+        c.ResetWorldTransform();
+    };
+    for (const TPenMode mode : {pmCopy, pmNotXor}) {
+        QImage reused = noiseImage(220, 180), fresh = reused;
+        {
+            TCanvas cv(&reused);
+            scene(cv, mode);
+            scene(cv, mode);
+        }
+        TCanvas::SetReuseWideOutlines(false);
+        {
+            TCanvas cv(&fresh);
+            scene(cv, mode);
+            scene(cv, mode);
+        }
+        TCanvas::SetReuseWideOutlines(true);
+        EXPECT_EQ(reused, fresh) << int(mode);
+    }
+}
+
 // Not-xor figures whose parts cover a pixel more than once (self-crossing outlines, dashes and
 // gaps over each other, a pen over its own brush, a wide pen over itself), one after another
 // over the same pixels: each pixel of a figure is inverted once, with the figure's last value
