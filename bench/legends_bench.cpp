@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bestof.h"
 #include "app.h"
 #include "legendpalette.h"
 #include "legends.h"
@@ -23,18 +24,6 @@
 using namespace layoutpad;
 
 namespace {
-template <typename F>
-double bestOf(int runs, F f) {
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 QByteArray bmpFile(int i) {
     QImage img(80, 80, QImage::Format_RGB888);
     img.fill(QColor::fromHsv(i * 37 % 360, 200, 220));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bestof.h"
 #include "emf_record.h"
 #include "pictext.h"
 #include "planemap.h"
@@ -35,18 +36,6 @@ void drawSymbol(TCanvas& c) {
     c.Font().SetHeight(-10);
     c.Brush().SetStyle(bsClear);
     c.TextOut(17, 28, QStringLiteral("仓"));
-}
-
-template <typename F>
-double bestOf(int runs, F f) {
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 // A view of 500 symbols of this graphic, fully repainted; their boxes on the view.

@@ -9,25 +9,13 @@
 #include <cstdio>
 #include <random>
 
+#include "bestof.h"
 #include "boxshapes.h"
 #include "planemap.h"
 #include "qpainter_replay.h"
 
 using namespace layoutpad;
 
-namespace {
-template <typename F>
-double bestOf(int runs, F f) {
-    double best = 1e18;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -150,27 +150,28 @@ void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
     TRect area;
     if (visible)
         area = visible->Offset(-origin.X, -origin.Y).Inflated(kCullMarginX, kCullMarginY);
-    for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < n; ++i)
-            if (net_.works[i].key == (pass == 0)) order.push_back(int(i));
     const int lineSpace = scale_.SmallLineSpace();
     const int legShift = std::abs(net_.style.lineOffset);
     const int trimShift = std::abs(net_.style.radii);
-    for (int i : order) {
-        if (visible) {
-            // Every point of the line lies within its two nodes' columns (legs shifted
-            // aside) and between their rows and the offset row, give or take the start's
-            // trim past a short first leg: a work whose hull misses the area is left out
-            // before its line is built.
-            const TNetDrawWork& w = net_.works[size_t(i)];
-            if (w.next < 0 || w.next >= int(net_.nodes.size())) continue;
-            const TPoint a = NodePoint(w.prior), b = nodePoints_[size_t(w.next)];
-            const int yd = a.Y + w.offset * lineSpace;
-            const TRect hull(std::min(a.X, b.X) - legShift - trimShift, std::min({a.Y, b.Y, yd}) - trimShift,
-                             std::max(a.X, b.X) + legShift + trimShift + 1,
-                             std::max({a.Y, b.Y, yd}) + trimShift + 1);
-            if (!hull.Intersects(area)) continue;
+    // Every point of a work's line lies within its two nodes' columns (legs shifted aside)
+    // and between their rows and the offset row, give or take the start's trim past a short
+    // first leg: a work whose hull misses the area is left out before its line is built.
+    auto mayShow = [&](const TNetDrawWork& w) {
+        if (!visible) return true;
+        if (w.next < 0 || w.next >= int(net_.nodes.size())) return false;
+        const TPoint a = NodePoint(w.prior), b = nodePoints_[size_t(w.next)];
+        const int yd = a.Y + w.offset * lineSpace;
+        const TRect hull(std::min(a.X, b.X) - legShift - trimShift, std::min({a.Y, b.Y, yd}) - trimShift,
+                         std::max(a.X, b.X) + legShift + trimShift + 1,
+                         std::max({a.Y, b.Y, yd}) + trimShift + 1);
+        return hull.Intersects(area);
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < n; ++i) {
+            const TNetDrawWork& w = net_.works[i];
+            if (w.key == (pass == 0) && mayShow(w)) order.push_back(int(i));
         }
+    for (int i : order) {
         TPointList trimmed = TrimmedPolyline(i);
         const TRect box = PointsBox(trimmed);
         if (trimmed.size() < 2) continue;
