@@ -16,6 +16,7 @@
 
 #include "app.h"
 #include "canvas.h"
+#include "flowline_net.h"
 #include "netpages.h"
 #include "netview.h"
 
@@ -32,35 +33,6 @@ long peakRssKb() {
     return u.ru_maxrss;
 }
 
-// Sections in rows, each a chain of the processes; a dummy moves each crew down to the next
-// section when it is free.
-void buildFlowLine(TQMRNetwork& net, int sections, int processes) {
-    net.Nodes().BeginUpdate();
-    net.Works().BeginUpdate();
-    auto id = [processes](int g, int j) { return 1 + g * (processes + 1) + j; };
-    for (int g = 0; g < sections; ++g)
-        for (int j = 0; j <= processes; ++j) {
-            if (g == 0 && j == 0) net.Nodes().GetItem(0)->SetNodeY(101);
-            else net.AddNode(101 + 2 * g, 0);
-        }
-    for (int g = 0; g < sections; ++g)
-        for (int j = 0; j < processes; ++j) {
-            TWorkItem* w = net.Works().Add();
-            w->SetPriorNode(id(g, j));
-            w->SetNextNode(id(g, j + 1));
-            w->SetContinueTime(2 * (2 + (j * 5 + g * 3) % 4));
-            w->SetCaption(QString("工序%1").arg(j + 1));
-            if (g > 0) {
-                TWorkItem* d = net.Works().Add();
-                d->SetPriorNode(id(g - 1, j + 1));
-                d->SetNextNode(id(g, j));
-            }
-        }
-    net.Works().EndUpdate();
-    net.Nodes().EndUpdate();
-    net.Recompute();
-    net.UpdateOffsetZones();
-}
 
 // The same work with bare QPainter calls on a device: white sheet, polylines, circles, numbers.
 void plainPage(QPaintDevice* device, const TQMRNetwork& net, QSize size, bool fill) {
@@ -112,7 +84,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     platform::installFontSubstitutions();
     TQMRNetwork net;
-    buildFlowLine(net, 10, 53);
+    buildFlowLine(net, 10, 53, 2);
     net.SetCaption("主体结构流水施工网络计划");
     std::printf("network: %d works, %d nodes, %.1f days\n", net.Works().Count(), net.Nodes().Count(),
                 double(net.GetProjectDuration()));

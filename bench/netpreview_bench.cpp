@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app.h"
+#include "flowline_net.h"
 #include "mainwindow.h"
 #include "netcontrol.h"
 #include "netpages.h"
@@ -19,35 +20,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
-
-// 50 sections of 10 processes, with the dummies between sections: 500 real works, 950 in all,
-// plus a chain of 50 to pass 1,000.
-void build(TQMRNetwork& net) {
-    net.Nodes().BeginUpdate();
-    net.Works().BeginUpdate();
-    const int sections = 50, processes = 10;
-    auto id = [](int g, int j) { return 1 + g * 11 + j; };
-    for (int g = 0; g < sections; ++g)
-        for (int j = 0; j <= processes; ++j)
-            if (g || j) net.AddNode(101 + 2 * g, 0);
-    for (int g = 0; g < sections; ++g)
-        for (int j = 0; j < processes; ++j) {
-            TWorkItem* w = net.Works().Add();
-            w->SetPriorNode(id(g, j));
-            w->SetNextNode(id(g, j + 1));
-            w->SetContinueTime(2 * (2 + (j * 5 + g * 3) % 4));
-            w->SetCaption(QStringLiteral("工序%1").arg(j + 1));
-            if (g > 0) {
-                TWorkItem* d = net.Works().Add();
-                d->SetPriorNode(id(g - 1, j + 1));
-                d->SetNextNode(id(g, j));
-            }
-        }
-    net.Works().EndUpdate();
-    net.Nodes().EndUpdate();
-    net.Recompute();
-    net.UpdateOffsetZones();
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +30,8 @@ int main(int argc, char** argv) {
     win.show();
     win.OpenNetWork(QString());  // without the project dialog that New opens
     TNetworkControl* ctl = win.Network();
-    build(ctl->Network());
+    // 50 sections of 10 processes, with the dummies between sections: 500 real works, 950 in all.
+    buildFlowLine(ctl->Network(), 50, 10, 2);
     win.ShowThumbnail(true);
     QApplication::processEvents();
     std::printf("works: %d\n", ctl->Network().Works().Count());
