@@ -155,7 +155,8 @@ private:
                 const QString v = p.getString(obj);
                 if (v.isEmpty()) return;
                 writeName(p.name);
-                return p.wide ? w_.WriteWideString(v) : w_.WriteString(v);
+                // Wide strings are stored 8-bit like any other; UTF-16 only where GBK can't hold them.
+                return p.wide && !gbk::isPureGbk(v) ? w_.WriteWideString(v) : w_.WriteString(v);
             }
             case PropKind::Int64: {
                 const int64_t v = p.getOrd(obj);

@@ -49,7 +49,7 @@
 // whose entries follow under "Name.") and TComponent pointers (references by name).
 // Enumerations and sets take their value names: `p.enumeration(...)`, `p.set(...)` (bit n =
 // member n). Modifiers: `.def(v)` declared default, `.stored(&C::IsXStored)` or
-// `.stored(false)`, `.map(colorIdents())` identifier map, `.wide()` UTF-16 string. `p.method("OnX")` declares an event.
+// `.stored(false)`, `.map(colorIdents())` identifier map, `.wide()` wide string. `p.method("OnX")` declares an event.
 // Extra entries ("Data" and the like) come from overriding DefineProperties (filer.h).
 #include <QByteArray>
 #include <QHash>
@@ -114,7 +114,7 @@ struct PropInfo {
     std::vector<QByteArray> valueNames;     // enumeration and set members by ordinal
     std::optional<int64_t> defaultValue;    // ordinal kinds only
     bool neverStored = false;
-    bool wide = false;  // strings: written as UTF-16 (tag 18) instead of 8-bit text
+    bool wide = false;  // strings: may hold text without a GBK form, then written as UTF-16 (tag 18)
     std::function<bool(const TPersistent&)> storedIf;
 
     // Accessors; an empty read or write function means the property lacks that accessor.
@@ -390,7 +390,7 @@ public:
     }
     // Integer values found in the map are written as identifiers.
     PropertyDecl& map(const IdentMap& idents) { info_.idents = &idents; return *this; }
-    // A wide (UTF-16) string property.
+    // A wide string property: 8-bit (GBK) bytes when every character has a GBK form, else UTF-16.
     PropertyDecl& wide() { info_.wide = true; return *this; }
 
 private:

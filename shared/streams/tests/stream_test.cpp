@@ -605,22 +605,33 @@ public:
 };
 }  // namespace
 
-TEST(Strings, AWideStringIsTag18WithItsUtf16CountAndReadsBack) {
+TEST(Strings, AWideStringIsStoredAsGbkBytesUnlessACharacterHasNoGbkForm) {
     ClassRegistry classes;
     classes.RegisterClass<TWideSample>();
-    TWideSample s;
-    s.Face = QStringLiteral("宋体A");
-    const QByteArray expected = StreamBuilder()
-                                    .header("TWideSample")
-                                    .str("Face")
-                                    .raw(hex("12 03000000 8B5B 534F 4100"))  // three UTF-16 units
-                                    .byte(0)
-                                    .byte(0)
-                                    .b;
-    EXPECT_EQ(WriteComponent(s).toHex(' '), expected.toHex(' '));
-    EXPECT_EQ(ReadComponentAs<TWideSample>(expected, classes)->Face, s.Face);
-    s.Face.clear();  // empty: left out like any string
-    EXPECT_EQ(WriteComponent(s), StreamBuilder().header("TWideSample").byte(0).byte(0).b);
+    const QString longText = QString(130, QChar(0x5B8B));  // 260 bytes once encoded
+    const struct {
+        const char* what;
+        QString face;
+        QByteArray value;
+    } cases[] = {
+        {"a GBK name is a short 8-bit string", QStringLiteral("宋体"), hex("06 04 CBCE CCE5")},
+        {"ASCII mixed in", QStringLiteral("宋体A"), hex("06 05 CBCE CCE5 41")},
+        {"256 bytes or more take the long tag", longText, hex("0C 04010000") + QByteArray("\xCB\xCE", 2).repeated(130)},
+        {"a character without a GBK form keeps UTF-16", QStringLiteral("宋\U00020000"),
+         hex("12 03000000 8B5B 40D8 00DC")},  // three UTF-16 units
+    };
+    for (const auto& c : cases) {
+        TWideSample s;
+        s.Face = c.face;
+        const QByteArray expected = StreamBuilder().header("TWideSample").str("Face").raw(c.value).byte(0).byte(0).b;
+        EXPECT_EQ(WriteComponent(s).toHex(' '), expected.toHex(' ')) << c.what;
+        EXPECT_EQ(ReadComponentAs<TWideSample>(expected, classes)->Face, c.face) << c.what;
+    }
+    // Files written with UTF-16 names before still read.
+    const QByteArray utf16 = StreamBuilder().header("TWideSample").str("Face").raw(hex("12 02000000 8B5B 534F")).byte(0).byte(0).b;
+    EXPECT_EQ(ReadComponentAs<TWideSample>(utf16, classes)->Face, QStringLiteral("宋体"));
+    TWideSample empty;  // empty: left out like any string
+    EXPECT_EQ(WriteComponent(empty), StreamBuilder().header("TWideSample").byte(0).byte(0).b);
 }
 
 TEST(Collections, ReorderPutsEveryItemInTheGivenOrderWithOneNoticeAndRefusesAnyOtherList) {

@@ -67,7 +67,7 @@ inline Bytes& initialSettings(Bytes& s) {
     s.str(p + "BiaoShuInfos").hex("0E 00");  // an empty collection is always written
     for (const char* font : {"ChapterFont.", "DocumentFont."}) {
         s.str(p + font + "Size").hex(kExt8);
-        s.str(p + font + "Name").hex("12 02000000 8B5B 534F");  // 宋体 in UTF-16
+        s.str(p + font + "Name").hex("06 04 CBCE CCE5");  // 宋体 as GBK bytes
     }
     s.str(p + "PageSetup.TopMargin").hex(kExt72);
     s.str(p + "PageSetup.BottomMargin").hex(kExt72);
