@@ -1,6 +1,7 @@
 #include "qmrtreedoc.h"
 
 #include <QFile>
+#include <cerrno>
 #include <QFileInfo>
 #include <vector>
 
@@ -85,8 +86,14 @@ void TDocFileItem::LoadDataFromFile(const QString& fileName) {
 void TDocFileItem::SaveDataToStream(QIODevice& stream) const {
     if (IsEmpty()) return;
     const QByteArrayView bytes = writtenView(data_);
-    if (stream.write(bytes.data(), bytes.size()) != bytes.size())
-        throw platform::UserError(QStringLiteral("Stream write error"));
+    errno = 0;
+    if (stream.write(bytes.data(), bytes.size()) == bytes.size()) return;
+    const int error = errno;
+    const auto* file = qobject_cast<const QFileDevice*>(&stream);
+    const QString reason = platform::writeFailureReason(error, file ? stream.errorString() : QString());
+    if (file && !file->fileName().isEmpty())
+        throw platform::UserError(QStringLiteral("不能写入文件“%1”。\n%2").arg(file->fileName(), reason));
+    throw platform::UserError(QStringLiteral("不能写入节点“%1”的资源文件。\n%2").arg(caption_, reason));
 }
 
 void TDocFileItem::SaveDataToFile(const QString& fileName) const {

@@ -130,6 +130,27 @@ TEST(SectionBytes, SaveDataToFileWritesTheBytesWithoutTheHeader) {
     EXPECT_THROW(item->SaveDataToFile(dir.filePath("no/such/out.rtf")), platform::UserError);
 }
 
+TEST(SectionBytes, AShortWriteToAStreamSaysInChineseWhichFileAndWhy) {
+    TQMRBiaoShu doc;
+    TDocFileItem* item = addSection(doc, QStringLiteral("投标函"), 0, kRtf);
+    QFile full(QStringLiteral("/dev/full"));  // every write fails: the disk is full
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    try {
+        item->SaveDataToStream(full);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::UserError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("不能写入文件“/dev/full”。\n磁盘空间不足"));
+    }
+    // A device without a file name is named by the section.
+    QBuffer closed;
+    try {
+        item->SaveDataToStream(closed);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::UserError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("不能写入节点“投标函”的资源文件。"))) << e.message().toStdString();
+    }
+}
+
 TEST(Sections, ChangesMarkTheDocumentModifiedAndAssignGivesNewItemsSharingTheBytes) {
     FixedToday today;
     TQMRBiaoShu doc;
