@@ -6,4 +6,4 @@ program=${1:-layoutpad}
 case "$program" in layoutpad|arrowgram|tenderkit) ;; *) echo "unknown program: $program" >&2; exit 2;; esac
 bash "$here/scripts/setup.sh"
 cmake --build "$here/build" --target "$program"
-exec "$here/build/$program/$program"
+exec "$here/build/bin/$program"
