@@ -185,6 +185,15 @@ public:
                 form_->GridEnter();
                 return true;
             }
+            // The row goes with its open editor: what was typed is committed first, so that
+            // closing the editor afterwards can't write it into the row that moves up.
+            if (k->key() == Qt::Key_Delete && (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+                auto* w = qobject_cast<QWidget*>(editor);
+                emit commitData(w);
+                emit closeEditor(w, QAbstractItemDelegate::NoHint);
+                form_->GridDeleteRow();
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(editor, event);
     }
@@ -207,6 +216,12 @@ QPixmap pagePicture(bool landscape) {
     for (int y = r.top() + 6; y < r.bottom() - 4; y += 4) p.drawLine(r.left() + 5, y, r.right() - 5, y);
     return pm;
 }
+
+// Password fields show an asterisk per character, as the document's password box does.
+const QString kAsteriskMask = QStringLiteral("lineedit-password-character: 42");
+
+// The font sizes the word processor takes; generation fails on any other.
+constexpr float kMinFontSize = 1, kMaxFontSize = 1638;
 
 QString cellText(const QTableWidget* grid, int row, int col) {
     const QTableWidgetItem* it = grid->item(row, col);
@@ -240,7 +255,7 @@ TFrmBaoshuSet::TFrmBaoshuSet(QWidget* parent, std::optional<QStringList> fontNam
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("确认"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TFrmBaoshuSet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(560, 440);
@@ -276,6 +291,7 @@ QWidget* TFrmBaoshuSet::buildOverview() {
     edtPassWord = new QLineEdit(page);
     // Masked wherever typed; Qt offers no copying out of a password field.
     edtPassWord->setEchoMode(QLineEdit::Password);
+    edtPassWord->setStyleSheet(kAsteriskMask);
     edtPassWord->setContextMenuPolicy(Qt::NoContextMenu);
     edtCreateDate = new QLineEdit(page);
     edtEditDate = new QLineEdit(page);
@@ -576,6 +592,29 @@ void TFrmBaoshuSet::StoreSettings(TBiaoShuInfo& info) {
     b.SetRemark(memRemark->toPlainText());
 }
 
+bool TFrmBaoshuSet::CheckFields() {
+    for (int which = 0; which < 2; ++which) {
+        QLineEdit* size = fonts[which].size;
+        const float points = TextToFloat2(size->text());
+        if (points >= kMinFontSize && points <= kMaxFontSize) continue;
+        const int page = which == 0 ? 1 : 2;
+        platform::MessageBox(QStringLiteral("“%1”页的字体“尺寸”必须在 %2 到 %3 之间。")
+                                 .arg(PageControl1->tabText(page))
+                                 .arg(double(kMinFontSize))
+                                 .arg(double(kMaxFontSize)),
+                             platform::MB_OK | platform::MB_ICONWARNING, this);
+        PageControl1->setCurrentIndex(page);
+        size->setFocus();
+        size->selectAll();
+        return false;
+    }
+    return true;
+}
+
+void TFrmBaoshuSet::accept() {
+    if (CheckFields()) QDialog::accept();
+}
+
 void TFrmBaoshuSet::ComboBox2Click() {
     const int i = ComboBox2->currentIndex();
     if (i < 0 || PaperTable()[i].code == kCustomPaper) return;
@@ -669,6 +708,7 @@ TFrm_PassWord::TFrm_PassWord(QWidget* parent) : QDialog(parent) {
     Edit2 = new QLineEdit(this);
     for (QLineEdit* e : {Edit1, Edit2}) {
         e->setEchoMode(QLineEdit::Password);
+        e->setStyleSheet(kAsteriskMask);
         e->setContextMenuPolicy(Qt::NoContextMenu);
     }
     form->addRow(QStringLiteral("密码"), Edit1);

@@ -63,6 +63,10 @@ public:
 
     void LoadSettings(const TBiaoShuInfo& info);
     void StoreSettings(TBiaoShuInfo& info);
+    // A font size the word processor would refuse: a warning naming the page and the field,
+    // which gets the focus; false then, and OK keeps the dialog open.
+    bool CheckFields();
+    void accept() override;
 
     // Handlers.
     void ComboBox2Click();

@@ -281,6 +281,7 @@ TFrm_Main::~TFrm_Main() {
         for (TQMRDocTreeView* tree : templet_->Trees()) {
             tree->OnEnter = nullptr;
             tree->OnMouseDown = nullptr;
+            tree->OnDragDrop = nullptr;
         }
         dockFrame_->removeEventFilter(this);
         grabber_->removeEventFilter(this);
@@ -515,6 +516,8 @@ void TFrm_Main::CreateDocTree() {
         TreeMouseDown(t, b, s, x, y);
     };
     mainTree_->OnRemovingSections = [this](TQMRDocTreeView* t, const std::vector<TDocFileItem*>& s) { TreeRemoving(t, s); };
+    // Dropped sections can make generation and the node commands possible without a focus change.
+    mainTree_->OnDragDrop = [this](TQMRDocTreeView*, QObject*, int, int) { UpdateActions(); };
     // The right button opens PopupMenu1 itself, after hit-testing.
     mainTree_->setContextMenuPolicy(Qt::PreventContextMenu);
     mainTree_->show();
@@ -530,6 +533,7 @@ bool TFrm_Main::OpenDocument(const QString& fileName) {
             const int answer =
                 platform::MessageBox(kDocumentQuestion, platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION, this);
             if (answer == platform::IDCANCEL) return false;
+            // Yes with a cancelled Save As keeps the document, as Cancel does: it was never saved.
             if (answer == platform::IDYES && !saveTree(mainTree_)) return false;
         }
     }
@@ -537,10 +541,20 @@ bool TFrm_Main::OpenDocument(const QString& fileName) {
     if (!name.isEmpty()) {
         const QString ext = extensionOf(name).toUpper();
         if (ext != QLatin1String(".DBK") && ext != QLatin1String(".DMK")) throw platform::UserError(kWrongType);
+        if (!QFileInfo(platform::resolveStoredName(name)).isFile())
+            throw platform::UserError(QStringLiteral("文件《%1》不存在！").arg(name));
     } else {
         name = TQMRDocTreeView::kNewDocumentName;
     }
-    mainTree_->SetTempletFile(templatePath_);
+    QString templet = templatePath_;
+    if (fileName.isEmpty() && !templet.isEmpty() &&
+        !QFileInfo(platform::resolveStoredName(templet)).isFile()) {
+        platform::ShowMessage(QStringLiteral("新建标书模板文件《%1》不存在！新标书从空白开始。")
+                                  .arg(platform::resolveStoredName(templet)),
+                              this);
+        templet.clear();
+    }
+    mainTree_->SetTempletFile(templet);
     mainTree_->SetDefaultInfo(&defaults_->BiaoShuInfo());
     mainTree_->SetFileName(name);
     mainTree_->setFocus();
@@ -650,6 +664,7 @@ bool TFrm_Main::SaveAll() {
 }
 
 void TFrm_Main::BiaoCreate() {
+    // The main tree, not the current one: it is the tree the generator walks.
     if (!mainTree_ || mainTree_->NodeCount() == 0) return;
     guarded([this] {
         if (!SaveSelectedSection()) return;
@@ -715,6 +730,7 @@ void TFrm_Main::buildTemplet() {
         TreeMouseDown(t, b, s, x, y);
     };
     h.OnRemovingSections = [this](TQMRDocTreeView* t, const std::vector<TDocFileItem*>& s) { TreeRemoving(t, s); };
+    h.OnDragDrop = [this](TQMRDocTreeView*, QObject*, int, int) { UpdateActions(); };
     h.OnFreeingTree = [this](TQMRDocTreeView* t) {
         if (currentTree_ == t) currentTree_ = mainTree_;
     };
@@ -820,6 +836,8 @@ bool TFrm_Main::eventFilter(QObject* watched, QEvent* event) {
 
 void TFrm_Main::SysSet() {
     guarded([this] {
+        // An unchecked template's tab goes: its open section's edits must count as its changes first.
+        if (!SaveSelectedSection()) return;
         if (EditTemplateList(templet_->SystemSet(), templet_->ListFileName(), this)) templet_->BuildTemplatePages();
     });
 }
@@ -875,9 +893,8 @@ bool TFrm_Main::StartProgram(const QString& name) {
 
 void TFrm_Main::loadTemplatePath() {
     TIniFile ini(SettingsFileName());
-    const QString path = ini.ReadString(kSettingsSection, kTemplateKey, QString());
-    // A template that is gone would make every new document fail.
-    templatePath_ = !path.isEmpty() && QFileInfo(platform::resolveStoredName(path)).isFile() ? path : QString();
+    // Kept even when the file is gone: each new document then says so and starts empty.
+    templatePath_ = ini.ReadString(kSettingsSection, kTemplateKey, QString());
 }
 
 QString TFrm_Main::SelectNewDocumentTemplate(const QString& path) {
@@ -912,9 +929,13 @@ void TFrm_Main::UpdateActions() {
     ActResEdit->setEnabled(true);
     ActBiaoCreate->setEnabled(mainTree_ && mainTree_->NodeCount() > 0);
     const bool haveTree = currentTree_ != nullptr;
-    for (QAction* a : {ActBiaoSave, ActBiaoSaveAs, ActAddNode, ActAddChild, ActDeleteNode, ActMoveUp, ActMoveDown,
-                       ActMovePrior, ActMoveNext})
-        a->setEnabled(haveTree);
+    for (QAction* a : {ActBiaoSave, ActBiaoSaveAs, ActAddNode}) a->setEnabled(haveTree);
+    ActAddChild->setEnabled(haveTree && currentTree_->CanAddChildNode());
+    ActDeleteNode->setEnabled(haveTree && currentTree_->CanDeleteSelectedNode());
+    ActMoveUp->setEnabled(haveTree && currentTree_->CanMoveNodeUp());
+    ActMoveDown->setEnabled(haveTree && currentTree_->CanMoveNodeDown());
+    ActMovePrior->setEnabled(haveTree && currentTree_->CanPromoteNode());
+    ActMoveNext->setEnabled(haveTree && currentTree_->CanDemoteNode());
     act_SaveAll->setEnabled(mainTree_ != nullptr);
     ActBiaoProperty->setEnabled(mainTree_ != nullptr);
 }
@@ -939,6 +960,7 @@ void TFrm_Main::TreeEnter(TQMRDocTreeView* tree) {
 
 void TFrm_Main::TreeMouseDown(TQMRDocTreeView* tree, Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
     if (button != Qt::RightButton || shift != Qt::NoModifier) return;
+    // The point belongs to the clicked tree, which need not be the current tree yet.
     QTreeWidgetItem* node = tree->itemAt(QPoint(x, y));
     if (!node) return;
     tree->setCurrentItem(node);

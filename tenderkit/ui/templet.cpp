@@ -214,6 +214,7 @@ bool TFrmTemplet::freePage(int index) {
         tree->OnEnter = nullptr;
         tree->OnMouseDown = nullptr;
         tree->OnRemovingSections = nullptr;
+        tree->OnDragDrop = nullptr;
     }
     QWidget* page = pgtTemplet_->widget(index);
     pgtTemplet_->removeTab(index);
@@ -255,6 +256,7 @@ bool TFrmTemplet::BuildTemplatePages() {
         tree->OnEnter = Handlers.OnEnter;
         tree->OnMouseDown = Handlers.OnMouseDown;
         tree->OnRemovingSections = Handlers.OnRemovingSections;
+        tree->OnDragDrop = Handlers.OnDragDrop;
         l->addWidget(tree);
         {
             QSignalBlocker block(pgtTemplet_);
@@ -328,6 +330,7 @@ TFrm_SystemSet::TFrm_SystemSet(TBSystemSet& list, const QString& fileName, QWidg
     ListView1 = new QListWidget(this);
     ListView1->setViewMode(QListView::ListMode);
     connect(ListView1, &QListWidget::itemClicked, this, [this] { ListView1Click(); });
+    connect(ListView1, &QListWidget::currentRowChanged, this, &TFrm_SystemSet::UpdateCommands);
     l->addWidget(ListView1);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确认"), QDialogButtonBox::ActionRole);
@@ -351,6 +354,14 @@ QListWidgetItem* TFrm_SystemSet::addEntry(const TSysSetItem& item) {
 void TFrm_SystemSet::FormShow() {
     ListView1->clear();
     for (int i = 0; i < list_.SysSets().Count(); ++i) addEntry(*list_.SysSets().Items(i));
+    UpdateCommands();
+}
+
+void TFrm_SystemSet::UpdateCommands() {
+    const int row = ListView1->currentItem() ? ListView1->currentRow() : -1;
+    ActDelete->setEnabled(row >= 0);
+    ActUp->setEnabled(row > 0);
+    ActDown->setEnabled(row >= 0 && row < ListView1->count() - 1);
 }
 
 void TFrm_SystemSet::ListView1Click() {
@@ -377,6 +388,7 @@ void TFrm_SystemSet::ActAddExecute() {
     item->FileName = stored;
     item->Selected = true;
     ListView1->setCurrentItem(addEntry(*item));
+    UpdateCommands();
 }
 
 void TFrm_SystemSet::ActDeleteExecute() {
@@ -387,6 +399,7 @@ void TFrm_SystemSet::ActDeleteExecute() {
         return;
     if (TSysSetItem* item = list_.SysSets().FindItemID(e->data(kIdRole).toInt())) list_.SysSets().Delete(item->Index());
     delete e;
+    UpdateCommands();
 }
 
 void TFrm_SystemSet::move(int step) {
@@ -401,6 +414,7 @@ void TFrm_SystemSet::move(int step) {
     ListView1->takeItem(row);
     ListView1->insertItem(to, e);
     ListView1->setCurrentItem(e);
+    UpdateCommands();
 }
 
 void TFrm_SystemSet::ActUpExecute() { move(-1); }

@@ -24,6 +24,7 @@ struct TreeHandlers {
     TTreeNotifyEvent OnEnter;
     TTreeMouseEvent OnMouseDown;
     TTreeSectionsEvent OnRemovingSections;
+    TTreeDragDropEvent OnDragDrop;
     // A tree is about to be freed: the host drops every reference to it.
     std::function<void(TQMRDocTreeView* tree)> OnFreeingTree;
 };
@@ -81,6 +82,8 @@ public:
     void ActDeleteExecute();
     void ActUpExecute();
     void ActDownExecute();
+    // Delete, up and down need a listed entry to act on (and a neighbour to move past).
+    void UpdateCommands();
 
     QListWidget* ListView1;
     QAction *ActAdd, *ActDelete, *ActUp, *ActDown;

@@ -183,9 +183,13 @@ void TFrm_WordEdit::OpenSection(TDocFileItem* item) {
     try {
         Document()->Range().InsertFile(temp.name());
     } catch (const wp::WordError& e) {
-        // Kept byte for byte: nothing shows and nothing is stored into it.
+        // Kept byte for byte: nothing shows and nothing is stored into it. The message names
+        // the temporary copy, which is gone by now: the user knows the section by its caption.
         emptyDocument();
-        showNotice(e.message());
+        const QString section = QStringLiteral("节点“%1”的资源文件").arg(item->Caption());
+        showNotice(QString(e.message())
+                       .replace(QStringLiteral("文件“%1”").arg(temp.name()), section)
+                       .replace(temp.name(), section));
         ActivateEditor();
         return;
     }

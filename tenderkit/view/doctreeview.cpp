@@ -49,6 +49,15 @@ int depthOf(const QTreeWidgetItem* node) {
     return depth;
 }
 
+int indexAmongSiblings(QTreeWidgetItem* node) {
+    QTreeWidgetItem* parent = node->parent();
+    return parent ? parent->indexOfChild(node) : node->treeWidget()->indexOfTopLevelItem(node);
+}
+
+int siblingCount(const QTreeWidgetItem* node) {
+    return node->parent() ? node->parent()->childCount() : node->treeWidget()->topLevelItemCount();
+}
+
 // Children first, then the node itself.
 void collectPostOrder(QTreeWidgetItem* node, std::vector<QTreeWidgetItem*>& out) {
     for (int i = 0; i < node->childCount(); ++i) collectPostOrder(node->child(i), out);
@@ -342,11 +351,14 @@ void TQMRDocTreeView::SaveAs(const QString& name) {
 
 // ---- node commands -----------------------------------------------------------------------------
 
+bool TQMRDocTreeView::CanAddChildNode(QTreeWidgetItem* node) const {
+    QTreeWidgetItem* parent = node ? node : currentItem();
+    return currentItem() && depthOf(parent) + 1 < kMaxSectionDepth;
+}
+
 void TQMRDocTreeView::AddChildNode(QTreeWidgetItem* node) {
-    QTreeWidgetItem* selected = currentItem();
-    if (!selected) return;
-    QTreeWidgetItem* parent = node ? node : selected;
-    if (depthOf(parent) + 1 >= kMaxSectionDepth) return;
+    if (!CanAddChildNode(node)) return;
+    QTreeWidgetItem* parent = node ? node : currentItem();
     TDocFileItem* item = doc_->DocFiles().Add();
     item->SetParentIndex(AbsoluteIndex(parent));
     item->SetCaption(kNewNodeText);
@@ -363,9 +375,11 @@ void TQMRDocTreeView::AddSiblingNode() {
     selectNode(newSectionNode(parent, kNewNodeText, item->ID()));
 }
 
+bool TQMRDocTreeView::CanDeleteSelectedNode() const { return currentItem() != nullptr; }
+
 void TQMRDocTreeView::DeleteSelectedNode() {
+    if (!CanDeleteSelectedNode()) return;
     QTreeWidgetItem* selected = currentItem();
-    if (!selected) return;
     if (isFirst_ && !selected->parent()) {
         platform::ShowMessage(QStringLiteral("不能删除文件名节点"), this);
         return;
@@ -410,44 +424,55 @@ void TQMRDocTreeView::moveNode(QTreeWidgetItem* node, QTreeWidgetItem* parent, i
     doc_->SetModified(true);
 }
 
-void TQMRDocTreeView::MoveNodeUp() {
+bool TQMRDocTreeView::CanMoveNodeUp() const {
     QTreeWidgetItem* node = currentItem();
-    if (!node) return;
-    QTreeWidgetItem* parent = node->parent();
-    const int i = parent ? parent->indexOfChild(node) : indexOfTopLevelItem(node);
-    if (i > 0) moveNode(node, parent, i - 1);
+    return node && indexAmongSiblings(node) > 0;
 }
 
-void TQMRDocTreeView::MoveNodeDown() {
+bool TQMRDocTreeView::CanMoveNodeDown() const {
     QTreeWidgetItem* node = currentItem();
-    if (!node) return;
-    QTreeWidgetItem* parent = node->parent();
-    const int i = parent ? parent->indexOfChild(node) : indexOfTopLevelItem(node);
-    const int count = parent ? parent->childCount() : topLevelItemCount();
-    if (i < count - 1) moveNode(node, parent, i + 1);  // right after its former next sibling
+    return node && indexAmongSiblings(node) < siblingCount(node) - 1;
 }
 
-void TQMRDocTreeView::PromoteNode() {
-    QTreeWidgetItem* node = currentItem();
-    if (!node || !node->parent()) return;
-    QTreeWidgetItem* parent = node->parent();
-    QTreeWidgetItem* grand = parent->parent();
-    const int at = grand ? grand->indexOfChild(parent) : indexOfTopLevelItem(parent);
-    moveNode(node, grand, at + 1);  // right after its former parent
-}
+bool TQMRDocTreeView::CanPromoteNode() const { return currentItem() && currentItem()->parent(); }
 
-void TQMRDocTreeView::DemoteNode() {
+bool TQMRDocTreeView::CanDemoteNode() const {
     QTreeWidgetItem* node = currentItem();
-    if (!node) return;
-    QTreeWidgetItem* parent = node->parent();
-    const int i = parent ? parent->indexOfChild(node) : indexOfTopLevelItem(node);
-    if (i <= 0) return;
-    QTreeWidgetItem* previous = parent ? parent->child(i - 1) : topLevelItem(i - 1);
+    if (!node) return false;
+    const int i = indexAmongSiblings(node);
+    if (i <= 0) return false;
+    const QTreeWidgetItem* previous = node->parent() ? node->parent()->child(i - 1) : topLevelItem(i - 1);
     // A subtree that would sink below the depth the reader accepts stays where it is.
     int height = 0;
     for (QTreeWidgetItemIterator it(node); *it && (*it == node || depthOf(*it) > depthOf(node)); ++it)
         height = std::max(height, depthOf(*it) - depthOf(node));
-    if (depthOf(previous) + 1 + height >= kMaxSectionDepth) return;
+    return depthOf(previous) + 1 + height < kMaxSectionDepth;
+}
+
+void TQMRDocTreeView::MoveNodeUp() {
+    if (!CanMoveNodeUp()) return;
+    QTreeWidgetItem* node = currentItem();
+    moveNode(node, node->parent(), indexAmongSiblings(node) - 1);
+}
+
+void TQMRDocTreeView::MoveNodeDown() {
+    if (!CanMoveNodeDown()) return;
+    QTreeWidgetItem* node = currentItem();
+    moveNode(node, node->parent(), indexAmongSiblings(node) + 1);  // right after its former next sibling
+}
+
+void TQMRDocTreeView::PromoteNode() {
+    if (!CanPromoteNode()) return;
+    QTreeWidgetItem* node = currentItem();
+    QTreeWidgetItem* parent = node->parent();
+    moveNode(node, parent->parent(), indexAmongSiblings(parent) + 1);  // right after its former parent
+}
+
+void TQMRDocTreeView::DemoteNode() {
+    if (!CanDemoteNode()) return;
+    QTreeWidgetItem* node = currentItem();
+    const int i = indexAmongSiblings(node);
+    QTreeWidgetItem* previous = node->parent() ? node->parent()->child(i - 1) : topLevelItem(i - 1);
     moveNode(node, previous, previous->childCount());
 }
 

@@ -70,6 +70,13 @@ public:
     void SaveAs(const QString& name = QString());
 
     // ---- node commands ----
+    // Whether each command would act on the current selection (the commands test the same).
+    bool CanAddChildNode(QTreeWidgetItem* node = nullptr) const;
+    bool CanDeleteSelectedNode() const;
+    bool CanMoveNodeUp() const;
+    bool CanMoveNodeDown() const;
+    bool CanPromoteNode() const;
+    bool CanDemoteNode() const;
     void AddChildNode(QTreeWidgetItem* node = nullptr);
     void AddSiblingNode();
     void DeleteSelectedNode();

@@ -1,5 +1,8 @@
 // The document settings dialog: conversions, the load/store round trip and the grid keys.
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QTabWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,6 +256,73 @@ TEST(SettingsDialog, CtrlDeleteMovesTheFollowingRowsUp) {
     dlg.GridDeleteRow();
     EXPECT_EQ(dlg.GridRowCount(), 2);
     EXPECT_EQ(g->item(0, 0)->text(), QString());
+}
+
+TEST(SettingsDialog, CtrlDeleteInAnOpenCellEditorCommitsItAndDeletesTheRow) {
+    TBiaoShuInfo info;
+    for (const char* n : {"{a}", "{b}", "{c}"}) info.AddVariable(QString::fromUtf8(n), {}, {});
+    TFrmBaoshuSet dlg(nullptr, kFonts);
+    dlg.LoadSettings(info);
+    dlg.show();
+    QTableWidget* g = dlg.StringGrid1;
+    g->setCurrentCell(1, 0);
+    g->editItem(g->item(1, 0));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (!editor) editor = g->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("{typed}"));
+    QKeyEvent ctrlDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+    QApplication::sendEvent(editor, &ctrlDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(g->indexWidget(g->model()->index(1, 0)), nullptr);  // the editor is closed
+    EXPECT_EQ(dlg.GridRowCount(), 8);
+    EXPECT_EQ(g->item(0, 0)->text(), QStringLiteral("{a}"));
+    EXPECT_EQ(g->item(1, 0)->text(), QStringLiteral("{c}"));  // the typed text went with its row
+    EXPECT_EQ(g->item(2, 0)->text(), QString());
+}
+
+TEST(SettingsDialog, AFontSizeTheWordProcessorRefusesKeepsTheDialogOpenOnItsField) {
+    const struct {
+        const char* chapter;
+        const char* document;
+        int page;  // -1: accepted
+    } cases[] = {
+        {"0", "10.5", 1},   {"1639", "9", 1},   {"0.004", "9", 1},  // rounds to 0
+        {"12", "2000", 2},  {"12", "", 2},      {"1", "1638", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chapter) + " / " + c.document);
+        Prompts prompts;
+        TBiaoShuInfo info;
+        TFrmBaoshuSet dlg(nullptr, kFonts);
+        dlg.LoadSettings(info);
+        dlg.PageControl1->setCurrentIndex(0);
+        dlg.fonts[0].size->setText(QString::fromUtf8(c.chapter));
+        dlg.fonts[1].size->setText(QString::fromUtf8(c.document));
+        dlg.accept();
+        if (c.page < 0) {
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_TRUE(prompts.p->asked.empty());
+            continue;
+        }
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        ASSERT_EQ(prompts.p->asked.size(), 1u);
+        const QString page = c.page == 1 ? QStringLiteral("“章节”") : QStringLiteral("“文档”");
+        EXPECT_TRUE(prompts.p->asked[0].text.contains(page)) << prompts.p->asked[0].text.toStdString();
+        EXPECT_TRUE(prompts.p->asked[0].text.contains(QStringLiteral("尺寸")));
+        EXPECT_EQ(dlg.PageControl1->currentIndex(), c.page);
+        EXPECT_EQ(dlg.focusWidget(), dlg.fonts[c.page - 1].size);
+    }
+}
+
+TEST(SettingsDialog, PasswordFieldsMaskWithAnAsterisk) {
+    TFrmBaoshuSet dlg(nullptr, kFonts);
+    TFrm_PassWord password;
+    for (QLineEdit* e : {dlg.edtPassWord, password.Edit1, password.Edit2}) {
+        e->setText(QStringLiteral("口令"));
+        e->ensurePolished();
+        EXPECT_EQ(e->displayText(), QStringLiteral("**"));
+    }
 }
 
 TEST(SettingsDialog, OverviewRoundTripsAndOkAlwaysReportsAChange) {

@@ -311,6 +311,11 @@ TEST_F(MainWindow, AnUnreadableSectionIsKeptByteForByte) {
     EXPECT_TRUE(edit->SectionUnreadable());
     EXPECT_TRUE(edit->UnreadableNotice->isVisible());
     EXPECT_TRUE(edit->UnreadableNotice->text().contains(QStringLiteral("原样保留")));
+    // The section is named by its caption, not by the temporary copy that was read.
+    EXPECT_TRUE(edit->UnreadableNotice->text().contains(QStringLiteral("节点“第1节”的资源文件是 Word 二进制格式的文档")))
+        << edit->UnreadableNotice->text().toStdString();
+    EXPECT_FALSE(edit->UnreadableNotice->text().contains(QStringLiteral("TempWord")));
+    edit->grab().save(QDir(QStringLiteral(TENDERKIT_PNG_DIR)).filePath(QStringLiteral("tenderkit_unreadable.png")));
     EXPECT_FALSE(main->ActResLink->isEnabled());
     EXPECT_FALSE(main->ActResDelete->isEnabled());
     EXPECT_FALSE(main->ActResSave->isEnabled());
@@ -455,13 +460,30 @@ TEST_F(MainWindow, OpeningAWrongFileTypeKeepsTheOpenDocument) {
         EXPECT_EQ(main->windowTitle(), good + QStringLiteral(" - ") + kTitle);
         EXPECT_EQ(main->RecentFiles()->CurFileName(), good);
     }
-    // A missing file changes nothing and says nothing.
+    // A missing file changes nothing and says so.
     prompts->asked.clear();
     tree()->SetModified(false);
     openName = file(QStringLiteral("无.DBK"));
     main->ActBiaoOpen->trigger();
     EXPECT_EQ(tree()->FileName(), good);
-    EXPECT_TRUE(prompts->asked.empty());
+    EXPECT_EQ(askedTexts(), QStringList{QStringLiteral("文件《%1》不存在！").arg(openName)});
+    EXPECT_EQ(main->RecentFiles()->CurFileName(), good);
+}
+
+TEST_F(MainWindow, ARecentFileThatIsGoneSaysSoAndKeepsTheOpenDocument) {
+    const QString a = makeDocument(QStringLiteral("甲.DBK"), {rtf(QStringLiteral("甲"))});
+    const QString b = makeDocument(QStringLiteral("乙.DBK"), {rtf(QStringLiteral("乙"))});
+    openName = a;
+    main->ActBiaoOpen->trigger();
+    openName = b;
+    main->ActBiaoOpen->trigger();
+    ASSERT_TRUE(QFile::remove(a));
+    main->RecentFiles()->Items().front()->trigger();
+    EXPECT_EQ(askedTexts(), QStringList{QStringLiteral("文件《%1》不存在！").arg(a)});
+    EXPECT_EQ(tree()->FileName(), b);
+    EXPECT_EQ(main->windowTitle(), b + QStringLiteral(" - ") + kTitle);
+    // The menu has already made the clicked file current, as it always does.
+    EXPECT_EQ(main->RecentFiles()->CurFileName(), a);
 }
 
 TEST_F(MainWindow, NewStoresTheSectionBeforeItAsksAndYesWithACancelledSaveAsIsCancel) {
@@ -614,14 +636,19 @@ TEST_F(MainWindow, TheNewDocumentTemplateIsKeptRelativeAndUsedWhileItExists) {
     EXPECT_EQ(shown, file(QStringLiteral("模板/标准.DMK")));
     EXPECT_EQ(main->NewDocumentTemplate(), QStringLiteral("模板/标准.DMK"));
 
-    // Read at start and given to new documents; a template that is gone is ignored.
+    // Read at start and given to new documents; a template that is gone says so, and the new
+    // document starts empty.
     TFrm_Main second(edit.get(), create.get());
     EXPECT_EQ(second.NewDocumentTemplate(), QStringLiteral("模板/标准.DMK"));
     ASSERT_TRUE(second.OpenDocument(QString()));
     EXPECT_EQ(second.MainTree()->QMRTreeDoc().DocFiles().Count(), 1);
     QFile::remove(file(QStringLiteral("模板/标准.DMK")));
     TFrm_Main third(edit.get(), create.get());
-    EXPECT_TRUE(third.NewDocumentTemplate().isEmpty());
+    prompts->asked.clear();
+    ASSERT_TRUE(third.OpenDocument(QString()));
+    EXPECT_EQ(third.MainTree()->QMRTreeDoc().DocFiles().Count(), 0);
+    EXPECT_EQ(askedTexts(), QStringList{QStringLiteral("新建标书模板文件《%1》不存在！新标书从空白开始。")
+                                            .arg(file(QStringLiteral("模板/标准.DMK")))});
 }
 
 TEST(AboutBox, ShowsTheSystemAndItsMemory) {
@@ -1023,4 +1050,99 @@ TEST_F(MainWindowTemplates, TheTemplateListCommandRebuildsTheTabsAndAFreedTreeLe
     main->ActSysSet->trigger();
     EXPECT_EQ(main->Templet()->Pages()->count(), 1);
     EXPECT_EQ(readFile(file(QStringLiteral("SystemSet.Dll"))), before);
+}
+
+// ---- commands that can't act are disabled ------------------------------------------------------
+
+TEST_F(MainWindow, NodeCommandsAreEnabledOnlyWhereTheCurrentNodeLetsThemAct) {
+    // Add child, delete, up, down, one level up, one level down.
+    const auto state = [&] {
+        QString out;
+        for (QAction* a : {main->ActAddChild, main->ActDeleteNode, main->ActMoveUp, main->ActMoveDown, main->ActMovePrior,
+                           main->ActMoveNext})
+            out += a->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return out.toStdString();
+    };
+    EXPECT_TRUE(main->ActAddNode->isEnabled());
+    EXPECT_EQ(state(), "000000");  // an empty document
+    addNode();
+    EXPECT_EQ(state(), "110000");  // the only node
+    addNode();
+    EXPECT_EQ(state(), "111001");  // the second of two
+    select(node(0));
+    EXPECT_EQ(state(), "110100");  // the first of two
+    select(node(1));
+    main->ActMoveNext->trigger();
+    EXPECT_EQ(state(), "110010");  // an only child
+    main->ActMovePrior->trigger();
+    EXPECT_EQ(state(), "111001");
+    select(node(0));
+    prompts->answers = {platform::IDYES, platform::IDYES};
+    main->ActDeleteNode->trigger();
+    main->ActDeleteNode->trigger();
+    EXPECT_EQ(tree()->NodeCount(), 0);
+    EXPECT_EQ(state(), "000000");
+}
+
+TEST_F(MainWindowTemplates, SectionsDroppedIntoAnEmptyDocumentEnableGenerationAtOnce) {
+    EXPECT_FALSE(main->ActBiaoCreate->isEnabled());
+    TQMRDocTreeView* road = templateTree(0);
+    road->setCurrentItem(road->NodeAt(0));
+    std::unique_ptr<QMimeData> data(road->DragData());
+    const QPoint below(20, tree()->viewport()->height() - 5);
+    QDragEnterEvent enter(below, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree()->viewport(), &enter);
+    QDropEvent drop(QPointF(below), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree()->viewport(), &drop);
+    ASSERT_GT(tree()->NodeCount(), 0);
+    EXPECT_TRUE(main->ActBiaoCreate->isEnabled());
+}
+
+TEST_F(MainWindowTemplates, UncheckingATemplateStoresItsOpenSectionAndAsksBeforeItsTabGoes) {
+    TQMRDocTreeView* bridgeTree = templateTree(1);
+    focus(bridgeTree);
+    bridgeTree->setCurrentItem(bridgeTree->NodeAt(0));
+    type(QStringLiteral("加高"));
+    EXPECT_FALSE(bridgeTree->IsModified());
+
+    // Cancel keeps the tab with the edit in it.
+    prompts->answers = {platform::IDCANCEL};
+    onModal<TFrm_SystemSet>([](TFrm_SystemSet* d) {
+        d->ListView1->setCurrentRow(1);  // Bridge
+        d->ListView1Click();
+        click(d, QStringLiteral("确认"));
+    });
+    main->ActSysSet->trigger();
+    EXPECT_EQ(askedTexts(), QStringList{kCloseQuestion});
+    ASSERT_EQ(main->Templet()->Pages()->count(), 2);
+    EXPECT_TRUE(bridgeTree->IsModified());
+
+    // Yes writes the template with the edit, then its tab goes.
+    prompts->answers = {platform::IDYES};
+    onModal<TFrm_SystemSet>([](TFrm_SystemSet* d) { click(d, QStringLiteral("确认")); });
+    main->ActSysSet->trigger();
+    EXPECT_EQ(main->Templet()->Pages()->count(), 1);
+    const std::unique_ptr<TQMRBiaoShu> saved = ReadBiaoShuFile(bridge);
+    ASSERT_EQ(saved->DocFiles().Count(), 1);
+    EXPECT_NE(saved->DocFiles().Items(0)->Data(), rtf(QStringLiteral("桥墩")));
+}
+
+// ---- the program folder ----------------------------------------------------------------------
+
+TEST_F(MainWindow, TheMenuStartsTheOtherProgramsFromTheFolderTheBuildPutsThemIn) {
+    const QString programs = QStringLiteral(SUITE_PROGRAM_DIR);
+    platform::setProgramFolder(programs);
+    QStringList launched;
+    main->Launch = [&](const QString& path) {
+        launched << path;
+        return true;
+    };
+    main->N21->trigger();
+    main->P3->trigger();
+    platform::setProgramFolder(folder_.path());
+    EXPECT_TRUE(prompts->asked.empty());
+    EXPECT_EQ(launched, (QStringList{programs + QStringLiteral("/arrowgram"), programs + QStringLiteral("/layoutpad")}));
+    for (const QString& path : launched) EXPECT_TRUE(QFileInfo(path).isExecutable()) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(programs + QStringLiteral("/tenderkit")).isExecutable());
+    EXPECT_TRUE(QFileInfo(programs + QStringLiteral("/Data")).isDir());
 }

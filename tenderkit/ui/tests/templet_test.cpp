@@ -1,6 +1,7 @@
 // The template browser and the template list dialog.
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -188,6 +189,29 @@ TEST_F(TempletTest, ADamagedListFileGivesAnEmptyListAndStaysUntouched) {
     EXPECT_TRUE(prompts->asked.empty());
 }
 
+TEST_F(TempletTest, ListDialogCommandsAreEnabledOnlyWithARowTheyCanActOn) {
+    writeList({{"Template/Road.DMK", true}, {"Template/Bridge.DMK", false}});
+    TFrmTemplet browser(nullptr, listFile);
+    TFrm_SystemSet dlg(browser.SystemSet(), listFile);
+    const auto enabled = [&] {
+        return std::vector<bool>{dlg.ActAdd->isEnabled(), dlg.ActDelete->isEnabled(), dlg.ActUp->isEnabled(),
+                                 dlg.ActDown->isEnabled()};
+    };
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));  // no row chosen yet
+    dlg.ListView1->setCurrentRow(0);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false, true}));
+    dlg.ListView1->setCurrentRow(1);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, true, false}));
+    prompts->answers = {platform::IDYES, platform::IDYES};
+    dlg.ActDeleteExecute();
+    ASSERT_EQ(dlg.ListView1->count(), 1);
+    dlg.ListView1->setCurrentRow(0);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, true, false, false}));  // a single row moves nowhere
+    dlg.ActDeleteExecute();
+    EXPECT_EQ(dlg.ListView1->count(), 0);
+    EXPECT_EQ(enabled(), (std::vector<bool>{true, false, false, false}));
+}
+
 TEST_F(TempletTest, ListDialogAddsChecksMovesDeletesAndWritesOnlyOnOk) {
     writeList({{"Template/Bridge.DMK", false}});
     TFrmTemplet browser(nullptr, listFile);
@@ -275,6 +299,7 @@ TEST_F(TempletTest, WindowsRenderWithChineseLabels) {
     TBiaoShuInfo info;
     info.AddVariable(QStringLiteral("{工程名称}"), QStringLiteral("项目的名称"), QStringLiteral("某某大桥"));
     info.BasicInfo().SetProjectName(QStringLiteral("某某大桥工程"));
+    info.BasicInfo().SetPassWord(QStringLiteral("口令"));
     TFrmBaoshuSet settings;
     settings.LoadSettings(info);
     settings.show();
@@ -283,6 +308,7 @@ TEST_F(TempletTest, WindowsRenderWithChineseLabels) {
         keep(settings, QStringLiteral("settings%1").arg(i));
     }
     TFrm_PassWord password;
+    password.Edit1->setText(QStringLiteral("abc"));
     keep(password, "password");
     TFrmTemplet browser(nullptr, listFile);
     browser.resize(260, 360);
