@@ -5,5 +5,6 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 program=${1:-layoutpad}
 case "$program" in layoutpad|arrowgram|tenderkit) ;; *) echo "unknown program: $program" >&2; exit 2;; esac
 bash "$here/scripts/setup.sh"
-cmake --build "$here/build" --target "$program"
+# All three: tenderkit starts the other two from the same program folder.
+cmake --build "$here/build" --target layoutpad arrowgram tenderkit
 exec "$here/build/bin/$program"
