@@ -1,8 +1,8 @@
 #include "qmrtreedoc.h"
 
 #include <QFile>
-#include <cerrno>
 #include <QFileInfo>
+#include <cerrno>
 #include <vector>
 
 #include "app.h"
