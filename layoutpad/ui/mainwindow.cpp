@@ -688,7 +688,14 @@ void TMainForm::attachPlan(TPlaneMap* plan) {
     plan->installEventFilter(this);
     plan->show();
     installDialogs(plan);
-    InstallLegendFactory(*plan);
+    InstallLegendFactory(*plan, [this] {
+        // The click that found the palette out of date is still being handled by the canvas:
+        // the pages are rebuilt, and the select tool taken, once it is over.
+        QMetaObject::invokeMethod(this, [this] {
+            platform::runGuarded([this] { BuildLegendPages(LegendPalette(), *ReadLegendLibrary()); }, this);
+            SelectToolOfActivePage();
+        }, Qt::QueuedConnection);
+    });
     MethodsPanel->SetShape(nullptr);
     StyleBars->ShowPen(plan->DefaultPen);
     StyleBars->ShowBrush(plan->DefaultBrush);
@@ -820,6 +827,9 @@ bool TMainForm::ClosePlan() {
     detachPlan();
     delete Plan;
     Plan = nullptr;
+    // The plan just closed is a recent file like any other now.
+    qppm_OpenFile->SetCurFileName(QString());
+    PlanFileName.clear();
     setWindowTitle(tr8(kApplicationTitle));
     UpdateStatus();
     repaintRulers();
