@@ -359,8 +359,9 @@ TEST_F(MainWindowTest, SaveCloseReopenFromRecentFilesGivesTheSameBytes) {
     window->act_FileClose->trigger();
     EXPECT_EQ(window->Plan, nullptr);
 
-    // site2 is current, so the menu lists site1; the ini keeps File0 = the current file.
-    ASSERT_EQ(window->qppm_OpenFile->Count(), 1);
+    // The plan just closed heads the menu, above site1; the ini keeps File0 = the current file.
+    ASSERT_EQ(window->qppm_OpenFile->Count(), 2);
+    EXPECT_EQ(window->qppm_OpenFile->Items().first()->FileName(), folder.filePath("site2.Plm"));
     TQOpenFileMenuItem* item = window->qppm_OpenFile->Items().last();
     EXPECT_EQ(item->FileName(), folder.filePath("site1.Plm"));
     item->trigger();
