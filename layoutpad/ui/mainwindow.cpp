@@ -842,7 +842,7 @@ bool TMainForm::ClosePlan() {
     PlanFileName.clear();
     setWindowTitle(tr8(kApplicationTitle));
     UpdateStatus();
-    repaintRulers();
+    CenterPlan();  // the scrolled area shrinks to the window
     UpdateActions();
     return true;
 }
@@ -953,7 +953,8 @@ void TMainForm::layoutContent() {
 void TMainForm::CenterPlan() {
     layoutContent();
     if (!Plan) {
-        content_->resize(ScrollBox1->viewport()->size());
+        // Nothing to scroll: the size the viewport has without scroll bars, so none stay.
+        content_->resize(ScrollBox1->maximumViewportSize());
         repaintRulers();
         return;
     }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
@@ -240,6 +241,9 @@ TEST_F(MainWindowTest, WithoutAPlanItsCommandsLookDisabled) {
         EXPECT_FALSE(b->isEnabled()) << what;
         EXPECT_EQ(inkOf(b), 0) << what;
     }
+    // Nothing is left to scroll to.
+    EXPECT_FALSE(window->ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(window->ScrollBox1->verticalScrollBar()->isVisible());
 
     for (int i : {2, 4}) {  // "设置", "图库管理"
         QToolButton* b = window->MenuButtons[i];
