@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,21 +33,42 @@ public:
         }
         struct B { int id; const char* label; QMessageBox::ButtonRole role; };
         std::vector<B> buttons;
+        // Closing the box answers `closed`: No, Cancel or OK.
+        int closed = IDOK;
         switch (p.flags & 0x0F) {
-            case MB_OKCANCEL: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
-            case MB_YESNOCANCEL: buttons = {{IDYES, "是(&Y)", QMessageBox::YesRole}, {IDNO, "否(&N)", QMessageBox::NoRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; break;
-            case MB_YESNO: buttons = {{IDYES, "是(&Y)", QMessageBox::YesRole}, {IDNO, "否(&N)", QMessageBox::NoRole}}; break;
+            case MB_OKCANCEL: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; closed = IDCANCEL; break;
+            case MB_YESNOCANCEL: buttons = {{IDYES, "是(&Y)", QMessageBox::YesRole}, {IDNO, "否(&N)", QMessageBox::NoRole}, {IDCANCEL, "取消", QMessageBox::RejectRole}}; closed = IDCANCEL; break;
+            case MB_YESNO: buttons = {{IDYES, "是(&Y)", QMessageBox::YesRole}, {IDNO, "否(&N)", QMessageBox::NoRole}}; closed = IDNO; break;
+            // One role for both keeps them in this order whatever the desktop's button layout.
+            case MB_NOOK: buttons = {{IDNO, "否(&N)", QMessageBox::ActionRole}, {IDOK, "确定", QMessageBox::ActionRole}}; closed = IDNO; break;
             default: buttons = {{IDOK, "确定", QMessageBox::AcceptRole}}; break;
         }
         std::vector<std::pair<QAbstractButton*, int>> ids;
-        for (const B& b : buttons) ids.emplace_back(box.addButton(QString::fromUtf8(b.label), b.role), b.id);
-        // Closing the box counts as the last button: No, Cancel or OK.
-        box.setEscapeButton(ids.back().first);
+        for (const B& b : buttons) {
+            ids.emplace_back(box.addButton(QString::fromUtf8(b.label), b.role), b.id);
+            if (b.id == closed) box.setEscapeButton(ids.back().first);
+        }
         box.setDefaultButton(static_cast<QPushButton*>(ids.front().first));
+        fitCaption(box);
         box.exec();
         for (const auto& [button, id] : ids)
             if (box.clickedButton() == button) return id;
-        return ids.back().second;
+        return closed;
+    }
+
+private:
+    // A short text would give a box narrower than its caption, which the window frame then
+    // cuts. The message box sizes itself, so the width goes in as a spacer of its layout.
+    static void fitCaption(QMessageBox& box) {
+        auto* grid = qobject_cast<QGridLayout*>(box.layout());
+        if (!grid || box.windowTitle().isEmpty()) return;
+        QFont bold = box.font();
+        bold.setBold(true);
+        // The frame's icon and its three buttons take about this much beside the caption.
+        constexpr int kFrameButtons = 160;
+        const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kFrameButtons;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
 };
 }  // namespace
@@ -95,7 +118,8 @@ int ScriptedPrompts::ask(const Prompt& prompt, QWidget*) {
         return a;
     }
     switch (prompt.flags & 0x0F) {
-        case MB_YESNO: return IDNO;
+        case MB_YESNO:
+        case MB_NOOK: return IDNO;
         case MB_YESNOCANCEL:
         case MB_OKCANCEL: return IDCANCEL;
         default: return IDOK;

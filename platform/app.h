@@ -27,8 +27,10 @@ QString findProgramFile(const QString& name);
 
 // ---- Message boxes -------------------------------------------------------------------------
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-// Button sets and answers carry the platform's values (MB_* and ID*).
-enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNOCANCEL = 3, MB_YESNO = 4,
+// Button sets and answers carry the platform's values (MB_* and ID*). MB_NOOK (No, then OK)
+// has no Windows value; the class library's message dialogs offer any set, and the legend
+// dialog's delete questions ask with this one.
+enum : unsigned { MB_OK = 0, MB_OKCANCEL = 1, MB_YESNOCANCEL = 3, MB_YESNO = 4, MB_NOOK = 7,
                   MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
                   MB_ICONINFORMATION = 0x40 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
@@ -39,8 +41,8 @@ struct Prompt {
     unsigned flags = MB_OK;
 };
 
-// Answers message boxes. The default shows a real modal box with Chinese standard buttons;
-// closing the box answers No, or Cancel where the box has one.
+// Answers message boxes. The default shows a real modal box with Chinese standard buttons, at
+// least as wide as its caption; closing the box answers No, or Cancel where the box has one.
 class PromptService {
 public:
     virtual ~PromptService() = default;

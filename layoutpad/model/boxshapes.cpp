@@ -29,10 +29,16 @@ TBoxMapCom::TBoxMapCom(TPlaneMapModel* AMap, std::span<const TPoint> Points)
     if (Points.empty()) return;
     const TPoint a = ScreenToMapPt(Points[0], false);
     const TPoint b = ScreenToMapPt(Points.size() > 1 ? Points[1] : Points[0], false);
-    BoxX1 = a.X;
-    BoxY1 = a.Y;
-    BoxX2 = b.X;
-    BoxY2 = b.Y;
+    SetBox(a.X, a.Y, b.X, b.Y);
+}
+
+bool TBoxMapCom::SetBox(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    if (!InMapRange(x1) || !InMapRange(y1) || !InMapRange(x2) || !InMapRange(y2)) return false;
+    BoxX1 = static_cast<int>(x1);
+    BoxY1 = static_cast<int>(y1);
+    BoxX2 = static_cast<int>(x2);
+    BoxY2 = static_cast<int>(y2);
+    return true;
 }
 
 TRect TBoxMapCom::PixelBox() const {
@@ -94,15 +100,16 @@ void TBoxMapCom::MoveHandle(int I, TPoint P) {
         if (!norm) return sel == 0 ? &f1 : &f2;
         return (sel == 0) == firstLow ? &f1 : &f2;
     };
+    int x1 = BoxX1, y1 = BoxY1, x2 = BoxX2, y2 = BoxY2;
     auto setX = [&](int sel) {
-        if (int* f = field(sel, BoxX1, BoxX2, x1Low_)) *f = q.X;
+        if (int* f = field(sel, x1, x2, x1Low_)) *f = q.X;
     };
     auto setY = [&](int sel) {
-        if (int* f = field(sel, BoxY1, BoxY2, y1Low_)) *f = q.Y;
+        if (int* f = field(sel, y1, y2, y1Low_)) *f = q.Y;
     };
     setX(h.xs);
     setY(h.ys);
-    DoChanged();
+    if (SetBox(x1, y1, x2, y2)) DoChanged();
 }
 
 void TBoxMapCom::BeginHandleDrag(int I) {
@@ -122,16 +129,13 @@ QString TBoxMapCom::SizeHint() const {
 
 void TBoxMapCom::TrackPoint(int, TPoint P) {
     const TPoint q = ScreenToMapPt(P, false);
-    BoxX2 = q.X;
-    BoxY2 = q.Y;
+    SetBox(BoxX1, BoxY1, q.X, q.Y);
     DoMapHint(SizeHint());
 }
 
 void TBoxMapCom::OffsetBy(TPoint D) {
-    BoxX1 += D.X;
-    BoxX2 += D.X;
-    BoxY1 += D.Y;
-    BoxY2 += D.Y;
+    // A move past what a plan can hold leaves the box where it is.
+    SetBox(int64_t(BoxX1) + D.X, int64_t(BoxY1) + D.Y, int64_t(BoxX2) + D.X, int64_t(BoxY2) + D.Y);
 }
 
 bool TBoxMapCom::HitOutline(TPoint P) const {
@@ -304,17 +308,20 @@ void TQMRRoundRectRangle::MoveHandle(int I, TPoint P) {
         return;
     }
     const TPoint q = ScreenToMapPt(P, true);
-    CornerWidth = std::clamp(4 * (q.X - Left()), 0, Right() - Left());
-    CornerHeight = std::clamp(4 * (q.Y - Top()), 0, Bottom() - Top());
+    // Within the box, and within what the plan reader takes.
+    auto corner = [](int64_t v, int64_t side) {
+        return static_cast<int>(std::clamp<int64_t>(v, 0, std::min<int64_t>(side, kMaxMapValue)));
+    };
+    CornerWidth = corner(4 * (int64_t(q.X) - Left()), int64_t(Right()) - Left());
+    CornerHeight = corner(4 * (int64_t(q.Y) - Top()), int64_t(Bottom()) - Top());
     DoChanged();
 }
 
 void TQMRRoundRectRangle::TrackPoint(int Index, TPoint P) {
     const TPoint q = ScreenToMapPt(P, false);
-    BoxX2 = q.X;
-    BoxY2 = q.Y;
-    CornerWidth = std::abs(BoxX1 - BoxX2) / 4;
-    CornerHeight = std::abs(BoxY1 - BoxY2) / 4;
+    SetBox(BoxX1, BoxY1, q.X, q.Y);
+    CornerWidth = static_cast<int>(std::abs(int64_t(BoxX1) - BoxX2) / 4);
+    CornerHeight = static_cast<int>(std::abs(int64_t(BoxY1) - BoxY2) / 4);
     (void)Index;
     DoMapHint(SizeHint());
 }

@@ -11,7 +11,10 @@ class TBoxMapCom : public TQmrMapCom {
 public:
     TBoxMapCom(TPlaneMapModel* AMap, std::span<const TPoint> Points);
 
-    int BoxX1 = 0, BoxY1 = 0, BoxX2 = 0, BoxY2 = 0;
+    // The corners as entered: (BoxX1, BoxY1) and (BoxX2, BoxY2).
+    TRect Box() const { return {BoxX1, BoxY1, BoxX2, BoxY2}; }
+    // Refuses (false, nothing changes) corners the plan reader would refuse.
+    bool SetBox(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
     int Left() const { return std::min(BoxX1, BoxX2); }
     int Top() const { return std::min(BoxY1, BoxY2); }
     int Right() const { return std::max(BoxX1, BoxX2); }
@@ -36,6 +39,7 @@ public:
     QString SizeHint() const;
 
 protected:
+    int BoxX1 = 0, BoxY1 = 0, BoxX2 = 0, BoxY2 = 0;
     virtual QString HintLabelX() const = 0;
     virtual QString HintLabelY() const = 0;
     // True when handles 0-7 sit on Left, Top, Right, Bottom instead of the corners as entered.

@@ -77,13 +77,19 @@ QImage LegendThumbnail(const streams::TPicture& picture, int size) {
     return out;
 }
 
-void InstallLegendFactory(TPlaneMapModel& map) {
-    map.LegendFactory = [](TPlaneMapModel* m, int mapID,
-                           std::span<const TPoint> points) -> std::unique_ptr<TQmrMapCom> {
+void InstallLegendFactory(TPlaneMapModel& map, std::function<void()> symbolGone) {
+    map.LegendFactory = [symbolGone](TPlaneMapModel* m, int mapID,
+                                     std::span<const TPoint> points) -> std::unique_ptr<TQmrMapCom> {
         try {
             const auto library = ReadLegendLibrary();
             const int index = mapID - 1000;
-            if (index < 0 || index >= library->Legends.Count()) return nullptr;
+            if (index < 0 || index >= library->Legends.Count()) {
+                platform::MessageBox(
+                    QStringLiteral("图库中已没有这个图例（可能已被删除），图例页将按图库重新生成。"),
+                    platform::MB_OK | platform::MB_ICONWARNING);
+                if (symbolGone) symbolGone();
+                return nullptr;
+            }
             const auto symbol = LegendPlanGraphic(library->Legends.Items(index)->Picture);
             return std::make_unique<TQmrPicture>(m, points, symbol.get());
         } catch (const platform::UserError& e) {

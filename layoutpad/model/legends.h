@@ -4,6 +4,7 @@
 // identity (palette buttons carry index + 1000).
 #include <QImage>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "metadata.h"
@@ -80,7 +81,8 @@ QImage LegendThumbnail(const streams::TPicture& picture, int size = 16);
 
 // Installs the canvas's legend path: a tool code of 1000 or more reads the library again and
 // places symbol (code - 1000) as a picture shape of its natural size. A symbol gone from the
-// library makes no shape; a damaged library shows the reader's message and makes none.
-void InstallLegendFactory(TPlaneMapModel& map);
+// library makes no shape: the user is told and symbolGone runs (the palette is out of date).
+// A damaged library shows the reader's message and makes none.
+void InstallLegendFactory(TPlaneMapModel& map, std::function<void()> symbolGone = {});
 
 }  // namespace layoutpad

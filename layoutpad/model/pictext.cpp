@@ -15,11 +15,7 @@ namespace {
 // Saving puts a box's first corner at its upper left, in the shape itself.
 void normaliseCorners(const TBoxMapCom& box) {
     auto& b = const_cast<TBoxMapCom&>(box);
-    const int l = b.Left(), t = b.Top(), r = b.Right(), btm = b.Bottom();
-    b.BoxX1 = l;
-    b.BoxY1 = t;
-    b.BoxX2 = r;
-    b.BoxY2 = btm;
+    b.SetBox(b.Left(), b.Top(), b.Right(), b.Bottom());
 }
 
 bool readFlag16(QIODevice& s, bool& v) {
@@ -58,8 +54,7 @@ TQmrPicture::TQmrPicture(TPlaneMapModel* AMap, std::span<const TPoint> Points,
         Picture = symbol->Clone();
         if (!Points.empty()) {
             const TPoint far = ScreenToMapPt(Points[0] + TPoint{symbol->Width(), symbol->Height()}, false);
-            BoxX2 = far.X;
-            BoxY2 = far.Y;
+            SetBox(BoxX1, BoxY1, far.X, far.Y);
         }
         ShowOutRect = false;
     }

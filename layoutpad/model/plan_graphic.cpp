@@ -71,8 +71,21 @@ std::unique_ptr<TPlanGraphic> TPlanGraphic::FromBytes(const QString& className, 
     return g;
 }
 
+std::unique_ptr<TPlanGraphic> TPlanGraphic::Unknown(QByteArray storedName, QByteArray bytes) {
+    auto g = std::make_unique<TPlanGraphic>();
+    g->className_ = gbk::decode(storedName);
+    g->storedName_ = std::move(storedName);
+    g->bytes_ = std::move(bytes);
+    return g;
+}
+
+QByteArray TPlanGraphic::StoredName() const {
+    return storedName_.isEmpty() ? gbk::encode(className_) : storedName_;
+}
+
 TPlanGraphic::TPlanGraphic(const TPlanGraphic& other)
-    : className_(other.className_), bytes_(other.bytes_), size_(other.size_), metafileSize_(other.metafileSize_) {}
+    : className_(other.className_), storedName_(other.storedName_), bytes_(other.bytes_),
+      size_(other.size_), metafileSize_(other.metafileSize_) {}
 
 std::unique_ptr<TPlanGraphic> TPlanGraphic::FromFile(const QString& fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
@@ -205,7 +218,7 @@ void WriteGraphic(QIODevice& out, const TPlanGraphic* g) {
         out.write("\0", 1);
         return;
     }
-    const QByteArray name = gbk::encode(g->ClassName());
+    const QByteArray name = g->StoredName();
     const char n = static_cast<char>(name.size());
     out.write(&n, 1);
     out.write(name);
@@ -225,7 +238,6 @@ bool ReadGraphic(QIODevice& in, std::unique_ptr<TPlanGraphic>& graphic) {
     const QByteArray rawName = in.read(n);
     if (rawName.size() != n) return false;
     const QString name = gbk::decode(rawName);
-    if (!TPlanGraphic::IsKnownClass(name)) return false;
     char sz[4];
     if (in.read(sz, 4) != 4) return false;
     const qint32 size = qFromLittleEndian<qint32>(sz);
@@ -233,7 +245,8 @@ bool ReadGraphic(QIODevice& in, std::unique_ptr<TPlanGraphic>& graphic) {
     if (!in.isSequential() && size > in.size() - in.pos()) return false;
     const QByteArray bytes = in.read(size);
     if (bytes.size() != size) return false;
-    graphic = TPlanGraphic::FromBytes(name, bytes);
+    graphic = TPlanGraphic::IsKnownClass(name) ? TPlanGraphic::FromBytes(name, bytes)
+                                               : TPlanGraphic::Unknown(rawName, bytes);
     return true;
 }
 

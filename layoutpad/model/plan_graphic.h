@@ -25,11 +25,16 @@ public:
     // bytes that are not such a picture throw platform::UserError. Empty bytes give an empty
     // graphic of that class. Nothing is decoded until the picture is drawn.
     static std::unique_ptr<TPlanGraphic> FromBytes(const QString& className, QByteArray bytes);
+    // A graphic of a class this program does not know: its stored name and bytes are kept
+    // and written back as they were, and it draws nothing.
+    static std::unique_ptr<TPlanGraphic> Unknown(QByteArray storedName, QByteArray bytes);
     // Picks the class by the file's extension (bmp, ico, jpg/jpeg, wmf/emf).
     static std::unique_ptr<TPlanGraphic> FromFile(const QString& fileName);
     static bool IsKnownClass(const QString& className);
 
     QString ClassName() const { return className_; }
+    // The class name as the record stores it.
+    QByteArray StoredName() const;
     const QByteArray& Bytes() const { return bytes_; }
     // The whole picture at its own size; null for metafiles and empty graphics.
     QImage Image() const { return Part(QRect(QPoint(), size_), size_); }
@@ -48,6 +53,7 @@ public:
 
 private:
     QString className_;
+    QByteArray storedName_;  // the name's bytes, for a class that is not known
     QByteArray bytes_;
     QSize size_{0, 0};  // from the picture's header
     QSize metafileSize_;  // valid for a metafile that plays
@@ -59,8 +65,9 @@ private:
 // Graphic sub-record: name length byte, class name, int32 size and the graphic's bytes; a
 // zero length byte alone for no graphic.
 void WriteGraphic(QIODevice& out, const TPlanGraphic* graphic);
-// False for a damaged record (unknown class, name over 63 bytes, absurd size, short data);
-// graphic bytes their class cannot read throw platform::UserError with the class's message.
+// False for a damaged record (name over 63 bytes, absurd size, short data); a class it does
+// not know gives a graphic that keeps its bytes and draws nothing. Graphic bytes a known class
+// cannot read throw platform::UserError with the class's message.
 bool ReadGraphic(QIODevice& in, std::unique_ptr<TPlanGraphic>& graphic);
 
 }  // namespace layoutpad

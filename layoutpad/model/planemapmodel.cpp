@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "rounding.h"
+#include "streamio.h"
 
 namespace layoutpad {
 
@@ -276,7 +277,11 @@ float TPlaneMapModel::PixelsPerMapUnit() const {
 
 TPoint TPlaneMapModel::ScreenToMap(TPoint P) const {
     const double k = PixelsPerMapUnit();
-    return {static_cast<int>(Round((P.X - OriginX) / k)), static_cast<int>(Round((P.Y - OriginY) / k))};
+    // At a large scale a pixel lies beyond what a plan holds: it is taken at the edge.
+    auto map = [k](double v) {
+        return static_cast<int>(Round(std::clamp<double>(v / k, -kMaxMapValue, kMaxMapValue)));
+    };
+    return {map(double(P.X) - OriginX), map(double(P.Y) - OriginY)};
 }
 
 TPoint TPlaneMapModel::MapToScreen(TPoint M) const {

@@ -194,6 +194,9 @@ void TQmrChainShape::AddPoint(TPoint P) {
 }
 
 void TQmrChainShape::OffsetBy(TPoint D) {
+    // A move past what a plan can hold leaves the chain where it is.
+    for (TPoint p : UsedPoints())
+        if (!InMapRange(int64_t(p.X) + D.X) || !InMapRange(int64_t(p.Y) + D.Y)) return;
     for (int i = 0; i < PointCount; ++i) Points[size_t(i)] = Points[size_t(i)] + D;
 }
 

@@ -21,6 +21,8 @@ bool ReadSingle(QIODevice& s, float& v);
 // size), so sums and differences of two of them never overflow.
 constexpr int32_t kMaxMapValue = 1 << 29;
 bool ReadMapInt32(QIODevice& s, int32_t& v);
+// Whether the reader takes the value as a coordinate or length; the shapes refuse any other.
+constexpr bool InMapRange(int64_t v) { return v >= -kMaxMapValue && v <= kMaxMapValue; }
 // Font sizes the platform's font dialog offers at the most.
 constexpr int32_t kMaxFontSize = 1638;
 

@@ -26,8 +26,8 @@ TPoint TQmrTaDiao::RotateAboutBase(TPoint P, float theta) const {
 
 void TQmrTaDiao::CalcGeometry() {
     const int bx = BasePoint.X, by = BasePoint.Y;
-    const int R = JibLength, C = CounterweightOffset, W = BaseWidth, H = BaseDepth,
-              S = CounterweightSize;
+    const int R = jibLength_, C = counterweightOffset_, W = baseWidth_, H = baseDepth_,
+              S = counterweightSize_;
     auto& p = GeometryPoints;
     p[0] = {bx - W / 2, by - H / 2};
     p[1] = {bx + W / 2, by - H / 2};
@@ -40,11 +40,11 @@ void TQmrTaDiao::CalcGeometry() {
     p[8] = {bx - C + S / 2, by + S / 4};
     p[9] = {bx - C + S / 2, by - S / 4};
     p[10] = {bx + R, by};
-    const float theta = static_cast<float>(JibAngle * M_PI / 1800);
+    const float theta = static_cast<float>(jibAngle_ * M_PI / 1800);
     for (int k = 4; k <= 10; ++k) p[k] = RotateAboutBase(p[k], theta);
     p[11] = {bx - R, by - R};
     p[12] = {bx + R, by + R};
-    const double f1 = (JibAngle - SwingCcw) * M_PI / 1800, f2 = (JibAngle + SwingCw) * M_PI / 1800;
+    const double f1 = (jibAngle_ - swingCcw_) * M_PI / 1800, f2 = (jibAngle_ + swingCw_) * M_PI / 1800;
     p[13] = {static_cast<int>(Round(bx + R * std::cos(f1))), static_cast<int>(Round(by + R * std::sin(f1)))};
     p[14] = {static_cast<int>(Round(bx + R * std::cos(f2))), static_cast<int>(Round(by + R * std::sin(f2)))};
 }
@@ -101,28 +101,40 @@ void TQmrTaDiao::MoveHandle(int I, TPoint P) {
     const TPoint M = ScreenToMapPt(P, true);
     const TPoint B = BasePoint;
     if (I == 0) {
-        const double dx = M.X - B.X, dy = M.Y - B.Y;
-        JibLength = static_cast<int>(Round(std::sqrt(dx * dx + dy * dy)));
-        JibAngle = PointAngle(B, M, JibAngle);
+        const double dx = double(M.X) - B.X, dy = double(M.Y) - B.Y;
+        // A jib longer than a plan can hold stays as it was, in length and direction.
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (length <= kMaxParameter && SetJibLength(static_cast<int>(Round(length))))
+            SetJibAngle(PointAngle(B, M, jibAngle_));
     } else if (I == 1) {
-        SwingCcw = JibAngle - PointAngle(B, M, JibAngle - SwingCcw);
+        SetSwingCcw(jibAngle_ - PointAngle(B, M, jibAngle_ - swingCcw_));
     } else if (I == 2) {
-        SwingCw = PointAngle(B, M, JibAngle + SwingCw) - JibAngle;
+        SetSwingCw(PointAngle(B, M, jibAngle_ + swingCw_) - jibAngle_);
     }
     CalcGeometry();
-    DoMapHint(QStringLiteral("塔吊臂长度：%1m").arg(Round(JibLength / 10000.0)));
+    DoMapHint(QStringLiteral("塔吊臂长度：%1m").arg(Round(jibLength_ / 10000.0)));
+}
+
+bool TQmrTaDiao::setParameter(int& field, int64_t v) {
+    if (v < -kMaxParameter || v > kMaxParameter) return false;
+    field = static_cast<int>(v);
+    CalcGeometry();
+    return true;
 }
 
 void TQmrTaDiao::OffsetBy(TPoint D) {
-    BasePoint = BasePoint + D;
+    // A move past what a plan can hold leaves the crane where it is.
+    const int64_t x = int64_t(BasePoint.X) + D.X, y = int64_t(BasePoint.Y) + D.Y;
+    if (!InMapRange(x) || !InMapRange(y)) return;
+    BasePoint = {static_cast<int>(x), static_cast<int>(y)};
     CalcGeometry();
 }
 
 void TQmrTaDiao::SaveToStream(QIODevice& s) const {
     TQmrMapCom::SaveToStream(s);
     WritePen(s, Pen);
-    for (int v : {JibLength, CounterweightOffset, JibAngle, BaseWidth, BaseDepth, CounterweightSize,
-                  SwingCcw, SwingCw})
+    for (int v : {jibLength_, counterweightOffset_, jibAngle_, baseWidth_, baseDepth_, counterweightSize_,
+                  swingCcw_, swingCw_})
         WriteInt32(s, v);
 }
 
@@ -131,15 +143,15 @@ bool TQmrTaDiao::LoadFromStream(QIODevice& s) {
     // Lengths and angles are bounded so that the crane's geometry stays within 32 bits.
     int32_t v[8];
     for (int32_t& x : v)
-        if (!ReadMapInt32(s, x) || x < -kMaxMapValue / 4 || x > kMaxMapValue / 4) return false;
-    JibLength = v[0];
-    CounterweightOffset = v[1];
-    JibAngle = v[2];
-    BaseWidth = v[3];
-    BaseDepth = v[4];
-    CounterweightSize = v[5];
-    SwingCcw = v[6];
-    SwingCw = v[7];
+        if (!ReadMapInt32(s, x) || x < -kMaxParameter || x > kMaxParameter) return false;
+    jibLength_ = v[0];
+    counterweightOffset_ = v[1];
+    jibAngle_ = v[2];
+    baseWidth_ = v[3];
+    baseDepth_ = v[4];
+    counterweightSize_ = v[5];
+    swingCcw_ = v[6];
+    swingCw_ = v[7];
     // Hit tests and handles need the geometry before the first paint.
     CalcGeometry();
     return true;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "mapcom.h"
+#include "streamio.h"
 
 namespace layoutpad {
 
@@ -15,14 +16,27 @@ public:
     // P0..P3 base, P4..P7 counterweight, P8/P9 jib root, P10 jib tip, P11/P12 the swing
     // circle's square, P13/P14 the swing arc's ends (map units).
     std::array<TPoint, 15> GeometryPoints{};
-    int JibLength = 300000;
-    int CounterweightOffset = 80000;
-    int JibAngle = 3150;
-    int BaseWidth = 60000;
-    int BaseDepth = 40000;
-    int CounterweightSize = 30000;
-    int SwingCcw = 450;
-    int SwingCw = 450;
+
+    // The eight parameters. Each lies within +-kMaxParameter, as the plan reader requires
+    // (the geometry then stays within 32 bits); a setter refuses (false) any other value and
+    // keeps the old one.
+    static constexpr int kMaxParameter = kMaxMapValue / 4;
+    int JibLength() const { return jibLength_; }
+    int CounterweightOffset() const { return counterweightOffset_; }
+    int JibAngle() const { return jibAngle_; }
+    int BaseWidth() const { return baseWidth_; }
+    int BaseDepth() const { return baseDepth_; }
+    int CounterweightSize() const { return counterweightSize_; }
+    int SwingCcw() const { return swingCcw_; }
+    int SwingCw() const { return swingCw_; }
+    bool SetJibLength(int v) { return setParameter(jibLength_, v); }
+    bool SetCounterweightOffset(int v) { return setParameter(counterweightOffset_, v); }
+    bool SetJibAngle(int v) { return setParameter(jibAngle_, v); }
+    bool SetBaseWidth(int v) { return setParameter(baseWidth_, v); }
+    bool SetBaseDepth(int v) { return setParameter(baseDepth_, v); }
+    bool SetCounterweightSize(int v) { return setParameter(counterweightSize_, v); }
+    bool SetSwingCcw(int v) { return setParameter(swingCcw_, v); }
+    bool SetSwingCw(int v) { return setParameter(swingCw_, v); }
 
     void CalcGeometry();
 
@@ -45,6 +59,15 @@ public:
 
 private:
     TPoint RotateAboutBase(TPoint P, float theta) const;
+    bool setParameter(int& field, int64_t v);
+    int jibLength_ = 300000;
+    int counterweightOffset_ = 80000;
+    int jibAngle_ = 3150;
+    int baseWidth_ = 60000;
+    int baseDepth_ = 40000;
+    int counterweightSize_ = 30000;
+    int swingCcw_ = 450;
+    int swingCw_ = 450;
 };
 
 void RegisterTowerCrane(TPlaneMapModel& map);

@@ -98,6 +98,7 @@ Tfra_EditPenProperty::Tfra_EditPenProperty(QWidget* parent) : QWidget(parent) {
     auto* widthRow = new QHBoxLayout;
     widthRow->addWidget(new QLabel(u8("线条宽度："), this));
     ud_PenWidth = new TUpDown(1, 50, this);
+    ud_PenWidth->AcceptTyping();
     ud_PenWidth->setMinimumWidth(60);
     widthRow->addWidget(ud_PenWidth);
     widthRow->addWidget(new QLabel(u8("（象素）"), this));

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -38,9 +39,9 @@ void showError(const QString& text, QWidget* parent) {
     platform::MessageBox(text, platform::MB_OK | platform::MB_ICONERROR, parent);
 }
 
-// The destructive questions: an error box whose OK goes ahead.
+// The destructive questions: an error box with No and OK; only OK goes ahead.
 bool confirmDelete(const char* text, QWidget* parent) {
-    return platform::MessageBox(tr8(text), platform::MB_OKCANCEL | platform::MB_ICONERROR, parent) ==
+    return platform::MessageBox(tr8(text), platform::MB_NOOK | platform::MB_ICONERROR, parent) ==
            platform::IDOK;
 }
 
@@ -318,10 +319,23 @@ Tfrm_EditLegends::Tfrm_EditLegends(TLegendFiles& library, QWidget* parent) : QDi
     updateButtons();
     ltb_Pages->setFocus();
 
+    // A selection moves by mouse, arrow keys or type-ahead alike: every move of either list's
+    // current entry shows and enables what belongs to it.
     connect(ltb_Pages, &QListWidget::itemPressed, this,
             [this](QListWidgetItem* it) { ClickPage(ltb_Pages->row(it)); });
+    connect(ltb_Pages, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!filling_) ClickPage(row);
+    });
     connect(ltb_Legends, &QTreeWidget::itemPressed, this,
             [this](QTreeWidgetItem* it) { ClickSymbol(ltb_Legends->indexOfTopLevelItem(it)); });
+    connect(ltb_Legends, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (filling_) return;
+        pagesActive_ = false;
+        updateButtons();
+    });
+    // Tabbing into a list makes it the one the buttons act on.
+    ltb_Pages->installEventFilter(this);
+    ltb_Legends->installEventFilter(this);
     ltb_Pages->CanDrop = [this](int row) { return CanDropOnPage(row); };
     ltb_Pages->Dropped = [this](int row) { DropOnPage(row); };
     connect(btn_Add, &QPushButton::clicked, this, &Tfrm_EditLegends::add);
@@ -335,7 +349,10 @@ Tfrm_EditLegends::Tfrm_EditLegends(TLegendFiles& library, QWidget* parent) : QDi
 
 void Tfrm_EditLegends::ClickPage(int index) {
     pagesActive_ = true;
-    ltb_Pages->setCurrentRow(index);
+    {
+        const QScopedValueRollback<bool> filling(filling_, true);
+        ltb_Pages->setCurrentRow(index);
+    }
     ltb_Pages->setFocus();
     showSymbols();
     updateButtons();
@@ -343,9 +360,20 @@ void Tfrm_EditLegends::ClickPage(int index) {
 
 void Tfrm_EditLegends::ClickSymbol(int row) {
     pagesActive_ = false;
-    selectRow(row);
+    {
+        const QScopedValueRollback<bool> filling(filling_, true);
+        selectRow(row);
+    }
     ltb_Legends->setFocus();
     updateButtons();
+}
+
+bool Tfrm_EditLegends::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::FocusIn && (watched == ltb_Pages || watched == ltb_Legends)) {
+        pagesActive_ = watched == ltb_Pages;
+        updateButtons();
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 int Tfrm_EditLegends::SymbolOfRow(int row) const {
@@ -360,6 +388,7 @@ void Tfrm_EditLegends::selectRow(int row) {
 }
 
 void Tfrm_EditLegends::showSymbols() {
+    const QScopedValueRollback<bool> filling(filling_, true);
     ltb_Legends->clear();
     const int k = ltb_Pages->currentRow();
     if (k < 0) return;
@@ -418,6 +447,7 @@ void Tfrm_EditLegends::add() {
             if (ltb_Pages->item(i)->text().compare(name, Qt::CaseInsensitive) == 0) at = i;
         if (at < 0) {
             at = ltb_Pages->count() - 1;
+            const QScopedValueRollback<bool> filling(filling_, true);
             ltb_Pages->insertItem(at, name);
             lib_.Pages.Add(name);
         }
@@ -440,10 +470,16 @@ void Tfrm_EditLegends::remove() {
         const int k = ltb_Pages->currentRow();
         if (k < 0 || k >= ltb_Pages->count() - 1) return;
         if (!confirmDelete("你真的要删除当前页以及其中的所有图例吗，注意删除是不可恢复的！", this)) return;
-        for (int r = ltb_Legends->topLevelItemCount() - 1; r >= 0; --r)
-            Images.erase(Images.begin() + SymbolOfRow(r));
-        lib_.DeletePage(ltb_Pages->item(k)->text());
-        delete ltb_Pages->takeItem(k);
+        // Exactly the images of the symbols the library deletes, whatever the list shows.
+        const QString page = ltb_Pages->item(k)->text();
+        const bool listed = lib_.Pages.IndexOf(page) >= 0;
+        for (int i = lib_.Legends.Count() - 1; i >= 0; --i)
+            if (listed && lib_.Legends.Items(i)->ShowPanel == page) Images.erase(Images.begin() + i);
+        lib_.DeletePage(page);
+        {
+            const QScopedValueRollback<bool> filling(filling_, true);
+            delete ltb_Pages->takeItem(k);
+        }
         ClickPage(k);
         return;
     }
@@ -492,8 +528,11 @@ void Tfrm_EditLegends::move(int step) {
         const int k = ltb_Pages->currentRow(), n = ltb_Pages->count();
         const int to = k + step;
         if (k < 0 || k >= n - 1 || to < 0 || to >= n - 1) return;
-        QListWidgetItem* it = ltb_Pages->takeItem(k);
-        ltb_Pages->insertItem(to, it);
+        {
+            const QScopedValueRollback<bool> filling(filling_, true);
+            QListWidgetItem* it = ltb_Pages->takeItem(k);
+            ltb_Pages->insertItem(to, it);
+        }
         QStringList pages = lib_.Pages.Lines();
         pages.move(k, to);
         lib_.Pages.SetLines(pages);

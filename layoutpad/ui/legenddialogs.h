@@ -104,6 +104,9 @@ public:
 
     static QString AllPages();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void showSymbols();
     void updateButtons();
@@ -115,6 +118,7 @@ private:
     void selectRow(int row);
     TLegendFiles& lib_;
     bool pagesActive_ = true;
+    bool filling_ = false;  // the dialog itself moves a list's selection
 };
 
 bool ExecEditLegends(TLegendFiles& library, QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include "icons.h"
 #include "legends.h"
 
 namespace layoutpad {
@@ -48,7 +49,7 @@ QIcon WhiteTransparentIcon(const QImage& image) {
         for (int x = 0; x < argb.width(); ++x)
             if ((line[x] & 0xFFFFFF) == 0xFFFFFF) line[x] = 0;
     }
-    return QIcon(QPixmap::fromImage(argb));
+    return WithDisabledLook(QIcon(QPixmap::fromImage(argb)), 16);
 }
 
 QIcon LegendGlyph(const TLegendItem& item) {

@@ -27,6 +27,7 @@
 #include "aboutbox.h"
 #include "app.h"
 #include "canvas.h"
+#include "icons.h"
 #include "legenddialogs.h"
 #include "legends.h"
 #include "methodspanel.h"
@@ -69,7 +70,8 @@ QIcon drawnIcon(const std::function<void(QPainter&)>& draw) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(20, 20, 20), 1.4));
     draw(p);
-    return QIcon(pm);
+    p.end();
+    return WithDisabledLook(QIcon(pm), 20);
 }
 
 QIcon paletteIcon(int tag) {
@@ -285,18 +287,18 @@ void TMainForm::createActions() {
         p.drawPolyline(QPolygonF() << QPointF(12.5, 2.5) << QPointF(12.5, 6.5) << QPointF(16.5, 6.5));
     }));
     act_FileOpen = make("打开(&O)...", "打开现有的平面图文件");
-    act_FileOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    act_FileOpen->setIcon(WithDisabledLook(st->standardIcon(QStyle::SP_DialogOpenButton), 20));
     act_FileSave = make("保存(&S)", "保存当前的平面图", QKeySequence(Qt::CTRL | Qt::Key_S));
-    act_FileSave->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    act_FileSave->setIcon(WithDisabledLook(st->standardIcon(QStyle::SP_DialogSaveButton), 20));
     act_FileSaveAs = make("另存为(&A)...", "将当前平面图另存为一个平面图文件");
     act_FileClose = make("关闭(&C)", "关闭当前的平面图文件");
-    act_FileClose->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    act_FileClose->setIcon(WithDisabledLook(st->standardIcon(QStyle::SP_DialogCloseButton), 20));
     act_FilePrint = make("打印(&P)...", "打印当前的平面图", QKeySequence(Qt::CTRL | Qt::Key_P));
-    act_FilePrint->setIcon(TPreviewFrame::Picture(pcPrint, 20));
+    act_FilePrint->setIcon(WithDisabledLook(TPreviewFrame::Picture(pcPrint, 20), 20));
     act_FilePrintSet = make("打印机设置(&R)...", "设置打印机");
-    act_FilePrintSet->setIcon(st->standardIcon(QStyle::SP_ComputerIcon));
+    act_FilePrintSet->setIcon(WithDisabledLook(st->standardIcon(QStyle::SP_ComputerIcon), 20));
     act_FilePreview = make("打印预览(&V)...", "予览当前平面图的打印效果");
-    act_FilePreview->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    act_FilePreview->setIcon(WithDisabledLook(st->standardIcon(QStyle::SP_FileDialogContentsView), 20));
     act_HelpHelp = make("平面图 帮助(&P)", "平面图帮助", QKeySequence(Qt::Key_F1));
     act_HelpHelp->setIcon(drawnIcon([](QPainter& p) {
         p.setBrush(QColor(60, 110, 200));
@@ -336,7 +338,7 @@ void TMainForm::createActions() {
     act_EditSelectAll = make("全部选中(&S)", "选中平面图中的所有图形");
     act_EditNotSelect = make("反向选中(&F)", "反向选择平面图中的图形");
     act_ShowRePain = make("重画(&R)", "刷新平面图");
-    act_ShowRePain->setIcon(st->standardIcon(QStyle::SP_BrowserReload));
+    act_ShowRePain->setIcon(WithDisabledLook(st->standardIcon(QStyle::SP_BrowserReload), 20));
     act_ShowZoomIn = make("放大(&I)", "放大显示平面图，将显示比例尺放大一倍");
     act_ShowZoomIn->setIcon(zoomIcon(QStringLiteral("+")));
     act_ShowZoom = make("原始大小(&Z)", "按1:1显示平面图");
@@ -345,7 +347,7 @@ void TMainForm::createActions() {
     act_ShowZoomOut->setIcon(zoomIcon(QStringLiteral("-")));
     act_SetSetProperty = make("设置图纸尺寸(&U)...", "设置平面图的属性");
     act_EditProperty = make("属性...", "设置当前选中图形的属性");
-    act_EditProperty->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    act_EditProperty->setIcon(WithDisabledLook(st->standardIcon(QStyle::SP_FileDialogDetailedView), 20));
     act_FileExit = new QAction(tr8("退出(&X)"), this);
     act_LibraryEdit = new QAction(tr8("编辑图库(&E)..."), this);
     act_LibraryAdd = new QAction(tr8("添加当前图形到图库(&A)..."), this);
@@ -528,6 +530,14 @@ void TMainForm::createBars() {
         b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
         menus->addWidget(b);
         MenuButtons << b;
+        // The popup takes the mouse and its command may hold a dialog open, so the button misses
+        // the mouse leaving and would stay drawn raised, as if pressed, long after.
+        connect(menu, &QMenu::aboutToHide, b, [b] {
+            QTimer::singleShot(0, b, [b] {
+                b->setAttribute(Qt::WA_UnderMouse, false);
+                b->update();
+            });
+        });
     }
 
     auto* file = bar(tr8("文件"));
@@ -688,7 +698,14 @@ void TMainForm::attachPlan(TPlaneMap* plan) {
     plan->installEventFilter(this);
     plan->show();
     installDialogs(plan);
-    InstallLegendFactory(*plan);
+    InstallLegendFactory(*plan, [this] {
+        // The click that found the palette out of date is still being handled by the canvas:
+        // the pages are rebuilt, and the select tool taken, once it is over.
+        QMetaObject::invokeMethod(this, [this] {
+            platform::runGuarded([this] { BuildLegendPages(LegendPalette(), *ReadLegendLibrary()); }, this);
+            SelectToolOfActivePage();
+        }, Qt::QueuedConnection);
+    });
     MethodsPanel->SetShape(nullptr);
     StyleBars->ShowPen(plan->DefaultPen);
     StyleBars->ShowBrush(plan->DefaultBrush);
@@ -820,9 +837,12 @@ bool TMainForm::ClosePlan() {
     detachPlan();
     delete Plan;
     Plan = nullptr;
+    // The plan just closed is a recent file like any other now.
+    qppm_OpenFile->SetCurFileName(QString());
+    PlanFileName.clear();
     setWindowTitle(tr8(kApplicationTitle));
     UpdateStatus();
-    repaintRulers();
+    CenterPlan();  // the scrolled area shrinks to the window
     UpdateActions();
     return true;
 }
@@ -933,7 +953,8 @@ void TMainForm::layoutContent() {
 void TMainForm::CenterPlan() {
     layoutContent();
     if (!Plan) {
-        content_->resize(ScrollBox1->viewport()->size());
+        // Nothing to scroll: the size the viewport has without scroll bars, so none stay.
+        content_->resize(ScrollBox1->maximumViewportSize());
         repaintRulers();
         return;
     }

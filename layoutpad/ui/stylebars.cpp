@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "dialogservices.h"
+#include "icons.h"
 #include "planemap.h"
 #include "textshowset.h"
 #include "updown.h"
@@ -25,7 +26,8 @@ QIcon glyph(const std::function<void(QPainter&)>& draw) {
     QPainter p(&pm);
     p.setPen(QPen(QColor(20, 20, 20), 1));
     draw(p);
-    return QIcon(pm);
+    p.end();
+    return WithDisabledLook(QIcon(pm), 16);
 }
 
 QIcon letterGlyph(const QString& letter, bool bold, bool italic, bool underline) {

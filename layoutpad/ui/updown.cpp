@@ -24,4 +24,20 @@ void TUpDown::stepBy(int steps) {
     emit changingEx(value());
 }
 
+void TUpDown::AcceptTyping() {
+    typing_ = true;
+    lineEdit()->setReadOnly(false);
+    lineEdit()->setPalette(palette());
+}
+
+QValidator::State TUpDown::validate(QString& input, int& pos) const {
+    if (!typing_) return QSpinBox::validate(input, pos);
+    if (input.isEmpty()) return QValidator::Intermediate;
+    for (const QChar c : input)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QValidator::Invalid;
+    bool ok = false;
+    const int v = input.toInt(&ok);
+    return ok && v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Invalid;
+}
+
 }  // namespace layoutpad

@@ -11,6 +11,10 @@ class TUpDown : public QSpinBox {
 public:
     TUpDown(int min, int max, QWidget* parent = nullptr);
     void stepBy(int steps) override;
+    // Lets the user type the number too. A keystroke that would leave the range is refused,
+    // as a step beyond it is; an emptied box goes back to its number when left.
+    void AcceptTyping();
+    QValidator::State validate(QString& input, int& pos) const override;
 
 signals:
     // A step the user made, already applied.
@@ -18,6 +22,9 @@ signals:
 
 protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+private:
+    bool typing_ = false;
 };
 
 }  // namespace layoutpad

@@ -39,8 +39,8 @@ TEST_F(BoxShapes, SizeHintsShowMillimetresToTheNearestHundredHalvesToEven) {
 
 TEST_F(BoxShapes, CreationKeepsCornersAsEnteredAndRejectsAPlainClick) {
     auto* r = make<TQMRRectangle>(3, {900, 800}, {200, 100});
-    EXPECT_EQ(r->BoxX1, 900);
-    EXPECT_EQ(r->BoxY2, 100);
+    EXPECT_EQ(r->Box().Left, 900);
+    EXPECT_EQ(r->Box().Bottom, 100);
     EXPECT_EQ(r->GetBounds(), TRect(200, 100, 900, 800));
     EXPECT_TRUE(r->FinishCreate());
     auto* click = make<TQMRRectangle>(3, {500, 500}, {510, 490});  // snaps to the same corner
@@ -84,7 +84,7 @@ TEST_F(BoxShapes, EachHandleMovesItsCornerOrEdge) {
         auto* r = make<TQMRRectangle>(3, {200, 200}, {800, 600});
         map->Modified = false;
         r->MoveHandle(c.handle, c.to);
-        EXPECT_EQ(TRect(r->BoxX1, r->BoxY1, r->BoxX2, r->BoxY2), c.expected) << c.handle;
+        EXPECT_EQ(r->Box(), c.expected) << c.handle;
         EXPECT_TRUE(map->Modified);
     }
 }
@@ -92,16 +92,16 @@ TEST_F(BoxShapes, EachHandleMovesItsCornerOrEdge) {
 TEST_F(BoxShapes, RoundedRectangleHandlesMoveTheCornerTheySitOnWhicheverWayItWasDrawn) {
     auto* rr = make<TQMRRoundRectRangle>(4, {800, 600}, {200, 200});
     rr->MoveHandle(0, {99, 99});  // upper-left handle: the second corner holds the upper left
-    EXPECT_EQ(TRect(rr->BoxX1, rr->BoxY1, rr->BoxX2, rr->BoxY2), TRect(800, 600, 100, 100));
+    EXPECT_EQ(rr->Box(), TRect(800, 600, 100, 100));
     rr->MoveHandle(4, {1001, 801});
-    EXPECT_EQ(TRect(rr->BoxX1, rr->BoxY1, rr->BoxX2, rr->BoxY2), TRect(1000, 800, 100, 100));
+    EXPECT_EQ(rr->Box(), TRect(1000, 800, 100, 100));
     // During one drag a side dragged across the other keeps following the pointer.
     rr->BeginHandleDrag(0);
     rr->MoveHandle(0, {1199, 99});
     rr->MoveHandle(0, {1299, 99});
     rr->EndHandleDrag();
-    EXPECT_EQ(rr->BoxX2, 1300);
-    EXPECT_EQ(rr->BoxX1, 1000);
+    EXPECT_EQ(rr->Box().Right, 1300);
+    EXPECT_EQ(rr->Box().Left, 1000);
 }
 
 TEST_F(BoxShapes, CornerSizeHandleIsClampedToTheBox) {
@@ -187,7 +187,7 @@ TEST_F(BoxShapes, ZeroHeightArcDrawsAndHitsWithoutDividingZeroByZero) {
 TEST_F(BoxShapes, MovingSnapsTheDisplacementAndKeepsCornerSizeAndAngles) {
     auto* rr = make<TQMRRoundRectRangle>(4, {200, 200}, {800, 600});
     rr->MoveBy({0, 0}, {149, 51});
-    EXPECT_EQ(TRect(rr->BoxX1, rr->BoxY1, rr->BoxX2, rr->BoxY2), TRect(300, 300, 900, 700));
+    EXPECT_EQ(rr->Box(), TRect(300, 300, 900, 700));
     EXPECT_EQ(rr->CornerWidth, 150);
     EXPECT_TRUE(rr->IntersectsRect({850, 650, 1000, 1000}));
     EXPECT_FALSE(rr->IntersectsRect({950, 650, 1000, 1000}));
@@ -228,7 +228,7 @@ TEST_F(BoxShapes, RecordsKeepCornersAsEnteredAndHaveTheirLayouts) {
         ASSERT_TRUE(copy->LoadFromStream(buf)) << id;
         EXPECT_TRUE(buf.atEnd()) << id;
         auto* c = static_cast<TBoxMapCom*>(copy.get());
-        EXPECT_EQ(TRect(c->BoxX1, c->BoxY1, c->BoxX2, c->BoxY2), TRect(900, 800, 200, 100)) << id;
+        EXPECT_EQ(c->Box(), TRect(900, 800, 200, 100)) << id;
         EXPECT_EQ(c->RotateAngle, 123);
         EXPECT_EQ(c->BasePoint, TPoint(900, 800));
         // A record cut short is refused.

@@ -206,7 +206,8 @@ TEST_F(LibraryFolderTest, ASymbolIsPlacedAtItsNaturalSizeFromTheLibraryReadAgain
     platform::setScreenPixelsPerInch(254);  // one pixel is one map unit at 1 : 1
     TPlaneMapModel map;
     map.SetMapScale(1);
-    InstallLegendFactory(map);
+    int gone = 0;
+    InstallLegendFactory(map, [&gone] { ++gone; });
     TLegendFiles lib;
     addSymbol(lib, "hidden", "P", false);
     addSymbol(lib, "big", "P")->Picture.SetGraphic(streams::TBitmap::FromFile(bmpFile(320, 210)));
@@ -221,18 +222,24 @@ TEST_F(LibraryFolderTest, ASymbolIsPlacedAtItsNaturalSizeFromTheLibraryReadAgain
     EXPECT_FALSE(pic->ShowOutRect);
     EXPECT_EQ(pic->MaxPoints(), 1);  // complete at the first release
     EXPECT_EQ(pic->Picture->Width(), 320);
-    EXPECT_EQ(pic->BoxX2 - pic->BoxX1, 300);  // 320 x 210 pixels, snapped to 100
-    EXPECT_EQ(pic->BoxY2 - pic->BoxY1, 200);
+    EXPECT_EQ(pic->Box().Right - pic->Box().Left, 300);  // 320 x 210 pixels, snapped to 100
+    EXPECT_EQ(pic->Box().Bottom - pic->Box().Top, 200);
 
-    // Each placing reads the file again: a symbol deleted since makes no shape.
+    // Each placing reads the file again: a symbol deleted since makes no shape, says so, and
+    // has the palette rebuilt.
+    EXPECT_EQ(gone, 0);
     lib.DeleteLegend(1);
     ASSERT_EQ(WriteLegendLibrary(lib, LegendLibraryFileName()), QString());
     EXPECT_EQ(map.CreateMapCom(1001), nullptr);
-    EXPECT_TRUE(prompts->asked.empty());
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_EQ(prompts->asked[0].text,
+              QStringLiteral("图库中已没有这个图例（可能已被删除），图例页将按图库重新生成。"));
+    EXPECT_EQ(gone, 1);
 
     writeFile("TPF0\x0C");
     EXPECT_EQ(map.CreateMapCom(1000), nullptr);
-    ASSERT_EQ(prompts->asked.size(), 1u);
-    EXPECT_TRUE(prompts->asked[0].text.contains("Stream read error"));
+    ASSERT_EQ(prompts->asked.size(), 2u);
+    EXPECT_TRUE(prompts->asked[1].text.contains("Stream read error"));
+    EXPECT_EQ(gone, 1);
     platform::setScreenPixelsPerInch(96);
 }

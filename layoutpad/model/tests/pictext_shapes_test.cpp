@@ -68,7 +68,7 @@ TEST_F(PictureAndText, ALegendSymbolTakesItsNaturalSizeAndNeedsOneClick) {
     EXPECT_EQ(p.MaxPoints(), 1);
     EXPECT_FALSE(p.ShowOutRect);
     EXPECT_EQ(p.Picture->Bytes(), symbol->Bytes());  // a copy of the symbol's graphic
-    EXPECT_EQ(TRect(p.BoxX1, p.BoxY1, p.BoxX2, p.BoxY2), TRect(1000, 1000, 1200, 1300));
+    EXPECT_EQ(p.Box(), TRect(1000, 1000, 1200, 1300));
     EXPECT_TRUE(p.FinishCreate());
 
     // So small at this scale that both corners snap together: the canvas deletes it again.
@@ -133,7 +133,7 @@ TEST_F(PictureAndText, PictureRecordNormalisesCornersAndKeepsGraphicBytes) {
         "0100 0000"                                              // ShowOutRect, Stretch
         "09 544d6574616669 6c65 03000000 454d46");               // "TMetafile", 3 bytes
     EXPECT_EQ(saved(p), rec);
-    EXPECT_EQ(p->BoxX1, 100);  // the shape itself was put in order
+    EXPECT_EQ(p->Box().Left, 100);  // the shape itself was put in order
     EXPECT_EQ(p->GetHandlePos(0), TPoint(100 - 1, 200 - 1));
 
     auto back = load(rec);
@@ -147,10 +147,13 @@ TEST_F(PictureAndText, PictureRecordNormalisesCornersAndKeepsGraphicBytes) {
     flag2[24 + 12 + 16] = 2;  // only a stored 1 is true
     EXPECT_FALSE(static_cast<TQmrPicture*>(load(flag2).get())->ShowOutRect);
 
-    // Unknown graphic class: a damaged record.
+    // A graphic class the reader does not know: the picture keeps it, draws nothing, and the
+    // record is written back as it was read.
     QByteArray unknown = rec;
     unknown.replace("TMetafile", "TPngImage");
-    EXPECT_FALSE(load(unknown));
+    auto kept = load(unknown);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(saved(kept.get()), unknown);
     QByteArray empty = rec.left(rec.size() - 17) + QByteArray(1, '\0');
     auto none = load(empty);
     ASSERT_TRUE(none);
@@ -228,8 +231,7 @@ TEST_F(PictureAndText, APictureDecodesOnlyWhatTheDeviceShowsAndDrawsTheSamePixel
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        p->BoxX2 = c.far.X;
-        p->BoxY2 = c.far.Y;
+        p->SetBox(p->Box().Left, p->Box().Top, c.far.X, c.far.Y);
         const auto render = [&](bool whole) {
             QImage img(c.device, QImage::Format_RGB32);
             img.fill(Qt::white);
@@ -272,7 +274,7 @@ TEST_F(PictureAndText, AMetafileSymbolTakesItsNaturalSizeAndDrawsStretchedIntoIt
     const TPoint at[] = {{1000, 1000}, {1000, 1000}};
     TQmrPicture p(map.get(), at, symbol.get());
     EXPECT_EQ(p.MaxPoints(), 1);
-    EXPECT_EQ(TRect(p.BoxX1, p.BoxY1, p.BoxX2, p.BoxY2), TRect(1000, 1000, 1200, 1300));
+    EXPECT_EQ(p.Box(), TRect(1000, 1000, 1200, 1300));
 
     auto* drawn = make<TQmrPicture>(8, {100, 100}, {500, 400});
     drawn->Picture = TPlanGraphic::FromBytes(QStringLiteral("TMetafile"), redMetafile(5, 5));

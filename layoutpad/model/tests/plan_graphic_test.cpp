@@ -5,6 +5,7 @@
 #include <QtEndian>
 
 #include "app.h"
+#include "canvas.h"
 #include "plan_graphic.h"
 
 using namespace layoutpad;
@@ -89,8 +90,6 @@ TEST(GraphicRecord, NoGraphicIsOneZeroByte) {
 TEST(GraphicRecord, DamagedRecordsAreRefused) {
     const QByteArray bmp = encodedImage("BMP");
     const std::pair<const char*, QByteArray> damaged[] = {
-        {"unknown class", subRecord("TPngImage", 4, "abcd")},
-        {"class name in the wrong case", subRecord("TBITMAP", bmp.size(), bmp)},
         {"name longer than 63", subRecord(QByteArray(64, 'T'), 0, {})},
         {"negative size", subRecord("TBitmap", -1, {})},
         {"size past the end", subRecord("TBitmap", bmp.size() + 1, bmp)},
@@ -101,6 +100,40 @@ TEST(GraphicRecord, DamagedRecordsAreRefused) {
         std::unique_ptr<TPlanGraphic> g;
         EXPECT_FALSE(readBack(data, g)) << name;
         EXPECT_FALSE(g) << name;
+    }
+}
+
+// Names are compared exactly: a class in the wrong case is one the reader does not know. The
+// record goes on after its bytes, which are written back as they were; nothing is drawn.
+TEST(GraphicRecord, AClassItDoesNotKnowKeepsItsBytesAndDrawsNothing) {
+    const QByteArray bmp = encodedImage("BMP");
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"TPngImage", "abcd"},
+        {"TBITMAP", bmp},
+        {QByteArray("\xcd\xbc\xcf\xf1\xff", 5), "x"},  // GBK, then a byte GBK has no use for
+        {"TGIFImage", {}},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const QByteArray rec = subRecord(name, qint32(bytes.size()), bytes);
+        qint64 consumed = 0;
+        std::unique_ptr<TPlanGraphic> g;
+        ASSERT_TRUE(readBack(rec + "next record", g, &consumed)) << name.toHex().toStdString();
+        ASSERT_TRUE(g) << name.toHex().toStdString();
+        EXPECT_EQ(consumed, rec.size()) << name.toHex().toStdString();
+        EXPECT_EQ(g->Bytes(), bytes);
+        EXPECT_EQ(written(g.get()), rec) << name.toHex().toStdString();
+        EXPECT_EQ(written(g->Clone().get()), rec) << name.toHex().toStdString();
+        EXPECT_TRUE(g->Image().isNull());
+        EXPECT_EQ(g->Size(), QSize(0, 0));
+        QImage device(20, 20, QImage::Format_RGB32);
+        device.fill(Qt::white);
+        {
+            TCanvas canvas(&device);
+            g->Draw(canvas, TRect(0, 0, 20, 20));
+        }
+        QImage white(20, 20, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_EQ(device, white) << name.toHex().toStdString();
     }
 }
 

@@ -111,9 +111,9 @@ void fillEveryKind(TPlaneMapModel& map) {
     r->FlexX = 1.25f;
     r->FlexY = 0.3f;
     TQmrTaDiao* c = addCrane(map, {200, 150});
-    c->JibAngle = 1234;
-    c->SwingCw = -3050;
-    c->SwingCcw = 4000;
+    c->SetJibAngle(1234);
+    c->SetSwingCw(-3050);
+    c->SetSwingCcw(4000);
     c->Pen.SetColor(clRed);
     // The line, curve, polygon, text, picture, B-spline and wall, after the five above.
     map.CreatePoints = {{30, 40}, {130, 90}};
@@ -166,7 +166,7 @@ TEST(PlanFile, RectangleAndCraneRecordsByteForByte) {
     r->RotateAngle = 450;
     r->FlexX = 1.0f;
     r->FlexY = 2.0f;
-    r->BoxX1 = 5000, r->BoxY1 = -600, r->BoxX2 = 1200, r->BoxY2 = 7000;
+    r->SetBox(5000, -600, 1200, 7000);
     r->Pen.SetColor(clRed);
     r->Pen.SetWidth(2);
     r->Brush.SetStyle(bsClear);
@@ -176,7 +176,7 @@ TEST(PlanFile, RectangleAndCraneRecordsByteForByte) {
 
     TQmrTaDiao* c = addCrane(map, {0, 0});
     c->BasePoint = {400000, 400000};
-    c->SwingCw = -3050;
+    c->SetSwingCw(-3050);
     c->CalcGeometry();
     const QByteArray crane = le32({100, 0}) + QByteArray::fromHex("0000803f" "0000803f") +
                              le32({400000, 400000, 0, 0, 1, 300000, 80000, 3150, 60000, 40000,
@@ -191,7 +191,7 @@ TEST(PlanFile, RectangleAndCraneRecordsByteForByte) {
     b.open(QIODevice::ReadOnly);
     auto* back = static_cast<TQmrTaDiao*>(other.AddToQmrMapComs(other.CreateMapCom(100)));
     ASSERT_TRUE(back->LoadFromStream(b));
-    EXPECT_EQ(back->SwingCw, -3050);
+    EXPECT_EQ(back->SwingCw(), -3050);
     EXPECT_EQ(back->GeometryPoints[14], c->GeometryPoints[14]);
     EXPECT_EQ(recordBytes(*back), crane);
 }
@@ -304,6 +304,58 @@ TEST(PlanFile, ACraneWhoseLengthsWouldOverflowIsRefused) {
     EXPECT_EQ(planBytes(map), good);
 }
 
+// What the writer writes, the reader reads: the shapes refuse, where they are set, the
+// coordinates and lengths the reader refuses, and a click beyond them is taken at the edge.
+TEST(PlanFile, ShapesHoldOnlyWhatTheReaderTakes) {
+    Prompts prompts;
+    TPlaneMapModel map;
+    auto* r = static_cast<TQMRRectangle*>(addRect(map, {0, 0}, {10, 10}));
+    TQmrTaDiao* c = addCrane(map, {50, 50});
+    const TRect box = r->Box();
+    for (const int64_t v : {int64_t(INT32_MAX), -int64_t(INT32_MAX), int64_t(kMaxMapValue) + 1}) {
+        EXPECT_FALSE(r->SetBox(v, 0, 100, 100)) << v;
+        EXPECT_FALSE(r->SetBox(0, 0, 100, v)) << v;
+        EXPECT_EQ(r->Box(), box) << v;
+    }
+    for (const int v : {INT32_MAX, -INT32_MAX, TQmrTaDiao::kMaxParameter + 1}) {
+        EXPECT_FALSE(c->SetCounterweightSize(v)) << v;
+        EXPECT_FALSE(c->SetJibLength(v)) << v;
+        EXPECT_FALSE(c->SetSwingCw(v)) << v;
+    }
+    EXPECT_EQ(c->CounterweightSize(), 30000);
+    EXPECT_EQ(c->JibLength(), 300000);
+
+    // At the edge of the range: kept, and a move past it leaves the shape where it is.
+    ASSERT_TRUE(r->SetBox(kMaxMapValue - 100, -kMaxMapValue, 0, 0));
+    ASSERT_TRUE(c->SetCounterweightSize(TQmrTaDiao::kMaxParameter));
+    r->OffsetBy({200, 0});
+    EXPECT_EQ(r->Box(), TRect(kMaxMapValue - 100, -kMaxMapValue, 0, 0));
+    r->OffsetBy({100, 0});
+    EXPECT_EQ(r->Box(), TRect(kMaxMapValue, -kMaxMapValue, 100, 0));
+    c->OffsetBy({kMaxMapValue, 0});
+    const TPoint base = c->BasePoint;
+    c->OffsetBy({kMaxMapValue, 0});
+    EXPECT_EQ(c->BasePoint, base);
+
+    // At the largest scale a pixel lies far beyond the range: clicks are taken at its edge, a
+    // jib dragged longer than a plan holds stays as it was.
+    ASSERT_TRUE(map.SetMapScale(INT32_MAX));
+    auto* far = static_cast<TQMRRectangle*>(addRect(map, {-300, -300}, {400, 400}));
+    EXPECT_EQ(far->Box(), TRect(-kMaxMapValue + 12, -kMaxMapValue + 12, kMaxMapValue - 12, kMaxMapValue - 12));
+    TQmrTaDiao* crane = addCrane(map, {0, 0});
+    crane->MoveHandle(0, {400, 400});
+    EXPECT_EQ(crane->JibLength(), 300000);
+    EXPECT_EQ(crane->JibAngle(), 3150);
+
+    TempFile dir;
+    const QByteArray bytes = planBytes(map);
+    TPlaneMapModel back;
+    ASSERT_TRUE(back.LoadFromFile(dir.write("edge.Plm", bytes)));
+    EXPECT_TRUE(prompts.p->asked.empty());
+    EXPECT_EQ(back.MapComCount(), 4);
+    EXPECT_EQ(planBytes(back), bytes);
+}
+
 TEST(PlanFile, AFailedSaveKeepsTheOldFileAndModified) {
     TempFile dir;
     TPlaneMapModel map;
@@ -337,10 +389,10 @@ TEST(CopyBuffer, PasteSelectsCopiesFivePixelsRightAndDownEveryTime) {
         auto* pb = static_cast<TBoxMapCom*>(map.Selection[0]);
         auto* pa = static_cast<TBoxMapCom*>(map.Selection[1]);
         EXPECT_EQ(pb, map.MapComAt(3 + 2 * round));
-        EXPECT_EQ(pb->BoxX1 - b->BoxX1, 1300);
-        EXPECT_EQ(pb->BoxY2 - b->BoxY2, 1300);
-        EXPECT_EQ(pa->BoxX1 - a->BoxX1, 1300);
-        EXPECT_EQ(pa->BoxY1 - a->BoxY1, 1300);
+        EXPECT_EQ(pb->Box().Left - b->Box().Left, 1300);
+        EXPECT_EQ(pb->Box().Bottom - b->Box().Bottom, 1300);
+        EXPECT_EQ(pa->Box().Left - a->Box().Left, 1300);
+        EXPECT_EQ(pa->Box().Top - a->Box().Top, 1300);
     }
 }
 
@@ -585,26 +637,26 @@ TEST_F(CraneAt400000, NewCraneGeometry) {
 
 TEST_F(CraneAt400000, HandleDrags) {
     crane->MoveHandle(0, {650000, 400000});
-    EXPECT_EQ(crane->JibLength, 250000);
-    EXPECT_EQ(crane->JibAngle, 0);
+    EXPECT_EQ(crane->JibLength(), 250000);
+    EXPECT_EQ(crane->JibAngle(), 0);
     // The arc turns with the jib: 3150 .. 450 through 0.
     expectNear(crane->GeometryPoints[13], {576777, 223223}, "ccw end");
     expectNear(crane->GeometryPoints[14], {576777, 576777}, "cw end");
     crane->MoveHandle(0, {525000, 400000});
     crane->MoveHandle(0, {400000, 535000});
-    EXPECT_EQ(crane->JibAngle, 900);
+    EXPECT_EQ(crane->JibAngle(), 900);
     crane->MoveHandle(0, {400000, 400000});  // onto the mast: the direction stays
-    EXPECT_EQ(crane->JibLength, 0);
-    EXPECT_EQ(crane->JibAngle, 900);
+    EXPECT_EQ(crane->JibLength(), 0);
+    EXPECT_EQ(crane->JibAngle(), 900);
     EXPECT_EQ(hints, (QStringList{QStringLiteral("塔吊臂长度：25m"), QStringLiteral("塔吊臂长度：12m"),
                                   QStringLiteral("塔吊臂长度：14m"), QStringLiteral("塔吊臂长度：0m")}));
 
     crane->MoveHandle(0, {612100, 187900});  // back to 315 degrees
-    ASSERT_EQ(crane->JibAngle, 3150);
+    ASSERT_EQ(crane->JibAngle(), 3150);
     crane->MoveHandle(2, {695400, 452100});  // direction 100: across the positive x axis
-    EXPECT_EQ(crane->SwingCw, -3050);
+    EXPECT_EQ(crane->SwingCw(), -3050);
     crane->MoveHandle(1, {400000, 0});  // straight up again
-    EXPECT_EQ(crane->SwingCcw, 450);
+    EXPECT_EQ(crane->SwingCcw(), 450);
     EXPECT_EQ(hints.size(), 7);
     EXPECT_EQ(hints.back(), QStringLiteral("塔吊臂长度：30m"));
 }

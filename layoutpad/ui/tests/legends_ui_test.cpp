@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -386,13 +387,14 @@ TEST_F(EditLegendsTest, PageOperationsChangeTheListTheLibraryAndItsSymbols) {
 
     // Delete B: declined first, then confirmed; its symbols go from the library and images.
     form->ClickPage(0);
-    prompts->answers = {platform::IDCANCEL, platform::IDOK};
+    prompts->answers = {platform::IDNO, platform::IDOK};
     form->btn_Delete->click();
     EXPECT_EQ(lib.Legends.Count(), 5);
     form->btn_Delete->click();
     ASSERT_EQ(prompts->asked.size(), 2u);
     EXPECT_EQ(prompts->asked[1].text, u("你真的要删除当前页以及其中的所有图例吗，注意删除是不可恢复的！"));
     EXPECT_TRUE(prompts->asked[1].flags & platform::MB_ICONERROR);
+    EXPECT_EQ(prompts->asked[1].flags & 0x0F, platform::MB_NOOK);
     EXPECT_EQ(symbolNames(lib), QStringList({"s1", "s3"}));
     EXPECT_EQ(pagesList(), QStringList({"P2", "P3", u("新页"), u("[所有页]")}));
     EXPECT_EQ(form->ltb_Pages->currentRow(), 0);  // the entry taking its place
@@ -444,11 +446,12 @@ TEST_F(EditLegendsTest, SymbolOperationsKeepImageIEqualToSymbolI) {
 
     // Delete s0 (row 1 of P1): declined, then confirmed.
     form->ClickSymbol(1);
-    prompts->answers = {platform::IDCANCEL, platform::IDOK};
+    prompts->answers = {platform::IDNO, platform::IDOK};
     form->btn_Delete->click();
     EXPECT_EQ(lib.Legends.Count(), 6);
     form->btn_Delete->click();
     EXPECT_EQ(prompts->asked.back().text, u("你真的要删除当前图例吗，注意删除是不可恢复的！"));
+    EXPECT_EQ(prompts->asked.back().flags & 0x0F, platform::MB_NOOK);
     EXPECT_EQ(symbolNames(lib), QStringList({"s1", "s3", "s2", "s4", "s5"}));
     EXPECT_EQ(rows(), QStringList({u("s2/P1/是"), u("s4/P1/是")}));
     expectImagesFollowSymbols("deleted");
@@ -458,6 +461,38 @@ TEST_F(EditLegendsTest, SymbolOperationsKeepImageIEqualToSymbolI) {
     form->btn_Add->click();
     EXPECT_EQ(rows().last(), u("s6/P1/是"));
     expectImagesFollowSymbols("added after delete");
+}
+
+// The arrow keys move through both lists as clicks do: the symbols and buttons follow, and a
+// page deleted after them takes exactly its own symbols' images.
+TEST_F(EditLegendsTest, ArrowKeysShowTheSymbolsAndDeleteTheRightImages) {
+    auto key = [](QWidget* w, int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    };
+    key(form->ltb_Pages, Qt::Key_Down);
+    EXPECT_EQ(form->ltb_Pages->currentRow(), 1);
+    EXPECT_EQ(rows(), QStringList({u("s1/P2/是")}));
+    EXPECT_EQ(enabled(), u("11111 重命名..."));
+    key(form->ltb_Pages, Qt::Key_Down);
+    EXPECT_EQ(rows(), QStringList({u("s3/P3/是")}));
+    EXPECT_EQ(enabled(), u("11110 重命名..."));
+
+    // Into the symbol list and back by keys.
+    form->ltb_Legends->setCurrentItem(form->ltb_Legends->topLevelItem(0));
+    EXPECT_FALSE(form->PagesActive());
+    EXPECT_EQ(enabled(), u("11100 编辑..."));
+    key(form->ltb_Pages, Qt::Key_Up);
+    EXPECT_TRUE(form->PagesActive());
+    EXPECT_EQ(rows(), QStringList({u("s1/P2/是")}));
+    key(form->ltb_Pages, Qt::Key_Down);
+
+    prompts->answers = {platform::IDOK};
+    form->btn_Delete->click();
+    EXPECT_EQ(symbolNames(lib), QStringList({"s0", "s1", "s2", "s4"}));
+    expectImagesFollowSymbols("page deleted after arrow keys");
+    EXPECT_EQ(pagesList(), QStringList({"P1", "P2", u("[所有页]")}));
+    EXPECT_EQ(rows().size(), 4);  // "[所有页]" took its place
 }
 
 TEST_F(EditLegendsTest, ASymbolRowDroppedOnAnotherPageMovesThere) {
@@ -634,6 +669,32 @@ TEST_F(LegendWindowTest, CancelledDialogsLeaveTheFileAsItWasAndOkRebuildsThePale
     EXPECT_EQ(buttonsOf(page("B")), QStringList({"0@0", "1000@23", "1002@46"}));
     EXPECT_NE(libraryBytes(), stored);
     EXPECT_EQ(ReadLegendLibrary()->Legends.Items(2)->ShowPanel, "B");
+}
+
+// The library changed behind the palette (another copy of the program, a restored file): a
+// button whose symbol is gone says so, and the pages are built again from the library.
+TEST_F(LegendWindowTest, AButtonWhoseSymbolIsGoneSaysSoAndThePagesAreRebuilt) {
+    open();
+    EXPECT_EQ(buttonsOf(page("P1")), QStringList({"0@0", "1000@23", "1002@46"}));
+    {
+        TLegendFiles lib;
+        lib.Pages.SetLines({"P1", "P3"});
+        addSymbol(lib, "s0", "P1", 0);
+        addSymbol(lib, "t1", "P3", 1);
+        writeLibrary(lib);
+    }
+    const int before = window->Plan->MapComCount();
+    place("P1", 1002, {100, 100});
+    EXPECT_EQ(window->Plan->MapComCount(), before);
+    ASSERT_EQ(prompts->asked.size(), 1u);
+    EXPECT_TRUE(prompts->asked[0].text.startsWith(u("图库中已没有这个图例")));
+    QApplication::processEvents();  // the pages are rebuilt once the click is over
+    EXPECT_EQ(pageCaptions().mid(2), QStringList({"P1", "P3"}));
+    EXPECT_EQ(buttonsOf(page("P1")), QStringList({"0@0", "1000@23"}));
+    EXPECT_TRUE(window->PaletteButton(-1, 0)->isChecked());
+    EXPECT_EQ(window->Plan->DrawMapID, 0);
+    place("P3", 1001, {100, 100});
+    EXPECT_EQ(window->Plan->MapComCount(), before + 1);
 }
 
 TEST_F(LegendWindowTest, ADamagedLibraryIsReportedAndNeverRewritten) {

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app.h"
@@ -20,6 +22,7 @@
 #include "rounding.h"
 #include "rulermarks.h"
 #include "staffguage.h"
+#include "stylebars.h"
 #include "ui_fixture.h"
 
 using namespace layoutpad;
@@ -201,6 +204,60 @@ TEST_F(MainWindowTest, CloseLeavesNoPlanAndDisablesPlanCommands) {
     EXPECT_EQ(window->windowTitle(), u("雁禾场地布置系统 V1.5 -- 新平面图"));
 }
 
+// Dark pixels of a widget as it is drawn.
+int inkOf(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) ink += qGray(img.pixel(x, y)) < 100;
+    return ink;
+}
+
+// Without a plan the commands that need one are not only disabled but look it; the menu
+// buttons whose commands ran while their popup had the mouse are not left drawn raised.
+TEST_F(MainWindowTest, WithoutAPlanItsCommandsLookDisabled) {
+    auto buttonOf = [this](QAction* a) -> QWidget* {
+        for (auto* b : window->findChildren<QToolButton*>())
+            if (b->defaultAction() == a) return b;
+        return nullptr;
+    };
+    TStyleBars* bars = window->StyleBars;
+    const std::vector<std::pair<const char*, QWidget*>> buttons = {
+        {"preview", buttonOf(window->act_FilePreview)}, {"zoom in", buttonOf(window->act_ShowZoomIn)},
+        {"100 %", buttonOf(window->act_ShowZoom)},       {"zoom out", buttonOf(window->act_ShowZoomOut)},
+        {"properties", buttonOf(window->act_EditProperty)},
+        {"bold", bars->tlbtn_FontB},                      {"italic", bars->tlbtn_FontI},
+        {"underline", bars->tlbtn_FontU},                 {"font colour", bars->tlbtn_FontColor},
+        {"brush colour", bars->tlbtn_BrushColor},         {"pen colour", bars->tbn_PenColor},
+        {"rectangle tool", window->PaletteButton(0, 3)},
+    };
+    window->act_ShowZoomIn->trigger();
+    QApplication::processEvents();
+    EXPECT_GT(inkOf(bars->tlbtn_FontB), 0);  // dark while it can act
+    window->act_FileClose->trigger();
+    QApplication::processEvents();
+    for (const auto& [what, b] : buttons) {
+        ASSERT_NE(b, nullptr) << what;
+        EXPECT_FALSE(b->isEnabled()) << what;
+        EXPECT_EQ(inkOf(b), 0) << what;
+    }
+    // Nothing is left to scroll to.
+    EXPECT_FALSE(window->ScrollBox1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(window->ScrollBox1->verticalScrollBar()->isVisible());
+
+    for (int i : {2, 4}) {  // "设置", "图库管理"
+        QToolButton* b = window->MenuButtons[i];
+        b->setAttribute(Qt::WA_UnderMouse);  // as the mouse left it for the popup
+        QTimer::singleShot(0, [] {
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        });
+        b->showMenu();
+        QApplication::processEvents();
+        EXPECT_FALSE(b->underMouse()) << b->text().toStdString();
+    }
+    window->grab().save(QStringLiteral(BUILD_DIR "/layoutpad_closed.png"));
+}
+
 // The five panels stay in sight while a tool hint is shown, and keep nothing of a closed plan.
 TEST_F(MainWindowTest, StatusPanelsStayAndCloseEmptiesThem) {
     draw(3, {100, 100}, {220, 180});
@@ -359,8 +416,9 @@ TEST_F(MainWindowTest, SaveCloseReopenFromRecentFilesGivesTheSameBytes) {
     window->act_FileClose->trigger();
     EXPECT_EQ(window->Plan, nullptr);
 
-    // site2 is current, so the menu lists site1; the ini keeps File0 = the current file.
-    ASSERT_EQ(window->qppm_OpenFile->Count(), 1);
+    // The plan just closed heads the menu, above site1; the ini keeps File0 = the current file.
+    ASSERT_EQ(window->qppm_OpenFile->Count(), 2);
+    EXPECT_EQ(window->qppm_OpenFile->Items().first()->FileName(), folder.filePath("site2.Plm"));
     TQOpenFileMenuItem* item = window->qppm_OpenFile->Items().last();
     EXPECT_EQ(item->FileName(), folder.filePath("site1.Plm"));
     item->trigger();

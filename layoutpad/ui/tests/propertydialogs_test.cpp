@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,6 +98,40 @@ TEST_F(PropertyDialogsTest, PenFrameCarriesEveryStyleWidthAndColour) {
     frame.ud_PenWidth->setValue(80);
     frame.SaveToPen();
     EXPECT_EQ(pen.Style(), psSolid);
+    EXPECT_EQ(pen.Width(), 50);
+}
+
+// The width box takes typed digits as well as arrow steps, and refuses what the arrows
+// refuse: a keystroke that leaves 1..50 (or is not a digit) changes nothing.
+TEST_F(PropertyDialogsTest, PenWidthTakesTypedDigitsWithinItsRange) {
+    Tfra_EditPenProperty frame;
+    TPen pen;
+    pen.SetWidth(3);
+    frame.LoadFromPen(pen);
+    auto type = [&](const QString& keys) {
+        for (const QChar c : keys) {
+            const int key = c == QLatin1Char('\b') ? int(Qt::Key_Backspace) : int(c.unicode());
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, c == QLatin1Char('\b') ? QString() : QString(c));
+            QApplication::sendEvent(frame.ud_PenWidth, &e);
+        }
+    };
+    frame.ud_PenWidth->selectAll();
+    const struct {
+        const char* keys;
+        const char* shown;
+        int value;
+    } steps[] = {
+        {"12", "12", 12}, {"0", "12", 12},  // 120 is past 50
+        {"x-", "12", 12}, {"\b\b", "", 1},  // each digit counts as it is typed
+        {"0", "", 1},                        // 0 is below 1
+        {"7", "7", 7},    {"\b50", "50", 50},
+    };
+    for (const auto& s : steps) {
+        type(QString::fromLatin1(s.keys));
+        EXPECT_EQ(frame.ud_PenWidth->text(), QString::fromLatin1(s.shown)) << s.keys;
+        EXPECT_EQ(frame.ud_PenWidth->value(), s.value) << s.keys;
+    }
+    frame.SaveToPen();
     EXPECT_EQ(pen.Width(), 50);
 }
 

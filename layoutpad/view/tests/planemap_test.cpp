@@ -27,7 +27,7 @@ protected:
         map->SetDrawMapID(0);
         return static_cast<TBoxMapCom*>(map->MapComs.back().get());
     }
-    static TRect corners(const TBoxMapCom* m) { return {m->BoxX1, m->BoxY1, m->BoxX2, m->BoxY2}; }
+    static TRect corners(const TBoxMapCom* m) { return m->Box(); }
     TGrabHandle* handle(TQmrMapCom* m, int index) {
         return static_cast<TGrabHandles*>(m->GrabHandles.get())->Handles[size_t(index + 2)].get();
     }

@@ -163,7 +163,7 @@ TEST_F(ShapesOnCanvas, TextAndPictureAreDraggedAndTheTextEditOpensNothingYet) {
         map->SetDrawMapID(0);
         auto* b = static_cast<TBoxMapCom*>(map->MapComs.back().get());
         EXPECT_EQ(b->MapID, id);
-        EXPECT_EQ(TRect(b->BoxX1, b->BoxY1, b->BoxX2, b->BoxY2), TRect(2500, 2500, 5000, 4000));
+        EXPECT_EQ(b->Box(), TRect(2500, 2500, 5000, 4000));
         ASSERT_EQ(map->SelectedCount(), 1);
     }
     EXPECT_EQ(asked, 1);
