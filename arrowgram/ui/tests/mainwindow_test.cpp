@@ -292,8 +292,9 @@ TEST_F(MainWindowTest, RefusedOpensAndSavesAreReportedInChinese) {
     write("cut.nwm", bytes.left(bytes.size() / 2));
     write("junk.nwm", "not a network at all");
     struct Case { const char* name; const char* detail; };
-    for (Case c : {Case{"cut.nwm", "Stream read error"}, Case{"junk.nwm", "Invalid stream format"},
-                   Case{"missing.nwm", "Cannot open file"}}) {
+    // The reader's messages, put in Chinese.
+    for (Case c : {Case{"cut.nwm", "读取数据出错，数据不完整"}, Case{"junk.nwm", "文件格式无效"},
+                   Case{"missing.nwm", "无法打开文件"}}) {
         prompts->asked.clear();
         EXPECT_FALSE(win->OpenNetWork(file(c.name))) << c.name;
         ASSERT_EQ(prompts->asked.size(), 1u) << c.name;
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, RefusedOpensAndSavesAreReportedInChinese) {
         EXPECT_TRUE(text.startsWith(QString::fromUtf8("不能打开网络图文件“") + file(c.name) +
                                     QString::fromUtf8("”。\n\n")))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromLatin1(c.detail))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.detail))) << text.toStdString();
         EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
     }
     saveAnswer = file("no-such-folder/new.nwm");
