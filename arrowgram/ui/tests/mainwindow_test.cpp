@@ -413,7 +413,11 @@ TEST_F(MainWindowTest, ThumbnailFollowsItsItemAndRefreshesOncePerChange) {
     EXPECT_EQ(thumb->windowTitle(), QString::fromUtf8("网络图略图"));
     EXPECT_EQ(thumb->size(), QSize(253, 227));
     EXPECT_EQ(thumb->pos(), QPoint(528, 66));
-    EXPECT_TRUE(thumb->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Above the main window as its tool window, but not above every window: a modal dialog
+    // opened over the main window must not lie under it.
+    EXPECT_EQ(thumb->windowType(), Qt::Tool);
+    EXPECT_EQ(thumb->parentWidget(), win.get());
+    EXPECT_FALSE(thumb->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(thumb->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
 
     win->New();
