@@ -733,8 +733,14 @@ void TFrmMain::New() {
     network_->ShowEditor(nullptr, nullptr);
 }
 
+// The dialogs start in the data folder; a new installation has none yet.
+QString TFrmMain::dialogFolder() const {
+    QDir().mkpath(dataFolder_);
+    return dataFolder_;
+}
+
 void TFrmMain::Open() {
-    const QString name = OpenDialog(QStringLiteral("打开网络图文件"), dataFolder_);
+    const QString name = OpenDialog(QStringLiteral("打开网络图文件"), dialogFolder());
     if (!name.isEmpty()) OpenNetWork(name);
 }
 
@@ -755,7 +761,7 @@ bool TFrmMain::Save() {
 
 bool TFrmMain::SaveAs() {
     if (!network_) return false;
-    QString name = SaveDialog(QStringLiteral("保存网络图文件"), dataFolder_, QStringLiteral("网络图"));
+    QString name = SaveDialog(QStringLiteral("保存网络图文件"), dialogFolder(), QStringLiteral("网络图"));
     if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".nwm");
     if (QFileInfo::exists(name) &&

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QMenuBar>
@@ -54,12 +55,14 @@ protected:
         };
         oldServices = setDialogServices(services);
         win = std::make_unique<TFrmMain>();
-        win->OpenDialog = [this](const QString& title, const QString&) {
+        win->OpenDialog = [this](const QString& title, const QString& folder) {
             dialogTitles.push_back(title);
+            dialogFolders.push_back(folder);
             return openAnswer;
         };
-        win->SaveDialog = [this](const QString& title, const QString&, const QString& name) {
+        win->SaveDialog = [this](const QString& title, const QString& folder, const QString& name) {
             dialogTitles.push_back(title);
+            dialogFolders.push_back(folder);
             defaultNames.push_back(name);
             return saveAnswer;
         };
@@ -91,7 +94,7 @@ protected:
     std::unique_ptr<platform::PromptService> old;
     std::unique_ptr<TFrmMain> win;
     QString openAnswer, saveAnswer;
-    QStringList dialogTitles, defaultNames;
+    QStringList dialogTitles, dialogFolders, defaultNames;
     TDialogServices oldServices;
     QStringList dialogsShown;
     std::function<void(QDialog&)> onDialog;
@@ -220,6 +223,21 @@ TEST_F(MainWindowTest, SaveQuestionAnswers) {
     EXPECT_EQ(prompts->asked.size(), before + 1);
     EXPECT_TRUE(QFile::exists(file("plan.nwm")));
     EXPECT_EQ(win->windowTitle(), kTitle + " ... " + file("plan.nwm"));
+}
+
+TEST_F(MainWindowTest, OpenAndSaveDialogsStartInTheDataFolderMadeWhenMissing) {
+    const QString data = file("Data") + "/";
+    ASSERT_FALSE(QFileInfo::exists(data));
+    win->Open();
+    ASSERT_EQ(dialogFolders.size(), 1u);
+    EXPECT_EQ(dialogFolders.back(), data);
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    win->New();
+    win->SaveAs();
+    ASSERT_EQ(dialogFolders.size(), 2u);
+    EXPECT_EQ(dialogFolders.back(), data);
+    EXPECT_TRUE(QFileInfo(data).isDir());
 }
 
 TEST_F(MainWindowTest, SaveAsAsksBeforeOverwritingAndReopens) {

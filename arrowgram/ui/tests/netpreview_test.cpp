@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -132,6 +133,43 @@ TEST_F(NetPreviewTest, SpacingButtonsKeepTheirFloorsAndMarkTheNetworkModified) {
     }
 }
 
+TEST_F(NetPreviewTest, ButtonsThatWouldChangeNothingAreDisabled) {
+    struct Case {
+        const char* what;
+        int lineSpace, cellWidth, scale;
+        bool lessLines, lessCells, smaller, restore;
+    };
+    const Case cases[] = {
+        {"at the floors", 15, 10, 20, false, false, false, true},
+        {"just above them", 16, 11, 30, true, true, true, true},
+        {"at the restored scale", 40, 20, 100, true, true, true, false},
+        {"above the restored scale", 40, 20, 110, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        net().SetSmallLineSpace(c.lineSpace);
+        net().SetSmallWidth(c.cellWidth);
+        form->SetScale(c.scale);
+        EXPECT_EQ(form->ToolButton19->isEnabled(), c.lessLines) << c.what;
+        EXPECT_EQ(form->ToolButton21->isEnabled(), c.lessCells) << c.what;
+        EXPECT_EQ(form->ToolButton24->isEnabled(), c.smaller) << c.what;
+        EXPECT_EQ(form->ToolButton25->isEnabled(), c.restore) << c.what;
+        for (QAction* a : {form->ToolButton20, form->ToolButton22, form->ToolButton26})
+            EXPECT_TRUE(a->isEnabled()) << c.what;
+    }
+    // Stepping down to a floor turns the button off at once.
+    net().SetSmallLineSpace(17);
+    form->RefreshPicture();
+    form->ToolButton19->trigger();
+    EXPECT_EQ(net().SmallLineSpace(), 15);
+    EXPECT_FALSE(form->ToolButton19->isEnabled());
+    form->SetScale(30);
+    form->ToolButton24->trigger();
+    EXPECT_EQ(form->Scale, 20);
+    EXPECT_FALSE(form->ToolButton24->isEnabled());
+    form->ToolButton25->trigger();
+    EXPECT_FALSE(form->ToolButton25->isEnabled());
+}
+
 TEST_F(NetPreviewTest, ZoomStepsAndPageActionsFollowThePreview) {
     TQMRPrintPreview* p = form->Preview;
     struct Case { int zoom, up, down; };
@@ -204,8 +242,10 @@ TEST_F(NetPreviewTest, SavedBitmapReadsBackAndTheClipboardGetsTheSamePage) {
         folder = f;
         return answer;
     };
+    ASSERT_FALSE(QFileInfo::exists(dir.path() + "/Data"));
     ASSERT_TRUE(form->SaveBitmap());
     EXPECT_EQ(folder, dir.path() + "/Data/");
+    EXPECT_TRUE(QFileInfo(folder).isDir());  // made for the dialog to start in
     const QImage back(dir.filePath("page.bmp"));
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), form->Bitmap.convertToFormat(QImage::Format_RGB32));
