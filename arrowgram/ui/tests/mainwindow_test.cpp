@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QTabWidget>
 #include <functional>
 #include <memory>
@@ -112,6 +113,29 @@ TEST_F(MainWindowTest, AtStartOnlyFileHelpAndAboutCanBeUsed) {
                              "ActMapEdit", "ThumbnailItem"})
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_EQ(win->RecentFiles()->IniFileName(), QStringLiteral("NetOpenFile.Ini"));
+    win->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_start.png"));
+}
+
+// A command that can't act shows it: the pictures of disabled tool buttons are pale, with no
+// stroke as dark as an enabled button's.
+TEST_F(MainWindowTest, ToolButtonsOfDisabledCommandsLookDisabled) {
+    auto* bar = win->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    ASSERT_TRUE(bar);
+    auto darkest = [bar](const char* name) {
+        QWidget* button = bar->widgetForAction(bar->window()->findChild<QAction*>(QString::fromLatin1(name)));
+        const QImage img = button->grab().toImage();
+        int least = 255;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) least = std::min(least, qGray(img.pixel(x, y)));
+        return least;
+    };
+    for (const char* name : {"ActSave", "ActCopy", "ActPase", "ActAddSimple", "ActEdit", "ActSeaech",
+                             "ActDecompose", "ActGlide", "ActDelete", "ActXiaoY", "ActDaY", "ActXiaoX",
+                             "ActDaX", "ActNetWorkMap", "ActMapEdit"}) {
+        ASSERT_FALSE(enabled(name)) << name;
+        EXPECT_GE(darkest(name), 150) << name;
+    }
+    for (const char* name : {"ActNew", "ActHelp", "ActExit"}) EXPECT_LT(darkest(name), 100) << name;
 }
 
 TEST_F(MainWindowTest, NewTakesTheDefaultsAndOpensTheProjectPage) {
