@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -346,6 +347,22 @@ TEST_F(NetPreviewTest, Screenshots) {
     QApplication::processEvents();
     form->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_preview_barchart.png"));
     form->Bitmap.save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_preview_barchart_page.png"));
+
+    // The network page printed, with dates in the title block, to render and look at.
+    net().SetStartDate(QDate(1899, 12, 30).daysTo(QDate(2027, 3, 5)));
+    net().SetDutyEngineer(QString::fromUtf8("欧阳建国"));
+    form->ToolButton16->trigger();
+    printer->FixedMetrics.reset();
+    QPrinter& d = printer->Device();
+    d.setOutputFormat(QPrinter::PdfFormat);
+    d.setResolution(300);
+    d.setPageSize(QPageSize(QPageSize::A4));
+    d.setPageOrientation(QPageLayout::Landscape);
+    d.setOutputFileName(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_network_page.pdf"));
+    form->Preview->PrinterSetupChanged();
+    form->act_Print->trigger();
+    d.setOutputFileName(QString());
+    form->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_preview_network_dates.png"));
 }
 
 }  // namespace
