@@ -371,6 +371,18 @@ TEST_F(MainWindowTest, ScreenshotOfARefusedOpen) {
         }
     });
     EXPECT_FALSE(win->OpenNetWork(file("junk.nwm")));
+    // A class name with control bytes, as a damaged file gives it.
+    QFile g(file("damaged.nwm"));
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray("TPF0\x0cTQMR\x01\x1b[2JNet\x00\x00\x00", 20));
+    g.close();
+    QTimer::singleShot(200, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_refused_open_damaged.png"));
+            box->close();
+        }
+    });
+    EXPECT_FALSE(win->OpenNetWork(file("damaged.nwm")));
     platform::setPromptService(std::move(scripted));
 }
 
