@@ -105,10 +105,13 @@ const std::vector<Pattern>& patterns() {
     return all;
 }
 
-QString visible(const QString& text) {
+// Control and format characters shown as "?"; a message's own line breaks (the platform's
+// texts break lines with "\r" too) stay where keepBreaks says.
+QString visible(const QString& text, bool keepBreaks = false) {
     QString out = text;
     for (QChar& c : out) {
         if (c == u'\t') c = u' ';
+        else if (keepBreaks && c == u'\r') continue;
         else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) c = u'?';
     }
     return out;
@@ -203,10 +206,12 @@ QString ChineseMessage(const QString& text) {
     Translator t;
     QStringList lines = text.split(u'\n');
     for (QString& line : lines) {
-        if (line.endsWith(u'\r')) line.chop(1);
+        const bool crlf = line.endsWith(u'\r');
+        if (crlf) line.chop(1);
         if (auto chinese = t.form(line)) line = *chinese;
-        else if (auto tail = withSystemText(line)) line = visible(*tail);
-        else line = visible(line);
+        else if (auto tail = withSystemText(line)) line = visible(*tail, true);
+        else line = visible(line, true);
+        if (crlf) line += u'\r';
     }
     return lines.join(u'\n');
 }

@@ -12,8 +12,8 @@ namespace platform {
 QString EngineMessageText(const QString& message);
 
 // A whole message as shown to the user: every line that is an engine message, or ends in the
-// system's text for a failed file operation, in Chinese; control characters (other than line
-// breaks) shown as "?".
+// system's text for a failed file operation, in Chinese; control characters other than line
+// breaks ("\n", "\r") shown as "?".
 QString ChineseMessage(const QString& text);
 
 }  // namespace platform

@@ -54,7 +54,9 @@ TEST(EngineMessages, AWindowsMessageKeepsItsSentenceAndGetsAChineseDetail) {
     EXPECT_EQ(platform::ChineseMessage(u("无法打开文件“a.txt”：No such file or directory")),
               u("无法打开文件“a.txt”：文件或文件夹不存在"));
     EXPECT_EQ(platform::ChineseMessage(u("输入的内容不是有效的整数。\r\n'' is not a valid integer value")),
-              u("输入的内容不是有效的整数。\n“”不是有效的整数"));
+              u("输入的内容不是有效的整数。\r\n“”不是有效的整数"));
+    // The platform's own line break stays.
+    EXPECT_EQ(platform::ChineseMessage(u("要删除吗?\r   删除后不能恢复！")), u("要删除吗?\r   删除后不能恢复！"));
     // A file name that only ends like a system text is no system text.
     EXPECT_EQ(platform::ChineseMessage(u("找不到“Permission denied”")), u("找不到“Permission denied”"));
     EXPECT_EQ(platform::ChineseMessage(QStringLiteral("坏\x07文件")), u("坏?文件"));
