@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 #include <QTabWidget>
 #include <functional>
@@ -477,6 +478,8 @@ TEST_F(MainWindowTest, ThumbnailFollowsItsItemAndRefreshesOncePerChange) {
     win->New();
     EXPECT_TRUE(item->isEnabled());
     EXPECT_TRUE(thumb->isVisible());
+    ASSERT_TRUE(thumb->windowHandle());
+    EXPECT_EQ(thumb->windowHandle()->transientParent(), win->windowHandle());
     const int afterOpen = thumb->ThumbnailsSet();
     EXPECT_GE(afterOpen, 1);
     EXPECT_EQ(thumb->Thumbnail().boundingRect().size(),
