@@ -224,6 +224,11 @@ bool TQMRNetwork::BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers,
     TNodeItem* anchor = work ? Nodes().FindNode(work->PriorNode()) : node;
     if (!anchor) return refuse(QStringLiteral("找不到工作的开始节点"));
     const int G = layers * S;
+    // Every new node takes the next identifier: refused before anything is built, not half way.
+    int largest = 0;
+    for (int i = 0; i < Nodes().Count(); ++i) largest = std::max(largest, Nodes()[i]->NewID());
+    const long long newNodes = static_cast<long long>(G) * 2 * P;  // at most P + P - 2 per section
+    if (newNodes > kMaxNodeNewID - largest) return refuse(QStringLiteral("节点标识已达上限，不能再增加节点"));
     const int lane0 = anchor->NodeY();
     auto lane = [lane0](int g) { return lane0 + 2 * (g - 1); };
     // Process j (1..P) of section g.
