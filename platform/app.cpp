@@ -6,11 +6,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QTranslator>
+
+#include "chineselocale.h"
+#include "messages.h"
 
 namespace platform {
 namespace {
@@ -141,7 +142,8 @@ QString applicationTitle() { return g_title; }
 void setApplicationTitle(const QString& title) { g_title = title; }
 
 int MessageBox(const QString& text, unsigned flags, QWidget* parent, const QString& caption) {
-    return prompts().ask({text, caption.isNull() ? g_title : caption, flags}, parent);
+    // The engine's English details reach the user in Chinese.
+    return prompts().ask({ChineseMessage(text), caption.isNull() ? g_title : caption, flags}, parent);
 }
 
 void ShowMessage(const QString& text, QWidget* parent) { MessageBox(text, MB_OK, parent); }
@@ -183,10 +185,7 @@ void initApplication(QApplication& app, const QString& title) {
     // falls back to) would be appended by the window system to every window and dialog title.
     setApplicationTitle(title);
     setProgramFolder(QCoreApplication::applicationDirPath());
-    auto* qt = new QTranslator(&app);
-    if (qt->load(QStringLiteral("qtbase_zh_CN"),
-                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        app.installTranslator(qt);
+    installChineseLocale(app);
     installFontSubstitutions();
     QFont ui(QStringLiteral("Noto Sans CJK SC"));
     ui.setPixelSize(12);

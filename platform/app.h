@@ -96,7 +96,7 @@ public:
 bool runGuarded(const std::function<void()>& operation, QWidget* parent = nullptr);
 
 // ---- Application start-up ------------------------------------------------------------------
-// Sets the title, loads Qt's Chinese translations, maps the Windows font names the programs
+// Sets the title, puts Qt's own widgets and dialogs in Chinese (see chineselocale.h), maps the Windows font names the programs
 // use ("宋体", "黑体" ...) to installed CJK fonts, and sets the program folder from the
 // executable's path.
 void initApplication(QApplication& app, const QString& title);

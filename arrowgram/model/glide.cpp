@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "network.h"
+#include "rounding.h"
 
 namespace {
 
@@ -190,27 +191,44 @@ bool TQMRNetwork::PasteTemplate(TNodeItem* node, TWorkItem* work) {
 // ---- Flow lines ------------------------------------------------------------------------------
 
 bool TQMRNetwork::BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers,
-                                   const std::vector<QStringList>& matrix) {
-    if (!node && !work) return false;
+                                   const std::vector<QStringList>& matrix, QString* reason) {
+    auto refuse = [reason](const QString& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (!node && !work) return refuse(QStringLiteral("没有选中节点或工作"));
     const int P = static_cast<int>(matrix.size());
-    if (P < 2 || layers < 1) return false;
+    if (P < 2) return refuse(QStringLiteral("施工过程数必须大于1"));
+    if (layers < 1) return refuse(QStringLiteral("施工层数必须大于等于1"));
     const int S = static_cast<int>(matrix[0].size()) - 1;
     // At least two sections in all; lanes and counts must stay within 32 bits.
     const long long sections = static_cast<long long>(layers) * S;
-    if (S < 1 || sections < 2 || sections * (P + 2) * 2 > std::numeric_limits<int>::max() / 4) return false;
+    if (S < 1 || sections < 2) return refuse(QStringLiteral("流水施工段数必须大于1"));
+    if (sections * (P + 2) * 2 > std::numeric_limits<int>::max() / 4)
+        return refuse(QStringLiteral("施工过程、施工段和施工层太多，网络超出了允许的大小"));
     std::vector<std::vector<double>> rhythm(static_cast<size_t>(P), std::vector<double>(static_cast<size_t>(S) + 1));
     for (int j = 0; j < P; ++j) {
-        if (matrix[static_cast<size_t>(j)].size() != S + 1) return false;
+        if (matrix[static_cast<size_t>(j)].size() != S + 1)
+            return refuse(QStringLiteral("第%1个施工过程的流水节拍个数与施工段数不符").arg(j + 1));
         for (int k = 1; k <= S; ++k) {
             bool ok = false;
-            const double v = matrix[static_cast<size_t>(j)][k].trimmed().toDouble(&ok);
-            if (!ok || !std::isfinite(v) || v <= 0) return false;
+            const QString text = matrix[static_cast<size_t>(j)][k].trimmed();
+            const double v = text.toDouble(&ok);
+            // Durations are kept in single precision: a larger value has no finite duration.
+            if (!ok || !std::isfinite(ToSingle(v)) || v <= 0)
+                return refuse(QStringLiteral("“%1”第%2施工段的流水节拍“%3”无效")
+                                  .arg(matrix[static_cast<size_t>(j)][0]).arg(k).arg(text));
             rhythm[static_cast<size_t>(j)][static_cast<size_t>(k)] = v;
         }
     }
     TNodeItem* anchor = work ? Nodes().FindNode(work->PriorNode()) : node;
-    if (!anchor) return false;
+    if (!anchor) return refuse(QStringLiteral("找不到工作的开始节点"));
     const int G = layers * S;
+    // Every new node takes the next identifier: refused before anything is built, not half way.
+    int largest = 0;
+    for (int i = 0; i < Nodes().Count(); ++i) largest = std::max(largest, Nodes()[i]->NewID());
+    const long long newNodes = static_cast<long long>(G) * 2 * P;  // at most P + P - 2 per section
+    if (newNodes > kMaxNodeNewID - largest) return refuse(QStringLiteral("节点标识已达上限，不能再增加节点"));
     const int lane0 = anchor->NodeY();
     auto lane = [lane0](int g) { return lane0 + 2 * (g - 1); };
     // Process j (1..P) of section g.

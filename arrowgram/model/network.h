@@ -652,8 +652,10 @@ public:
     // something was pasted; the caller runs its network-changed step.
     bool PasteTemplate(TNodeItem* node, TWorkItem* work);
     // The flow line of matrix (one row per process: name, then a rhythm per section) over
-    // layers, from node or in place of work. True when generated.
-    bool BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers, const std::vector<QStringList>& matrix);
+    // layers, from node or in place of work. True when generated; otherwise nothing changed and
+    // reason (when given) says why.
+    bool BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers, const std::vector<QStringList>& matrix,
+                          QString* reason = nullptr);
     const TGlideTemplet* CopyBuffer() const { return copyBuffer_.get(); }
 
 private:

@@ -285,7 +285,7 @@ int TextToInteger(const QString& text) {
     else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) v = t.mid(2).toInt(&ok, 16);
     else v = t.toInt(&ok, 10);
     if (!ok)
-        throw platform::UserError(QStringLiteral("“%1”不是有效的整数。\n'%1' is not a valid integer value").arg(text));
+        throw platform::UserError(QStringLiteral("“%1”不是有效的整数。").arg(text));
     return v;
 }
 
@@ -296,7 +296,7 @@ double TextToReal(const QString& text) {
     const double v = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v))
         throw platform::UserError(
-            QStringLiteral("“%1”不是有效的实数。\n'%1' is not a valid floating point value").arg(text));
+            QStringLiteral("“%1”不是有效的实数。").arg(text));
     return v;
 }
 

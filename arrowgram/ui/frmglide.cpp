@@ -10,9 +10,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <limits>
 
 #include "app.h"
+#include "rounding.h"
 
 namespace {
 
@@ -183,6 +185,9 @@ bool TFrmGlide::BitBtn1Click() {
             const int bad = badPosition(t, true);
             if (bad)
                 return refuse(r, c, t + QStringLiteral("不是一个有效的实数，错误位置: ") + QString::number(bad));
+            // Durations are single precision: "1e400", or 1e39, has no finite value there.
+            if (!std::isfinite(ToSingle(t.toDouble())))
+                return refuse(r, c, t + QStringLiteral("不是一个有效的实数，数值超出范围"));
             if (t.toDouble() <= 0) return refuse(r, c, QStringLiteral("流水节拍必须大于零"));
         }
     accept();

@@ -69,6 +69,22 @@ bool runFileOperation(const QString& failed, const std::function<void()>& operat
     return false;
 }
 
+// The style greys a disabled picture but keeps its dark strokes dark, so a disabled button
+// looked ready to use: a pale copy makes the state plain.
+QIcon WithPaleDisabled(const QPixmap& picture) {
+    QImage pale = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pale.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(pale.scanLine(y));
+        for (int x = 0; x < pale.width(); ++x) {
+            const int g = 255 - (255 - qGray(line[x])) * 35 / 100;
+            line[x] = qRgba(g, g, g, qAlpha(line[x]));
+        }
+    }
+    QIcon icon(picture);
+    icon.addPixmap(QPixmap::fromImage(pale), QIcon::Disabled);
+    return icon;
+}
+
 // Tool-bar pictures drawn in code: a few strokes each, in the colours of the drawing.
 enum IconKind { icNew, icWork, icEdit, icView, icSplit, icGlide, icDelete, icLessY, icMoreY, icLessX,
                 icMoreX, icCopy, icPaste, icPreview, icMapEdit, icHelp, icExit };
@@ -207,7 +223,7 @@ QIcon ToolIcon(IconKind kind) {
         for (int y = 7; y <= 13; y += 3) p.drawLine(QPointF(6, y), QPointF(14, y));
         break;
     }
-    return QIcon(pm);
+    return WithPaleDisabled(pm);
 }
 
 QString DefaultOpenDialog(QWidget* parent, const QString& title, const QString& folder) {
@@ -349,10 +365,10 @@ void TFrmMain::buildActions() {
     actNew_ = makeAction("ActNew", QStringLiteral("新建(&N)..."), QStringLiteral("新建一个网络图"),
                          ToolIcon(icNew));
     actOpen_ = makeAction("ActOpen", QStringLiteral("打开(&O)..."), QStringLiteral("打开已有的一个网络图"),
-                          st->standardIcon(QStyle::SP_DirOpenIcon));
+                          WithPaleDisabled(st->standardIcon(QStyle::SP_DirOpenIcon).pixmap(20, 20)));
     actSave_ = makeAction("ActSave", QStringLiteral("保存(&S)"),
                           QStringLiteral("将当前的正在绘制的网络图保存成文件"),
-                          st->standardIcon(QStyle::SP_DialogSaveButton));
+                          WithPaleDisabled(st->standardIcon(QStyle::SP_DialogSaveButton).pixmap(20, 20)));
     actSaveAs_ = makeAction("ActSaveAs", QStringLiteral("另存为(&A)..."),
                             QStringLiteral("将当前网络图以另一个文件保存"));
     actExit_ = makeAction("ActExit", QStringLiteral("退出(&X)"), QStringLiteral("退出工序排程系统"),
@@ -733,8 +749,14 @@ void TFrmMain::New() {
     network_->ShowEditor(nullptr, nullptr);
 }
 
+// The dialogs start in the data folder; a new installation has none yet.
+QString TFrmMain::dialogFolder() const {
+    QDir().mkpath(dataFolder_);
+    return dataFolder_;
+}
+
 void TFrmMain::Open() {
-    const QString name = OpenDialog(QStringLiteral("打开网络图文件"), dataFolder_);
+    const QString name = OpenDialog(QStringLiteral("打开网络图文件"), dialogFolder());
     if (!name.isEmpty()) OpenNetWork(name);
 }
 
@@ -755,7 +777,7 @@ bool TFrmMain::Save() {
 
 bool TFrmMain::SaveAs() {
     if (!network_) return false;
-    QString name = SaveDialog(QStringLiteral("保存网络图文件"), dataFolder_, QStringLiteral("网络图"));
+    QString name = SaveDialog(QStringLiteral("保存网络图文件"), dialogFolder(), QStringLiteral("网络图"));
     if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".nwm");
     if (QFileInfo::exists(name) &&

@@ -97,6 +97,7 @@ private:
     std::unique_ptr<TQMRNetwork> readNetwork(const QString& fileName);
     void installNetwork(const QString& fileName, std::unique_ptr<TQMRNetwork> net);
     bool writeTo(const QString& fileName);
+    QString dialogFolder() const;
     void drawStateChanged();
     void netMouseMove();
     void networkChangedByWork();

@@ -402,9 +402,12 @@ void TNetworkControl::mousePressEvent(QMouseEvent* e) {
         TWorkItem* work = WorkAt(pos.x(), pos.y());
         int layers = 0;
         std::vector<QStringList> matrix;
-        if ((node || work) && AskGlideParameters && AskGlideParameters(layers, matrix) &&
-            net_->BuildFlowNetwork(node, work, layers, matrix))
+        if (!(node || work) || !AskGlideParameters || !AskGlideParameters(layers, matrix)) break;
+        QString reason;
+        if (net_->BuildFlowNetwork(node, work, layers, matrix, &reason))
             NetworkChanged(nullptr);
+        else
+            refuseEdit(QStringLiteral("不能生成流水施工网络：") + reason + QStringLiteral("。"));
         break;
     }
     default:

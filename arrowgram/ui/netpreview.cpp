@@ -343,8 +343,9 @@ void Tfrm_MapPreview::EditSettings() {
 
 bool Tfrm_MapPreview::SaveBitmap() {
     if (Bitmap.isNull()) return false;
-    QString name = SaveDialog(QStringLiteral("保存网络图"),
-                              platform::programFolder() + QStringLiteral("Data/"));
+    const QString folder = platform::programFolder() + QStringLiteral("Data/");
+    QDir().mkpath(folder);  // the dialog starts there, and a new installation has none yet
+    QString name = SaveDialog(QStringLiteral("保存网络图"), folder);
     if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".bmp");
     QByteArray bytes;
@@ -380,9 +381,13 @@ bool Tfrm_MapPreview::CopyBitmap() {
 void Tfrm_MapPreview::UpdateActions() {
     TPreviewFrame::UpdateActions();
     const bool have = Network != nullptr;
-    for (QAction* a : {ToolButton16, ToolButton17, ToolButton19, ToolButton20, ToolButton21,
-                       ToolButton22, ToolButton24, ToolButton25, ToolButton26})
+    for (QAction* a : {ToolButton16, ToolButton17, ToolButton20, ToolButton22, ToolButton26})
         a->setEnabled(have);
+    // A button that would change nothing at its floor, or at the scale it restores, is off.
+    ToolButton19->setEnabled(have && Network->Network().SmallLineSpace() > kMinLineSpace);
+    ToolButton21->setEnabled(have && Network->Network().SmallWidth() > kMinCellWidth);
+    ToolButton24->setEnabled(have && Scale > kMinScale);
+    ToolButton25->setEnabled(have && Scale != 100);
     tbtnEdit->setEnabled(have && bool(SettingsDialog));
     tbtnSave->setEnabled(!Bitmap.isNull());
     tbtnCopy->setEnabled(!Bitmap.isNull());

@@ -36,7 +36,7 @@ double dateOf(const QString& text) {
     double d = 0;
     if (!ParseDateTimeText(text, d))
         throw platform::UserError(
-            QStringLiteral("“%1”不是有效的日期和时间。\n'%1' is not a valid date and time").arg(text));
+            QStringLiteral("“%1”不是有效的日期和时间。").arg(text));
     return d;
 }
 

@@ -4,9 +4,10 @@
 
 namespace arrowgram {
 
+// A tool window of the main window floats above it; staying on top of every window would put
+// it over the modal dialogs too, hiding their fields.
 Tfrm_PreviewForm::Tfrm_PreviewForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint) {
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frm_PreviewForm"));
     setWindowTitle(QStringLiteral("网络图略图"));
     setAutoFillBackground(true);

@@ -1,6 +1,6 @@
 #pragma once
-// The thumbnail window: a small always-on-top window without title-bar buttons that keeps the
-// whole network page in view, stretched to its client area, while the user edits.
+// The thumbnail window: a small window without title-bar buttons, kept above the main window,
+// that keeps the whole network page in view, stretched to its client area, while the user edits.
 #include <QPicture>
 #include <QWidget>
 

@@ -105,6 +105,22 @@ void line(TCanvas& c, int x1, int y1, int x2, int y2) {
     c.LineTo(x2, y2);
 }
 
+// Makes the canvas font small enough for text to fit width x height, when it does not already.
+void FitFontToBox(TCanvas& c, const QString& text, int width, int height) {
+    if (text.isEmpty()) return;
+    const int w = c.TextWidth(text), h = c.TextHeight(text);
+    if (w <= width && h <= height) return;
+    // A negative height is the character's, a positive one the cell's: shrink the character.
+    const int px = c.Font().Height() < 0 ? -c.Font().Height() : h;
+    const double k = std::min(double(std::max(width, 1)) / std::max(w, 1), double(std::max(height, 1)) / std::max(h, 1));
+    int fitted = std::max(1, int(px * k));
+    for (;;) {
+        c.Font().SetHeight(-fitted);
+        if (fitted == 1 || (c.TextWidth(text) <= width && c.TextHeight(text) <= height)) break;
+        --fitted;
+    }
+}
+
 // Title block in the column [bx, bx + DutyWidth), from the separator's top down to bottom,
 // and the notes above it.
 void drawDutyBlock(TCanvas& c, const TQMRNetwork& net, int bx, int top, int bottom) {
@@ -118,12 +134,19 @@ void drawDutyBlock(TCanvas& c, const TQMRNetwork& net, int bx, int top, int bott
     for (int j = 1; j <= 3; ++j) line(c, bx + j * q, rowLine(4), bx + j * q, j == 3 ? rowLine(1) : B);
 
     c.Font().Assign(net.DutyFont());
-    auto cell = [&](int row, int left, int right, const QString& text) {
+    const int fontHeight = c.Font().Height();
+    // Each text is centred in the part of its box that no rule covers (a box's right edge lies
+    // on the middle of the next column's rule, its lower edge on the middle of the row's), and
+    // a text too large for that part is drawn in a smaller font, so it always shows whole.
+    auto cell = [&](int row, int left, int right, const QString& text, bool ruleOnRight = false) {
         const int upper = rowLine(6 - row), lower = row == 5 ? B - r : rowLine(5 - row);
-        DrawAlignedText(c, {left, upper + r - r / 2, right, lower}, text, 2, 1);
+        const TRect box{left, upper + r - r / 2, right - (ruleOnRight ? r / 2 : 0), lower - r / 2};
+        c.Font().SetHeight(fontHeight);
+        FitFontToBox(c, text, box.Width() - 2, box.Height());
+        DrawAlignedText(c, box, text, 2, 1);
     };
     auto column = [&](int row, int k, const QString& text) {
-        cell(row, bx + (k - 1) * q + r / 2, bx + k * q, text);
+        cell(row, bx + (k - 1) * q + r / 2, bx + k * q, text, k < 4);
     };
     cell(1, bx + r / 2, bx + dw - r / 2, net.DutyName());
     const QString left[] = {"总工程师", "绘图人", "审核人", "校对人"};

@@ -12,6 +12,7 @@
 #include <QTextFrame>
 
 #include "app.h"
+#include "messages.h"
 #include "fileformats.h"
 #include "qmrtreedoc.h"
 #include "tempfiles.h"
@@ -153,7 +154,7 @@ void TFrm_WordEdit::showNotice(const QString& reason) {
     unreadable_ = true;
     UnreadableNotice->setText(QStringLiteral("本节点的资源文件不能在这里显示和编辑，它将原样保留。\n"
                                              "可以用“另存为文件”把它原样导出。\n\n") +
-                              reason);
+                              platform::ChineseMessage(reason));
     stack_->setCurrentWidget(UnreadableNotice);
 }
 

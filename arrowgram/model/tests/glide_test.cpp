@@ -361,6 +361,15 @@ TEST(FlowLine, too_few_processes_or_sections_and_bad_rhythms_build_nothing) {
     }
     TQMRNetwork net;
     EXPECT_FALSE(net.BuildFlowNetwork(nullptr, nullptr, 1, matrix(2, 2)));
+
+    // Node identifiers near their limit: refused whole, with the reason, before any node is made.
+    TQMRNetwork full;
+    full.Nodes()[0]->SetNewID(kMaxNodeNewID - 5);
+    QString reason;
+    EXPECT_FALSE(full.BuildFlowNetwork(full.Nodes()[0], nullptr, 1, matrix(3, 3), &reason));
+    EXPECT_EQ(reason, QString::fromUtf8("节点标识已达上限，不能再增加节点"));
+    EXPECT_EQ(full.Nodes().Count(), 1);
+    EXPECT_EQ(full.Works().Count(), 0);
 }
 
 // The schedule of a flow line: process j starts in section g when process j - 1 has left it

@@ -120,6 +120,9 @@ TEST_F(GlideDialog, cells_fill_in_or_are_refused_with_the_focus_on_them) {
         {1, 2, "x", "x不是一个有效的实数，错误位置: 1"},
         {1, 3, "0", "流水节拍必须大于零"},
         {1, 3, "-1", "流水节拍必须大于零"},
+        // Reads as a number, but none that a duration can hold.
+        {1, 2, "1e400", "1e400不是一个有效的实数，数值超出范围"},
+        {1, 3, "1e39", "1e39不是一个有效的实数，数值超出范围"},
     };
     for (const Case& c : cases) {
         const QString was = cell(d.StringGrid1, c.row, c.col);
@@ -245,6 +248,40 @@ TEST_F(GlideWindow, copy_paste_and_a_flow_line_by_clicks) {
     click(at(last));
     EXPECT_EQ(net.Works().Count(), 3 + 13);
     EXPECT_EQ(net.GetProjectDuration(), 25.0f + 10.0f);  // (3 + 3 - 1) rhythms of 2 days
+    EXPECT_TRUE(prompts->asked.empty());
+}
+
+TEST_F(GlideWindow, a_flow_line_the_generator_refuses_is_reported_and_builds_nothing) {
+    win->New();
+    TQMRNetwork& net = ctl()->Network();
+    struct Case {
+        int layers;
+        std::vector<QStringList> matrix;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {100000000, {{"a", "1", "1"}, {"b", "1", "1"}}, "施工过程、施工段和施工层太多，网络超出了允许的大小"},
+        {1, {{"a", "1", "1e400"}, {"b", "1", "1"}}, "“a”第2施工段的流水节拍“1e400”无效"},
+    };
+    action("ActGlide")->trigger();
+    for (const Case& c : cases) {
+        ctl()->AskGlideParameters = [&c](int& layers, std::vector<QStringList>& matrix) {
+            layers = c.layers;
+            matrix = c.matrix;
+            return true;
+        };
+        prompts->asked.clear();
+        click(at(1));
+        ASSERT_EQ(prompts->asked.size(), 1u) << c.reason;
+        EXPECT_EQ(prompts->asked[0].text,
+                  QString::fromUtf8("不能生成流水施工网络：") + QString::fromUtf8(c.reason) + QString::fromUtf8("。"));
+        EXPECT_EQ(net.Works().Count(), 0);
+        EXPECT_EQ(net.Nodes().Count(), 1);
+    }
+    // Cancelling the dialog is no refusal.
+    ctl()->AskGlideParameters = [](int&, std::vector<QStringList>&) { return false; };
+    prompts->asked.clear();
+    click(at(1));
     EXPECT_TRUE(prompts->asked.empty());
 }
 

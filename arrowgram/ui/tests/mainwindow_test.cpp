@@ -5,12 +5,15 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
+#include <QToolBar>
 #include <QTabWidget>
 #include <functional>
 #include <memory>
@@ -54,12 +57,14 @@ protected:
         };
         oldServices = setDialogServices(services);
         win = std::make_unique<TFrmMain>();
-        win->OpenDialog = [this](const QString& title, const QString&) {
+        win->OpenDialog = [this](const QString& title, const QString& folder) {
             dialogTitles.push_back(title);
+            dialogFolders.push_back(folder);
             return openAnswer;
         };
-        win->SaveDialog = [this](const QString& title, const QString&, const QString& name) {
+        win->SaveDialog = [this](const QString& title, const QString& folder, const QString& name) {
             dialogTitles.push_back(title);
+            dialogFolders.push_back(folder);
             defaultNames.push_back(name);
             return saveAnswer;
         };
@@ -91,7 +96,7 @@ protected:
     std::unique_ptr<platform::PromptService> old;
     std::unique_ptr<TFrmMain> win;
     QString openAnswer, saveAnswer;
-    QStringList dialogTitles, defaultNames;
+    QStringList dialogTitles, dialogFolders, defaultNames;
     TDialogServices oldServices;
     QStringList dialogsShown;
     std::function<void(QDialog&)> onDialog;
@@ -109,6 +114,29 @@ TEST_F(MainWindowTest, AtStartOnlyFileHelpAndAboutCanBeUsed) {
                              "ActMapEdit", "ThumbnailItem"})
         EXPECT_FALSE(enabled(name)) << name;
     EXPECT_EQ(win->RecentFiles()->IniFileName(), QStringLiteral("NetOpenFile.Ini"));
+    win->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_start.png"));
+}
+
+// A command that can't act shows it: the pictures of disabled tool buttons are pale, with no
+// stroke as dark as an enabled button's.
+TEST_F(MainWindowTest, ToolButtonsOfDisabledCommandsLookDisabled) {
+    auto* bar = win->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    ASSERT_TRUE(bar);
+    auto darkest = [bar](const char* name) {
+        QWidget* button = bar->widgetForAction(bar->window()->findChild<QAction*>(QString::fromLatin1(name)));
+        const QImage img = button->grab().toImage();
+        int least = 255;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) least = std::min(least, qGray(img.pixel(x, y)));
+        return least;
+    };
+    for (const char* name : {"ActSave", "ActCopy", "ActPase", "ActAddSimple", "ActEdit", "ActSeaech",
+                             "ActDecompose", "ActGlide", "ActDelete", "ActXiaoY", "ActDaY", "ActXiaoX",
+                             "ActDaX", "ActNetWorkMap", "ActMapEdit"}) {
+        ASSERT_FALSE(enabled(name)) << name;
+        EXPECT_GE(darkest(name), 150) << name;
+    }
+    for (const char* name : {"ActNew", "ActHelp", "ActExit"}) EXPECT_LT(darkest(name), 100) << name;
 }
 
 TEST_F(MainWindowTest, NewTakesTheDefaultsAndOpensTheProjectPage) {
@@ -222,6 +250,21 @@ TEST_F(MainWindowTest, SaveQuestionAnswers) {
     EXPECT_EQ(win->windowTitle(), kTitle + " ... " + file("plan.nwm"));
 }
 
+TEST_F(MainWindowTest, OpenAndSaveDialogsStartInTheDataFolderMadeWhenMissing) {
+    const QString data = file("Data") + "/";
+    ASSERT_FALSE(QFileInfo::exists(data));
+    win->Open();
+    ASSERT_EQ(dialogFolders.size(), 1u);
+    EXPECT_EQ(dialogFolders.back(), data);
+    EXPECT_TRUE(QFileInfo(data).isDir());
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    win->New();
+    win->SaveAs();
+    ASSERT_EQ(dialogFolders.size(), 2u);
+    EXPECT_EQ(dialogFolders.back(), data);
+    EXPECT_TRUE(QFileInfo(data).isDir());
+}
+
 TEST_F(MainWindowTest, SaveAsAsksBeforeOverwritingAndReopens) {
     win->New();
     draw(1, {at(1, 70)});
@@ -292,8 +335,9 @@ TEST_F(MainWindowTest, RefusedOpensAndSavesAreReportedInChinese) {
     write("cut.nwm", bytes.left(bytes.size() / 2));
     write("junk.nwm", "not a network at all");
     struct Case { const char* name; const char* detail; };
-    for (Case c : {Case{"cut.nwm", "Stream read error"}, Case{"junk.nwm", "Invalid stream format"},
-                   Case{"missing.nwm", "Cannot open file"}}) {
+    // The reader's messages, put in Chinese.
+    for (Case c : {Case{"cut.nwm", "读取数据出错，数据不完整"}, Case{"junk.nwm", "文件格式无效"},
+                   Case{"missing.nwm", "无法打开文件"}}) {
         prompts->asked.clear();
         EXPECT_FALSE(win->OpenNetWork(file(c.name))) << c.name;
         ASSERT_EQ(prompts->asked.size(), 1u) << c.name;
@@ -301,7 +345,7 @@ TEST_F(MainWindowTest, RefusedOpensAndSavesAreReportedInChinese) {
         EXPECT_TRUE(text.startsWith(QString::fromUtf8("不能打开网络图文件“") + file(c.name) +
                                     QString::fromUtf8("”。\n\n")))
             << text.toStdString();
-        EXPECT_TRUE(text.contains(QString::fromLatin1(c.detail))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.detail))) << text.toStdString();
         EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
     }
     saveAnswer = file("no-such-folder/new.nwm");
@@ -328,6 +372,18 @@ TEST_F(MainWindowTest, ScreenshotOfARefusedOpen) {
         }
     });
     EXPECT_FALSE(win->OpenNetWork(file("junk.nwm")));
+    // A class name with control bytes, as a damaged file gives it.
+    QFile g(file("damaged.nwm"));
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(QByteArray("TPF0\x0cTQMR\x01\x1b[2JNet\x00\x00\x00", 20));
+    g.close();
+    QTimer::singleShot(200, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            box->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_refused_open_damaged.png"));
+            box->close();
+        }
+    });
+    EXPECT_FALSE(win->OpenNetWork(file("damaged.nwm")));
     platform::setPromptService(std::move(scripted));
 }
 
@@ -412,12 +468,18 @@ TEST_F(MainWindowTest, ThumbnailFollowsItsItemAndRefreshesOncePerChange) {
     EXPECT_EQ(thumb->windowTitle(), QString::fromUtf8("网络图略图"));
     EXPECT_EQ(thumb->size(), QSize(253, 227));
     EXPECT_EQ(thumb->pos(), QPoint(528, 66));
-    EXPECT_TRUE(thumb->windowFlags() & Qt::WindowStaysOnTopHint);
+    // Above the main window as its tool window, but not above every window: a modal dialog
+    // opened over the main window must not lie under it.
+    EXPECT_EQ(thumb->windowType(), Qt::Tool);
+    EXPECT_EQ(thumb->parentWidget(), win.get());
+    EXPECT_FALSE(thumb->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(thumb->windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint));
 
     win->New();
     EXPECT_TRUE(item->isEnabled());
     EXPECT_TRUE(thumb->isVisible());
+    ASSERT_TRUE(thumb->windowHandle());
+    EXPECT_EQ(thumb->windowHandle()->transientParent(), win->windowHandle());
     const int afterOpen = thumb->ThumbnailsSet();
     EXPECT_GE(afterOpen, 1);
     EXPECT_EQ(thumb->Thumbnail().boundingRect().size(),

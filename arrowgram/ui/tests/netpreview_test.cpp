@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -132,6 +134,43 @@ TEST_F(NetPreviewTest, SpacingButtonsKeepTheirFloorsAndMarkTheNetworkModified) {
     }
 }
 
+TEST_F(NetPreviewTest, ButtonsThatWouldChangeNothingAreDisabled) {
+    struct Case {
+        const char* what;
+        int lineSpace, cellWidth, scale;
+        bool lessLines, lessCells, smaller, restore;
+    };
+    const Case cases[] = {
+        {"at the floors", 15, 10, 20, false, false, false, true},
+        {"just above them", 16, 11, 30, true, true, true, true},
+        {"at the restored scale", 40, 20, 100, true, true, true, false},
+        {"above the restored scale", 40, 20, 110, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        net().SetSmallLineSpace(c.lineSpace);
+        net().SetSmallWidth(c.cellWidth);
+        form->SetScale(c.scale);
+        EXPECT_EQ(form->ToolButton19->isEnabled(), c.lessLines) << c.what;
+        EXPECT_EQ(form->ToolButton21->isEnabled(), c.lessCells) << c.what;
+        EXPECT_EQ(form->ToolButton24->isEnabled(), c.smaller) << c.what;
+        EXPECT_EQ(form->ToolButton25->isEnabled(), c.restore) << c.what;
+        for (QAction* a : {form->ToolButton20, form->ToolButton22, form->ToolButton26})
+            EXPECT_TRUE(a->isEnabled()) << c.what;
+    }
+    // Stepping down to a floor turns the button off at once.
+    net().SetSmallLineSpace(17);
+    form->RefreshPicture();
+    form->ToolButton19->trigger();
+    EXPECT_EQ(net().SmallLineSpace(), 15);
+    EXPECT_FALSE(form->ToolButton19->isEnabled());
+    form->SetScale(30);
+    form->ToolButton24->trigger();
+    EXPECT_EQ(form->Scale, 20);
+    EXPECT_FALSE(form->ToolButton24->isEnabled());
+    form->ToolButton25->trigger();
+    EXPECT_FALSE(form->ToolButton25->isEnabled());
+}
+
 TEST_F(NetPreviewTest, ZoomStepsAndPageActionsFollowThePreview) {
     TQMRPrintPreview* p = form->Preview;
     struct Case { int zoom, up, down; };
@@ -204,8 +243,10 @@ TEST_F(NetPreviewTest, SavedBitmapReadsBackAndTheClipboardGetsTheSamePage) {
         folder = f;
         return answer;
     };
+    ASSERT_FALSE(QFileInfo::exists(dir.path() + "/Data"));
     ASSERT_TRUE(form->SaveBitmap());
     EXPECT_EQ(folder, dir.path() + "/Data/");
+    EXPECT_TRUE(QFileInfo(folder).isDir());  // made for the dialog to start in
     const QImage back(dir.filePath("page.bmp"));
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), form->Bitmap.convertToFormat(QImage::Format_RGB32));
@@ -306,6 +347,22 @@ TEST_F(NetPreviewTest, Screenshots) {
     QApplication::processEvents();
     form->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_preview_barchart.png"));
     form->Bitmap.save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_preview_barchart_page.png"));
+
+    // The network page printed, with dates in the title block, to render and look at.
+    net().SetStartDate(QDate(1899, 12, 30).daysTo(QDate(2027, 3, 5)));
+    net().SetDutyEngineer(QString::fromUtf8("欧阳建国"));
+    form->ToolButton16->trigger();
+    printer->FixedMetrics.reset();
+    QPrinter& d = printer->Device();
+    d.setOutputFormat(QPrinter::PdfFormat);
+    d.setResolution(300);
+    d.setPageSize(QPageSize(QPageSize::A4));
+    d.setPageOrientation(QPageLayout::Landscape);
+    d.setOutputFileName(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_network_page.pdf"));
+    form->Preview->PrinterSetupChanged();
+    form->act_Print->trigger();
+    d.setOutputFileName(QString());
+    form->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_preview_network_dates.png"));
 }
 
 }  // namespace

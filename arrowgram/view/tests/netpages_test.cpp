@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QImage>
 #include <QPainter>
 #include <QPicture>
+#include <cmath>
 #include <functional>
 
 #include "canvas.h"
@@ -280,6 +282,51 @@ TEST(NetworkPage, TitleBlockHasItsRulesAndEachNameInItsCell) {
         ASSERT_FALSE(changed.isEmpty()) << c.row;
         EXPECT_TRUE(blk.cell(c.row, c.col).contains(changed)) << c.row << "," << c.col;
         EXPECT_NEAR(changed.center().x(), blk.cell(c.row, c.col).center().x(), 2) << c.row;
+    }
+}
+
+// Every text of the title block shows whole: inside the part of its cell that no rule covers,
+// with a clear pixel all round, and not clipped at the edges.
+TEST(NetworkPage, TitleBlockTextsShowWholeInTheirCells) {
+    TQMRNetwork net;
+    sevenWorks(net);
+    net.SetStartDate(QDate(1899, 12, 30).daysTo(QDate(2027, 3, 5)));
+    net.SetDutyName("第一建筑工程公司第三项目经理部施工技术科");  // wider than the block
+    net.SetDutyEngineer("欧阳建国");
+    net.SetDutyPlot("李明");
+    net.SetDutyAuditing("赵强");
+    net.SetDutyCollate("司马光明");
+    for (int percent : {100, 200}) {
+        const QImage img = networkPage(net, percent);
+        const Block blk(networkPage(net));
+        // The clear part of a cell at 100 percent: rules are 4 pixels wide, centred on their line.
+        auto clearPart = [&](int row, int col) {
+            const QRect c = blk.cell(row, col);
+            const int right = col >= 1 && col <= 3 ? c.right() - 2 : c.right();
+            const int bottom = row == 5 ? c.bottom() : c.bottom() - 2;
+            return QRect(QPoint(c.left(), c.top()), QPoint(right, bottom));
+        };
+        struct Cell {
+            int row, col;
+        };
+        const Cell cells[] = {{1, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {3, 1}, {3, 2}, {3, 3}, {3, 4},
+                              {4, 1}, {4, 2}, {4, 3}, {4, 4}, {5, 1}, {5, 2}};
+        const double k = percent / 100.0;
+        for (const Cell& c : cells) {
+            const QRect part = clearPart(c.row, c.col);
+            const QRect scaled(QPoint(int(std::ceil(part.left() * k)), int(std::ceil(part.top() * k))),
+                               QPoint(int((part.right() + 1) * k) - 1, int((part.bottom() + 1) * k) - 1));
+            bool ink = false, edge = false;
+            for (int y = scaled.top(); y <= scaled.bottom(); ++y)
+                for (int x = scaled.left(); x <= scaled.right(); ++x) {
+                    if (isWhite(img, x, y)) continue;
+                    ink = true;
+                    edge = edge || x == scaled.left() || x == scaled.right() || y == scaled.top() ||
+                           y == scaled.bottom();
+                }
+            EXPECT_TRUE(ink) << percent << "% " << c.row << "," << c.col;
+            EXPECT_FALSE(edge) << percent << "% " << c.row << "," << c.col;
+        }
     }
 }
 

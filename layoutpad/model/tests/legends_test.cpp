@@ -239,7 +239,7 @@ TEST_F(LibraryFolderTest, ASymbolIsPlacedAtItsNaturalSizeFromTheLibraryReadAgain
     writeFile("TPF0\x0C");
     EXPECT_EQ(map.CreateMapCom(1000), nullptr);
     ASSERT_EQ(prompts->asked.size(), 2u);
-    EXPECT_TRUE(prompts->asked[1].text.contains("Stream read error"));
+    EXPECT_TRUE(prompts->asked[1].text.contains(QString::fromUtf8("读取数据出错，数据不完整")));
     EXPECT_EQ(gone, 1);
     platform::setScreenPixelsPerInch(96);
 }

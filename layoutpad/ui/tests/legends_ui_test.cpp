@@ -706,7 +706,7 @@ TEST_F(LegendWindowTest, ADamagedLibraryIsReportedAndNeverRewritten) {
     }
     open();
     ASSERT_EQ(prompts->asked.size(), 1u);  // at first show: no legend pages
-    EXPECT_TRUE(prompts->asked[0].text.contains("Stream read error"));
+    EXPECT_TRUE(prompts->asked[0].text.contains(QString::fromUtf8("读取数据出错，数据不完整")));
     EXPECT_EQ(window->PageControl1->count(), 2);
     window->act_LibraryEdit->trigger();
     window->act_LibraryAdd->trigger();

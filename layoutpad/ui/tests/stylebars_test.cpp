@@ -226,7 +226,7 @@ TEST_F(MethodsPanelTest, WindowCommandsOpenThePropertyDialogs) {
     prompts->asked.clear();
     window->act_SetSetProperty->trigger();
     ASSERT_EQ(prompts->asked.size(), 1u);
-    EXPECT_TRUE(prompts->asked[0].text.contains("'' is not a valid integer value"));
+    EXPECT_TRUE(prompts->asked[0].text.contains(QString::fromUtf8("“”不是有效的整数")));
     EXPECT_EQ(captions, QStringList({u("编辑矩形属性"), u("设置缺省属性"), u("平面图属性"), u("平面图属性")}));
 }
 

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "app.h"
+#include "messages.h"
+
+namespace {
+
+QString u(const char* s) { return QString::fromUtf8(s); }
+
+TEST(EngineMessages, EveryFormTheUserCanMeetReadsInChinese) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Invalid stream format", "文件格式无效"},
+        {"Stream read error", "读取数据出错，数据不完整"},
+        {"Stream write error", "写入数据出错"},
+        {"Class TQMRNetwork not found", "找不到类“TQMRNetwork”"},
+        {"Class  not found", "找不到类“”"},
+        {"Invalid property path", "属性路径无效"},
+        {"Invalid property value", "属性值无效"},
+        {"Property is read-only", "属性是只读的"},
+        {"Property does not exist", "属性不存在"},
+        {"Error reading TQMRNetwork.Works: Error reading TFont.Color: Stream read error",
+         "读取“TQMRNetwork.Works”时出错：读取“TFont.Color”时出错：读取数据出错，数据不完整"},
+        {"A component named Net1 already exists", "名为“Net1”的组件已经存在"},
+        {"A class named TFoo already exists", "名为“TFoo”的类已经存在"},
+        {"List index out of bounds (7)", "列表索引越界（7）"},
+        {"Cannot create file \"/data/a.nwm\". 磁盘空间不足", "无法创建文件“/data/a.nwm”。磁盘空间不足"},
+        {"Cannot open file \"/data/a.nwm\". No such file or directory",
+         "无法打开文件“/data/a.nwm”。文件或文件夹不存在"},
+        {"Unknown picture file extension (.xyz)", "不能识别的图片文件扩展名（.xyz）"},
+        {"Metafile is not valid", "图元文件无效"},
+        {"'1a' is not a valid integer value", "“1a”不是有效的整数"},
+        {"Permission denied", "没有访问权限"},
+        // Not a form: as it is.
+        {"文件已损坏或不完整，无法打开！", "文件已损坏或不完整，无法打开！"},
+        {"Invalid stream format!", "Invalid stream format!"},
+    };
+    for (const auto& [english, chinese] : cases) EXPECT_EQ(platform::EngineMessageText(u(english)), u(chinese)) << english;
+}
+
+TEST(EngineMessages, NamesQuotedFromAFileShowNoControlCharacters) {
+    // A damaged file's class name, an object name holding ": ", and a reordering mark.
+    EXPECT_EQ(platform::EngineMessageText(QStringLiteral("Class T\x01\x1b[2J\x7f\u0085X not found")),
+              u("找不到类“T??[2J??X”"));
+    EXPECT_EQ(platform::EngineMessageText(u("Error reading a: b.Color: Invalid property value")),
+              u("读取“a: b.Color”时出错：属性值无效"));
+    EXPECT_EQ(platform::EngineMessageText(QStringLiteral("Class \u202eabc not found")), u("找不到类“?abc”"));
+    // A value holding a placeholder of the Chinese stays as it is.
+    EXPECT_EQ(platform::EngineMessageText(u("Cannot assign a %2 to a X")), u("不能把 %2 赋给 X"));
+}
+
+TEST(EngineMessages, AWindowsMessageKeepsItsSentenceAndGetsAChineseDetail) {
+    EXPECT_EQ(platform::ChineseMessage(u("不能打开网络图文件“a.nwm”。\n\nInvalid stream format")),
+              u("不能打开网络图文件“a.nwm”。\n\n文件格式无效"));
+    EXPECT_EQ(platform::ChineseMessage(u("无法打开文件“a.txt”：No such file or directory")),
+              u("无法打开文件“a.txt”：文件或文件夹不存在"));
+    EXPECT_EQ(platform::ChineseMessage(u("输入的内容不是有效的整数。\r\n'' is not a valid integer value")),
+              u("输入的内容不是有效的整数。\r\n“”不是有效的整数"));
+    // The platform's own line break stays.
+    EXPECT_EQ(platform::ChineseMessage(u("要删除吗?\r   删除后不能恢复！")), u("要删除吗?\r   删除后不能恢复！"));
+    // A file name that only ends like a system text is no system text.
+    EXPECT_EQ(platform::ChineseMessage(u("找不到“Permission denied”")), u("找不到“Permission denied”"));
+    EXPECT_EQ(platform::ChineseMessage(QStringLiteral("坏\x07文件")), u("坏?文件"));
+
+    // Every message box gets this: what the window shows, the engine's text in Chinese.
+    auto old = platform::setPromptService(std::make_unique<platform::ScriptedPrompts>());
+    auto& p = static_cast<platform::ScriptedPrompts&>(platform::prompts());
+    platform::runGuarded([] { throw platform::UserError(QStringLiteral("Class TX not found")); });
+    platform::MessageBox(u("不能保存。\nStream write error"), platform::MB_OK);
+    ASSERT_EQ(p.asked.size(), 2u);
+    EXPECT_EQ(p.asked[0].text, u("找不到类“TX”"));
+    EXPECT_EQ(p.asked[1].text, u("不能保存。\n写入数据出错"));
+    platform::setPromptService(std::move(old));
+}
+
+}  // namespace
