@@ -252,7 +252,6 @@ void Paginator::paintPage(QPainter* painter, int page) {
     int blockNo = int(it - lineOffset_.begin()) - 1;
     painter->save();
     painter->setClipRect(QRectF(0, 0, width_, height_ + 1));
-    const QRectF clip(0, 0, width_, height_ + 1);
     for (QTextBlock b = doc_->findBlockByNumber(blockNo); b.isValid(); b = b.next()) {
         const int off = lineOffset_[size_t(b.blockNumber())];
         const int count = lineOffset_[size_t(b.blockNumber()) + 1] - off;
@@ -261,15 +260,14 @@ void Paginator::paintPage(QPainter* painter, int page) {
         std::vector<LineBox> boxes;
         layoutBlock(b, layout, &boxes);
         const int n = std::min(count, layout.lineCount());
+        // Only this page's lines are drawn: a paragraph that crosses pages has lines elsewhere.
         for (int k = 0; k < n; ++k) {
             const Placed& p = lines_[size_t(off + k)];
+            if (p.page != page) continue;
             QTextLine line = layout.lineAt(k);
-            // Lines of other pages are moved out of the clip.
-            const double y = p.page == page ? p.y + (boxes[size_t(k)].height - line.height())
-                                            : -1e6;
-            line.setPosition(QPointF(boxes[size_t(k)].x, y));
+            line.setPosition(QPointF(boxes[size_t(k)].x, p.y + (boxes[size_t(k)].height - line.height())));
+            line.draw(painter, QPointF(0, 0));
         }
-        layout.draw(painter, QPointF(0, 0), {}, clip);
         // Pictures sit on their line's baseline.
         for (const QTextLayout::FormatRange& r : b.textFormats()) {
             if (!r.format.isImageFormat()) continue;
