@@ -1,5 +1,6 @@
 // Printing: header in the top margin, the body page by page, the page number in the footer.
 #include "paginator.h"
+#include "pdftext.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -93,6 +94,8 @@ void Document::PrintOut(QPrinter& printer) {
         p.restore();
     }
     p.end();
+    if (!platform::MendPrintedPdf(printer))
+        throw WordError(QStringLiteral("无法写入打印文件“%1”。").arg(printer.outputFileName()));
 }
 
 }  // namespace wp

@@ -63,3 +63,22 @@ TEST_F(Printed, AParagraphOverFourPagesPrintsEveryWordOnItsPage) {
     }
     EXPECT_TRUE(printed.last().contains(QStringLiteral("结尾")));
 }
+
+TEST_F(Printed, ThePdfTextIsTheDocumentsCharactersNotTheirRadicalTwins) {
+    // Each of these shares its glyph with a radical in the CJK fonts (户 with ⼾ in some, 戶 in
+    // others); the plain ones around them must stay as they are.
+    const QString line = QStringLiteral("一二工程大厦文件目录 页长门 户戶 人入八 见贝车马鱼龙 ⼀⼆⼯");
+    Document doc;
+    doc.Range().InsertAfter(line + QStringLiteral("\r"));
+    doc.Paragraphs().Item(1).Range().Font().SetName(QStringLiteral("黑体"));
+    doc.Range().InsertAfter(line + QStringLiteral("\r"));
+    const QStringList printed = pdfPages(print(doc));
+    ASSERT_EQ(printed.size(), 1);
+    const QStringList lines = printed[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << printed[0].toStdString();
+    // The radicals the document holds on purpose print as drawn: as their ideographs, since
+    // the glyph is the same (the price of the mend, and what any reader of the page sees).
+    QString expected = line;
+    expected.replace(QStringLiteral("⼀⼆⼯"), QStringLiteral("一二工"));
+    for (const QString& l : lines) EXPECT_EQ(l.toStdString(), expected.toStdString());
+}
