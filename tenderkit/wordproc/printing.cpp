@@ -1,6 +1,7 @@
 // Printing: header in the top margin, the body page by page, the page number in the footer.
 #include "paginator.h"
 #include "pdftext.h"
+#include "printer.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -8,7 +9,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -49,10 +49,9 @@ double PageSetupData::footerY() const {
 }
 
 void Document::PrintOut() {
-    if (QPrinterInfo::availablePrinterNames().isEmpty())
-        throw WordError(QStringLiteral("没有安装打印机，无法打印。"));
-    QPrinter printer(QPrinter::HighResolution);
-    PrintOut(printer);
+    platform::TPrinter& printer = platform::printer();
+    if (!printer.Installed()) throw WordError(QStringLiteral("没有安装打印机，无法打印。"));
+    PrintOut(printer.Device());
 }
 
 void Document::PrintOut(QPrinter& printer) {

@@ -319,7 +319,8 @@ public:
     // ".txt": GBK text; any other name: RTF. Sets Saved.
     void SaveAs(const QString& fileName);
     void UndoClear();
-    // Prints on the default printer; an error when there is none.
+    // Prints on the program's printer (Qt's PDF printer when there is no other); an error when
+    // it can't print.
     void PrintOut();
     void PrintOut(QPrinter& printer);
 
