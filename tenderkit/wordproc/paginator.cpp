@@ -94,6 +94,24 @@ void Paginator::invalidateFrom(int position, int added) {
         if (auto* d = static_cast<BlockLines*>(b.userData())) d->generation = -1;
 }
 
+// Qt takes tab positions for pixels of a 96 dots-per-inch screen and scales them to the layout
+// device; the stops here are points, so they are given in the units that come out as points.
+double Paginator::tabUnit() {
+    if (tabUnit_ > 0) return tabUnit_;
+    constexpr double probe = 300;
+    QTextLayout layout(QStringLiteral("\tx"), QFont(QFont(defaultFontName()), &device_), &device_);
+    QTextOption option;
+    option.setTabs({QTextOption::Tab(probe, QTextOption::LeftTab)});
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10 * probe);
+    layout.endLayout();
+    const double at = line.cursorToX(1);
+    tabUnit_ = at > 0 ? probe / at : 1.0;
+    return tabUnit_;
+}
+
 void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
                             std::vector<LineBox>* boxes) {
     const QTextBlockFormat bf = block.blockFormat();
@@ -137,9 +155,13 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     QTextOption option(toQt(bf.alignment()));
     option.setWrapMode(hasHugeWord(text) ? QTextOption::WrapAnywhere
                                          : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(kDefaultTab);
+    const double unit = tabUnit();
+    option.setTabStopDistance(kDefaultTab * unit);
     QList<QTextOption::Tab> tabs;
-    for (const QTextOption::Tab& t : bf.tabPositions()) tabs << t;
+    for (QTextOption::Tab t : bf.tabPositions()) {
+        t.position *= unit;
+        tabs << t;
+    }
     option.setTabs(tabs);
     layout.setTextOption(option);
     const double avail = width_ - bf.leftMargin() - bf.rightMargin();

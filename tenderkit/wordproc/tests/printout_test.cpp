@@ -82,3 +82,68 @@ TEST_F(Printed, ThePdfTextIsTheDocumentsCharactersNotTheirRadicalTwins) {
     expected.replace(QStringLiteral("⼀⼆⼯"), QStringLiteral("一二工"));
     for (const QString& l : lines) EXPECT_EQ(l.toStdString(), expected.toStdString());
 }
+
+namespace {
+// The words of each page with their boxes, from pdftotext's bounding-box output.
+struct Word {
+    QString text;
+    double xMin, xMax;
+};
+std::vector<std::vector<Word>> pdfWords(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    std::vector<std::vector<Word>> pages;
+    for (const QString& page : html.split(QStringLiteral("<page")).mid(1)) {
+        pages.emplace_back();
+        for (auto it = word.globalMatch(page); it.hasNext();) {
+            const auto m = it.next();
+            pages.back().push_back(Word{m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+        }
+    }
+    return pages;
+}
+}  // namespace
+
+TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharacters) {
+    Document doc;
+    doc.Range().InsertAfter(QStringLiteral("封面\r"));
+    doc.Paragraphs().Last().Range().InsertBreak(wp::wdSectionBreakNextPage);
+    const int contentsAt = doc.Range().End() - 1;
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        wp::Paragraph p = doc.Paragraphs().Last();
+        if (chapter > 1) {
+            p.Range().InsertBreak(wp::wdSectionBreakNextPage);
+            p = doc.Paragraphs().Last();
+        }
+        p.Range().InsertAfter(QStringLiteral("第%1章 施工方案").arg(chapter));
+        p.SetStyle(wp::wdStyleHeading1);
+        doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("\r甲\t乙\r"));
+        doc.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
+    }
+    wp::Range contents = doc.Range(contentsAt, contentsAt);
+    contents.InsertBreak(wp::wdSectionBreakNextPage);
+    contents.SetRange(contentsAt, contentsAt);
+    contents.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
+    doc.TablesOfFigures().Add(contents, QStringLiteral("目录"), true, true, 1, 3, false).UpdatePageNumbers();
+    const wp::PageSetupData& ps = doc.pageSetup();
+    const auto pages = pdfWords(print(doc));
+    ASSERT_GE(pages.size(), 5u);
+    // Page 2 lists the chapters; each number's right edge is the text's right edge.
+    int numbers = 0;
+    for (const Word& w : pages[1]) {
+        if (!QRegularExpression(QStringLiteral("^\\d$")).match(w.text).hasMatch()) continue;
+        ++numbers;
+        EXPECT_NEAR(w.xMax, ps.width - ps.right, 1.5) << w.text.toStdString();
+    }
+    EXPECT_EQ(numbers, 3);
+    // "甲\t乙": the default stops stand two characters of the body font (21 points) apart.
+    for (size_t page = 2; page < pages.size(); ++page)
+        for (const Word& w : pages[page])
+            if (w.text == QStringLiteral("乙")) {
+                EXPECT_NEAR(w.xMin, ps.left + 21, 1.0) << page;
+            }
+}
