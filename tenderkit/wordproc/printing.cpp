@@ -44,6 +44,14 @@ double PageSetupData::headerY() const {
     return headerDistance >= 0 ? headerDistance : std::clamp(top - 30.0, 0.0, 42.55);
 }
 
+// A header's line and its rule take this much below the header distance; the body starts
+// below them when they reach past the top margin.
+constexpr double kHeaderHeight = 18;
+
+double PageSetupData::bodyTop(bool header) const {
+    return header ? std::max(top, headerY() + kHeaderHeight) : top;
+}
+
 double PageSetupData::footerY() const {
     return footerDistance >= 0 ? footerDistance : std::clamp(bottom - 30.0, 0.0, 49.6);
 }
@@ -88,7 +96,7 @@ void Document::PrintOut(QPrinter& printer) {
                         QString::number(page + 1), 9, pageNumberAlignment_);
         }
         p.save();
-        p.translate(ps.left, ps.top);
+        p.translate(ps.left, ps.bodyTop(!header.isEmpty()));
         pages.paintPage(&p, page);
         p.restore();
     }

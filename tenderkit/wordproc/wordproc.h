@@ -294,6 +294,8 @@ struct PageSetupData {
     double headerDistance = -1, footerDistance = -1;
     double headerY() const;
     double footerY() const;
+    // Where the body starts, with or without a header.
+    double bodyTop(bool header) const;
     bool operator==(const PageSetupData&) const = default;
 };
 

@@ -87,7 +87,7 @@ namespace {
 // The words of each page with their boxes, from pdftotext's bounding-box output.
 struct Word {
     QString text;
-    double xMin, xMax;
+    double xMin, yMin, xMax, yMax;
 };
 std::vector<std::vector<Word>> pdfWords(const QString& pdf) {
     QProcess p;
@@ -95,13 +95,14 @@ std::vector<std::vector<Word>> pdfWords(const QString& pdf) {
     p.waitForFinished(60000);
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     std::vector<std::vector<Word>> pages;
     for (const QString& page : html.split(QStringLiteral("<page")).mid(1)) {
         pages.emplace_back();
         for (auto it = word.globalMatch(page); it.hasNext();) {
             const auto m = it.next();
-            pages.back().push_back(Word{m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+            pages.back().push_back(Word{m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                        m.captured(3).toDouble(), m.captured(4).toDouble()});
         }
     }
     return pages;
@@ -146,4 +147,35 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
             if (w.text == QStringLiteral("乙")) {
                 EXPECT_NEAR(w.xMin, ps.left + 21, 1.0) << page;
             }
+}
+
+TEST_F(Printed, TheBodyStartsBelowAHeaderTallerThanItsMargin) {
+    Document doc;
+    wp::PageSetupData ps = doc.pageSetup();
+    ps.top = 36;               // \margt720
+    ps.headerDistance = 42.55;  // \headery851
+    doc.setPageSetup(ps);
+    doc.Sections().Item(1).Headers().Item(1).Range().SetText(QStringLiteral("雁禾页眉"));
+    QString text;
+    for (int i = 1; i <= 120; ++i) text += QStringLiteral("正文%1\r").arg(i);
+    doc.Range().InsertAfter(text);
+    const auto pages = pdfWords(print(doc));
+    ASSERT_EQ(int(pages.size()), doc.paginator().pageCount());
+    ASSERT_GE(pages.size(), 2u);
+    for (size_t page = 0; page < pages.size(); ++page) {
+        double headerBottom = -1, bodyTop = 1e9, bodyBottom = 0;
+        for (const Word& w : pages[page]) {
+            if (w.text == QStringLiteral("雁禾页眉")) headerBottom = w.yMax;
+            else if (w.text.startsWith(QStringLiteral("正文"))) {
+                bodyTop = std::min(bodyTop, w.yMin);
+                bodyBottom = std::max(bodyBottom, w.yMax);
+            }
+        }
+        ASSERT_GT(headerBottom, 0) << page;
+        // Below the header and its rule (16 points under the header's top) ...
+        EXPECT_GT(bodyTop, ps.headerDistance + 16) << page;
+        EXPECT_GT(bodyTop, headerBottom) << page;
+        // ... and still above the bottom margin: the body is shorter by what the header took.
+        EXPECT_LT(bodyBottom, ps.height - ps.bottom + 1) << page;
+    }
 }
