@@ -5,9 +5,12 @@
 #include "bestof.h"
 #include "bidgenerator.h"
 #include "paginator.h"
+#include "pdftext.h"
 #include "wordproc.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -62,12 +65,16 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::initApplication(app, QStringLiteral("雁禾文卷汇编系统"));
-    QTemporaryDir dir;
+    // A folder given on the command line keeps the RTF and the PDF for a look.
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QDir dir(folder);
     const Source src(500);
     wp::Document doc;
-    tenderkit::BidGenerator generator(src, dir.path(), QStringLiteral("雁禾文卷汇编系统"));
+    tenderkit::BidGenerator generator(src, folder, QStringLiteral("雁禾文卷汇编系统"));
     generator.Generate(doc);
     const int pages = doc.paginator().pageCount();
+    doc.SaveAs(dir.filePath(QStringLiteral("bid.rtf")));
     const QString pdf = dir.filePath(QStringLiteral("bid.pdf"));
     const double ms = bestOf(3, [&] {
         QPrinter printer(QPrinter::HighResolution);
@@ -75,7 +82,12 @@ int main(int argc, char** argv) {
         printer.setOutputFileName(pdf);
         doc.PrintOut(printer);
     });
-    std::printf("sections  pages  print ms  ms/page  pdf MB\n");
-    std::printf("%8d %6d %9.0f %8.2f %7.1f\n", 500, pages, ms, ms / pages, QFileInfo(pdf).size() / 1e6);
+    // The part of it that puts the PDF's text right (the same work on the printed bytes again).
+    QFile file(pdf);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray raw = file.readAll();
+    const double mend = bestOf(3, [&] { platform::MendPdfText(raw); });
+    std::printf("sections  pages  print ms  ms/page  pdf MB  text mend ms\n");
+    std::printf("%8d %6d %9.0f %8.2f %7.1f %8.1f\n", 500, pages, ms, ms / pages, QFileInfo(pdf).size() / 1e6, mend);
     return 0;
 }
