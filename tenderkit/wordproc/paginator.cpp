@@ -158,9 +158,25 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     const double unit = tabUnit();
     option.setTabStopDistance(kDefaultTab * unit);
     QList<QTextOption::Tab> tabs;
+    const double rightEdge = width_ - bf.rightMargin();
+    // Text aligned to a stop at the right edge (a contents entry's page number) ends exactly
+    // there; Qt counts the overhang of its last glyph too and would push it onto a line of its
+    // own, so such lines get room for the largest overhang of their fonts (a tenth of an em at
+    // least, for glyphs that come from a fallback font).
+    bool edgeStop = false;
     for (QTextOption::Tab t : bf.tabPositions()) {
-        t.position *= unit;
+        edgeStop = edgeStop || (t.type == QTextOption::RightTab && t.position >= rightEdge - 0.5);
+        t.position = std::min(t.position, rightEdge) * unit;
         tabs << t;
+    }
+    double overhang = 0;
+    if (edgeStop) {
+        QList<QFont> fonts = {markFont};
+        for (const QTextCharFormat& f : std::as_const(resolved)) fonts << f.font();
+        for (const QFont& f : fonts) {
+            const QFont font(f, &device_);
+            overhang = std::max({overhang, font.pointSizeF() / 10, -QFontMetricsF(font).minRightBearing()});
+        }
     }
     option.setTabs(tabs);
     layout.setTextOption(option);
@@ -171,7 +187,7 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         const double indent = first ? bf.textIndent() : 0.0;
-        line.setLineWidth(std::max(1.0, avail - indent));
+        line.setLineWidth(std::max(1.0, avail - indent + overhang));
         line.setPosition(QPointF(bf.leftMargin() + indent, 0));
         double h = line.height();
         for (const auto& [at, size] : images)

@@ -1,6 +1,7 @@
 // Documents printed to PDF through PrintOut, read back with pdftotext: every line of every page,
 // the characters the document holds, tab stops, headers.
 #include "paginator.h"
+#include "textops.h"
 #include "wordproc.h"
 
 #include <QPrinter>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -111,16 +113,21 @@ std::vector<std::vector<Word>> pdfWords(const QString& pdf) {
 
 TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharacters) {
     Document doc;
+    // The exact A4 width, as the bid documents have it: a text width off the layout's grid.
+    wp::PageSetupData a4 = doc.pageSetup();
+    a4.width = 595.2756;
+    doc.setPageSetup(a4);
     doc.Range().InsertAfter(QStringLiteral("封面\r"));
     doc.Paragraphs().Last().Range().InsertBreak(wp::wdSectionBreakNextPage);
     const int contentsAt = doc.Range().End() - 1;
+    const QStringList numerals = {QStringLiteral("一"), QStringLiteral("四十一"), QStringLiteral("五十一")};
     for (int chapter = 1; chapter <= 3; ++chapter) {
         wp::Paragraph p = doc.Paragraphs().Last();
         if (chapter > 1) {
             p.Range().InsertBreak(wp::wdSectionBreakNextPage);
             p = doc.Paragraphs().Last();
         }
-        p.Range().InsertAfter(QStringLiteral("第%1章 施工方案").arg(chapter));
+        p.Range().InsertAfter(QStringLiteral("第 %1 章 施工方案%2").arg(numerals[chapter - 1]).arg(chapter * 10 + 1));
         p.SetStyle(wp::wdStyleHeading1);
         doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("\r甲\t乙\r"));
         doc.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
@@ -130,6 +137,16 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
     contents.SetRange(contentsAt, contentsAt);
     contents.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
     doc.TablesOfFigures().Add(contents, QStringLiteral("目录"), true, true, 1, 3, false).UpdatePageNumbers();
+    // Each entry is one line, its number at the right edge.
+    wp::Paginator& paginator = doc.paginator();
+    int entries = 0;
+    for (QTextBlock b = doc.textDocument()->begin(); b.isValid(); b = b.next()) {
+        if (!b.blockFormat().hasProperty(wp::kTocLevel)) continue;
+        ++entries;
+        EXPECT_EQ(paginator.locate(b.position() + b.length() - 2).line, paginator.locate(b.position()).line)
+            << b.text().toStdString();
+    }
+    EXPECT_EQ(entries, 3);
     const wp::PageSetupData& ps = doc.pageSetup();
     const auto pages = pdfWords(print(doc));
     ASSERT_GE(pages.size(), 5u);
@@ -178,4 +195,30 @@ TEST_F(Printed, TheBodyStartsBelowAHeaderTallerThanItsMargin) {
         // ... and still above the bottom margin: the body is shorter by what the header took.
         EXPECT_LT(bodyBottom, ps.height - ps.bottom + 1) << page;
     }
+}
+
+TEST(RightEdgeStop, TextAlignedToItStaysOnItsLineWhateverItsLastGlyph) {
+    // An italic last glyph reaches past its advance; the line still holds it.
+    Document doc;
+    const double width = doc.pageSetup().width - doc.pageSetup().left - doc.pageSetup().right;
+    QTextCursor c(doc.textDocument());
+    QTextBlockFormat bf;
+    bf.setTabPositions({QTextOption::Tab(width, QTextOption::RightTab)});
+    for (const char* family : {"宋体", "DejaVu Serif", "Noto Sans CJK SC"}) {
+        for (const bool italic : {false, true}) {
+            QTextCharFormat cf;
+            cf.setFontFamilies(QStringList{QString::fromUtf8(family)});
+            cf.setFontPointSize(10.5);
+            cf.setFontItalic(italic);
+            for (const char* number : {"4", "17", "524", "9f"}) {
+                c.insertBlock(bf, cf);
+                c.insertText(QStringLiteral("第 四十一 章 施工方案41\t") + QString::fromUtf8(number), cf);
+            }
+        }
+    }
+    wp::Paginator& pages = doc.paginator();
+    for (QTextBlock b = doc.textDocument()->begin().next(); b.isValid(); b = b.next())
+        EXPECT_EQ(pages.locate(b.position() + b.length() - 2).line, pages.locate(b.position()).line)
+            << b.charFormat().fontFamilies().toStringList().join(QString()).toStdString() << " "
+            << b.text().toStdString() << (b.charFormat().fontItalic() ? " italic" : "");
 }
