@@ -202,13 +202,17 @@ QByteArray MendPdfText(const QByteArray& pdf) {
         // The font is the object that names the table.
         const qsizetype fontStart = text.lastIndexOf(QLatin1String(" obj"), m.capturedStart(0));
         const auto font = baseFont.match(text.mid(fontStart, m.capturedStart(0) - fontStart));
+        // The object's header; the same bytes inside another object's binary stream don't
+        // start a plain stream.
         const QString head = QStringLiteral("\n%1 0 obj").arg(object);
-        const qsizetype start = text.indexOf(head);
-        if (start < 0) continue;
-        qsizetype at = start + head.size();
-        while (at < text.size() && text.at(at).isSpace()) ++at;
-        const auto s = stream.match(text, at, QRegularExpression::NormalMatch,
-                                    QRegularExpression::AnchorAtOffsetMatchOption);
+        QRegularExpressionMatch s;
+        for (qsizetype start = text.indexOf(head); start >= 0 && !s.hasMatch();
+             start = text.indexOf(head, start + 1)) {
+            qsizetype at = start + head.size();
+            while (at < text.size() && text.at(at).isSpace()) ++at;
+            s = stream.match(text, at, QRegularExpression::NormalMatch,
+                             QRegularExpression::AnchorAtOffsetMatchOption);
+        }
         if (!s.hasMatch()) continue;  // not the plain stream Qt writes
         const qsizetype length = s.captured(1).toLongLong();
         if (s.capturedEnd(0) + length > pdf.size()) continue;
