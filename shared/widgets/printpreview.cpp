@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "canvas.h"
+#include "pdftext.h"
 #include "printer.h"
 #include "rounding.h"
 
@@ -190,17 +191,22 @@ void TQMRPrintPreview::Print(int first, int last) {
         ~ResetTitle() { device.setDocName(QString()); }
     } resetTitle{device};
     const TQMRPaper& metrics = PrintPaper->Paper();
-    TCanvas canvas(&device);
-    if (!canvas.Painter().isActive())
-        throw platform::UserError(QString::fromUtf8(kCannotStart));
-    // The device starts at the sheet's corner; the print rectangle at the printable area's.
-    canvas.SetWindowOrg(-metrics.PhysicalOffsetX, -metrics.PhysicalOffsetY);
-    for (int k = first - 1; k <= last - 1; ++k) {
-        MakePageBitmap(k);
-        canvas.StretchDraw(r, PageBitmap);
-        if (k < last - 1 && !device.newPage())
+    {
+        TCanvas canvas(&device);
+        if (!canvas.Painter().isActive())
             throw platform::UserError(QString::fromUtf8(kCannotStart));
+        // The device starts at the sheet's corner; the print rectangle at the printable area's.
+        canvas.SetWindowOrg(-metrics.PhysicalOffsetX, -metrics.PhysicalOffsetY);
+        for (int k = first - 1; k <= last - 1; ++k) {
+            MakePageBitmap(k);
+            canvas.StretchDraw(r, PageBitmap);
+            if (k < last - 1 && !device.newPage())
+                throw platform::UserError(QString::fromUtf8(kCannotStart));
+        }
     }
+    // The job ends with the canvas; a PDF it wrote gets its text put right.
+    if (!platform::MendPrintedPdf(device))
+        throw platform::UserError(QStringLiteral("无法写入打印文件“%1”。").arg(device.outputFileName()));
 }
 
 void TQMRPrintPreview::DoInitializeParameter() {

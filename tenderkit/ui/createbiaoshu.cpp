@@ -3,6 +3,7 @@
 #include "app.h"
 #include "doctreeview.h"
 #include "pleasewait.h"
+#include "printer.h"
 #include "tempfiles.h"
 #include "wordeditor.h"
 
@@ -10,7 +11,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
@@ -34,12 +34,6 @@ std::optional<Tfrm_CreateBiaoShu::SaveChoice> defaultSaveDialog(QWidget* parent,
                                           int(std::max<qsizetype>(0, names.indexOf(dlg.selectedNameFilter())))};
 }
 
-bool defaultPrinterSetup(QPrinter& printer, QWidget* parent) {
-    QPrintDialog dlg(&printer, parent);
-    dlg.setWindowTitle(QStringLiteral("打印设置"));
-    return dlg.exec() == QDialog::Accepted;
-}
-
 // Restores the cursor and closes the progress window however the run ends.
 struct RunGuard {
     RunGuard(int maximum) {
@@ -59,8 +53,7 @@ const QString Tfrm_CreateBiaoShu::kSaveFilter =
 Tfrm_CreateBiaoShu::Tfrm_CreateBiaoShu(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                          Qt::WindowCloseButtonHint),
-      printer_(QPrinter::HighResolution) {
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frm_CreateBiaoShu"));
     setWindowTitle(platform::applicationTitle());
     resize(1000, 700);
@@ -85,14 +78,18 @@ Tfrm_CreateBiaoShu::Tfrm_CreateBiaoShu(QWidget* parent)
     OleCont_Word->CreateObject();
 
     SaveDialog = defaultSaveDialog;
-    PrinterSetupDialog = defaultPrinterSetup;
+    // Qt's PDF printer is always there; a test's printer may say otherwise.
+    const bool printer = platform::printer().Installed();
+    mnuPrint->setEnabled(printer);
+    mnuPrinterSetup->setEnabled(printer);
     connect(mnuSave, &QAction::triggered, this,
             [this] { platform::runGuarded([this] { SaveDocument(fileName_); }, this); });
     connect(mnuSaveAs, &QAction::triggered, this,
             [this] { platform::runGuarded([this] { SaveDocumentAs(); }, this); });
     connect(mnuPrint, &QAction::triggered, this,
             [this] { platform::runGuarded([this] { PrintDocument(); }, this); });
-    connect(mnuPrinterSetup, &QAction::triggered, this, [this] { PrinterSetup(); });
+    connect(mnuPrinterSetup, &QAction::triggered, this,
+            [this] { platform::runGuarded([this] { PrinterSetup(); }, this); });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
 }
 
@@ -148,13 +145,13 @@ bool Tfrm_CreateBiaoShu::SaveDocumentAs() {
 }
 
 void Tfrm_CreateBiaoShu::PrintDocument() {
-    if (printerChosen_) Document()->PrintOut(printer_);
-    else Document()->PrintOut();
+    // With only the PDF printer and no file chosen yet, the print dialog asks for one.
+    platform::TPrinter& printer = platform::printer();
+    if (!printer.HasDestination() && !printer.ExecPrintDialog(this)) return;
+    Document()->PrintOut();
 }
 
-void Tfrm_CreateBiaoShu::PrinterSetup() {
-    if (PrinterSetupDialog(printer_, this)) printerChosen_ = true;
-}
+void Tfrm_CreateBiaoShu::PrinterSetup() { platform::printer().ExecSetupDialog(this); }
 
 void Tfrm_CreateBiaoShu::DeleteTempFiles(const QString& folder) { tenderkit::DeleteTempFiles(folder); }
 

@@ -4,7 +4,6 @@
 #include "bidgenerator.h"
 
 #include <QDialog>
-#include <QPrinter>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,8 +62,6 @@ public:
         int filterIndex = 0;
     };
     std::function<std::optional<SaveChoice>(QWidget* parent, const QString& preset)> SaveDialog;
-    // The printer-setup dialog on the window's printer; true on OK. Tests replace it.
-    std::function<bool(QPrinter& printer, QWidget* parent)> PrinterSetupDialog;
     // A typed name without an extension takes the chosen filter's.
     static QString WithFilterExtension(const QString& fileName, int filterIndex);
 
@@ -76,8 +73,6 @@ private:
 
     QString fileName_;
     bool hasCover_ = false;
-    QPrinter printer_;
-    bool printerChosen_ = false;
 };
 
 // Builds the bid document with the progress window up and the busy cursor, then lists the

@@ -10,10 +10,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <deque>
 
 #include <signal.h>
 #include <unistd.h>
@@ -149,6 +154,53 @@ QByteArray take(const Outcome& r, const QString& fileName) {
     throw failed(fileName, r.reason);
 }
 
+// Conversions kept while the program runs, by the bytes and the converter that made them (an
+// updated converter converts again). Failures are not kept: the next try may succeed. The
+// oldest go first past a bound, so a long session does not hold every result ever made.
+class KeptConversions {
+public:
+    const QByteArray* find(const QByteArray& key) const {
+        const auto it = rtf_.constFind(key);
+        return it == rtf_.constEnd() ? nullptr : &*it;
+    }
+    void insert(const QByteArray& key, const QByteArray& rtf) {
+        if (rtf_.contains(key) || rtf.size() > kBound) return;
+        while (bytes_ + rtf.size() > kBound && !order_.empty()) {
+            bytes_ -= rtf_.take(order_.front()).size();
+            order_.pop_front();
+        }
+        rtf_.insert(key, rtf);
+        order_.push_back(key);
+        bytes_ += rtf.size();
+    }
+
+private:
+    static constexpr qsizetype kBound = qsizetype(256) << 20;
+    QHash<QByteArray, QByteArray> rtf_;
+    std::deque<QByteArray> order_;
+    qsizetype bytes_ = 0;
+};
+KeptConversions g_kept;
+
+QByteArray keptKey(const QString& program, const QByteArray& contentDigest) {
+    const QFileInfo info(program);
+    return contentDigest + program.toUtf8() + '\0' +
+           QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + '/' + QByteArray::number(info.size());
+}
+
+// The busy cursor while a converter runs, when there is a screen to show it on.
+struct BusyCursor {
+    const bool shown = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+    BusyCursor() {
+        if (shown) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~BusyCursor() {
+        if (shown) QGuiApplication::restoreOverrideCursor();
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 WordError notInstalled(const QString& fileName) {
     return WordError(QStringLiteral("文件“%1”是 Word 二进制格式的文档，需要安装 LibreOffice"
                                     "（soffice）才能读取。")
@@ -164,7 +216,12 @@ QByteArray convertToRtf(const QByteArray& bytes, const QString& fileName) {
     }
     const QString program = findConverter();
     if (program.isEmpty()) throw notInstalled(fileName);
-    return take(convertAll(program, {bytes}).front(), fileName);
+    const QByteArray key = keptKey(program, digest(bytes));
+    if (const QByteArray* kept = g_kept.find(key)) return *kept;
+    const BusyCursor busy;
+    const Outcome outcome = convertAll(program, {bytes}).front();
+    if (outcome.kind == Outcome::Converted) g_kept.insert(key, outcome.rtf);
+    return take(outcome, fileName);
 }
 
 ConversionBatch::ConversionBatch(const std::vector<QByteArray>& files)
@@ -182,8 +239,12 @@ ConversionBatch::ConversionBatch(const std::vector<QByteArray>& files)
     }
     const QString program = inputs.empty() ? QString() : findConverter();
     if (!program.isEmpty()) {
+        const BusyCursor busy;
         std::vector<Outcome> outcomes = convertAll(program, inputs);
-        for (size_t i = 0; i < keys.size(); ++i) results_->insert(keys[i], std::move(outcomes[i]));
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (outcomes[i].kind == Outcome::Converted) g_kept.insert(keptKey(program, keys[i]), outcomes[i].rtf);
+            results_->insert(keys[i], std::move(outcomes[i]));
+        }
     }
     g_prepared = results_.get();
 }

@@ -696,7 +696,7 @@ void Document::UndoClear() { text_->clearUndoRedoStacks(); }
 void Document::setPageSetup(const PageSetupData& data) {
     const bool changed = !(data == page_);
     page_ = data;
-    paginator_->setBody(page_.width - page_.left - page_.right, page_.height - page_.top - page_.bottom);
+    paginator();
     if (changed) markChanged();
 }
 
@@ -714,7 +714,11 @@ QString Document::headerText() const {
     return t.trimmed();
 }
 
-Paginator& Document::paginator() { return *paginator_; }
+Paginator& Document::paginator() {
+    const double top = page_.bodyTop(!headerText().isEmpty());
+    paginator_->setBody(page_.width - page_.left - page_.right, page_.height - top - page_.bottom);
+    return *paginator_;
+}
 
 void Document::setSelectionSource(std::function<QTextCursor()> source) { selection_ = std::move(source); }
 

@@ -94,6 +94,24 @@ void Paginator::invalidateFrom(int position, int added) {
         if (auto* d = static_cast<BlockLines*>(b.userData())) d->generation = -1;
 }
 
+// Qt takes tab positions for pixels of a 96 dots-per-inch screen and scales them to the layout
+// device; the stops here are points, so they are given in the units that come out as points.
+double Paginator::tabUnit() {
+    if (tabUnit_ > 0) return tabUnit_;
+    constexpr double probe = 300;
+    QTextLayout layout(QStringLiteral("\tx"), QFont(QFont(defaultFontName()), &device_), &device_);
+    QTextOption option;
+    option.setTabs({QTextOption::Tab(probe, QTextOption::LeftTab)});
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(10 * probe);
+    layout.endLayout();
+    const double at = line.cursorToX(1);
+    tabUnit_ = at > 0 ? probe / at : 1.0;
+    return tabUnit_;
+}
+
 void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
                             std::vector<LineBox>* boxes) {
     const QTextBlockFormat bf = block.blockFormat();
@@ -137,9 +155,29 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     QTextOption option(toQt(bf.alignment()));
     option.setWrapMode(hasHugeWord(text) ? QTextOption::WrapAnywhere
                                          : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTabStopDistance(kDefaultTab);
+    const double unit = tabUnit();
+    option.setTabStopDistance(kDefaultTab * unit);
     QList<QTextOption::Tab> tabs;
-    for (const QTextOption::Tab& t : bf.tabPositions()) tabs << t;
+    const double rightEdge = width_ - bf.rightMargin();
+    // Text aligned to a stop at the right edge (a contents entry's page number) ends exactly
+    // there; Qt counts the overhang of its last glyph too and would push it onto a line of its
+    // own, so such lines get room for the largest overhang of their fonts (a tenth of an em at
+    // least, for glyphs that come from a fallback font).
+    bool edgeStop = false;
+    for (QTextOption::Tab t : bf.tabPositions()) {
+        edgeStop = edgeStop || (t.type == QTextOption::RightTab && t.position >= rightEdge - 0.5);
+        t.position = std::min(t.position, rightEdge) * unit;
+        tabs << t;
+    }
+    double overhang = 0;
+    if (edgeStop) {
+        QList<QFont> fonts = {markFont};
+        for (const QTextCharFormat& f : std::as_const(resolved)) fonts << f.font();
+        for (const QFont& f : fonts) {
+            const QFont font(f, &device_);
+            overhang = std::max({overhang, font.pointSizeF() / 10, -QFontMetricsF(font).minRightBearing()});
+        }
+    }
     option.setTabs(tabs);
     layout.setTextOption(option);
     const double avail = width_ - bf.leftMargin() - bf.rightMargin();
@@ -149,7 +187,7 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         const double indent = first ? bf.textIndent() : 0.0;
-        line.setLineWidth(std::max(1.0, avail - indent));
+        line.setLineWidth(std::max(1.0, avail - indent + overhang));
         line.setPosition(QPointF(bf.leftMargin() + indent, 0));
         double h = line.height();
         for (const auto& [at, size] : images)
@@ -252,7 +290,6 @@ void Paginator::paintPage(QPainter* painter, int page) {
     int blockNo = int(it - lineOffset_.begin()) - 1;
     painter->save();
     painter->setClipRect(QRectF(0, 0, width_, height_ + 1));
-    const QRectF clip(0, 0, width_, height_ + 1);
     for (QTextBlock b = doc_->findBlockByNumber(blockNo); b.isValid(); b = b.next()) {
         const int off = lineOffset_[size_t(b.blockNumber())];
         const int count = lineOffset_[size_t(b.blockNumber()) + 1] - off;
@@ -261,15 +298,14 @@ void Paginator::paintPage(QPainter* painter, int page) {
         std::vector<LineBox> boxes;
         layoutBlock(b, layout, &boxes);
         const int n = std::min(count, layout.lineCount());
+        // Only this page's lines are drawn: a paragraph that crosses pages has lines elsewhere.
         for (int k = 0; k < n; ++k) {
             const Placed& p = lines_[size_t(off + k)];
+            if (p.page != page) continue;
             QTextLine line = layout.lineAt(k);
-            // Lines of other pages are moved out of the clip.
-            const double y = p.page == page ? p.y + (boxes[size_t(k)].height - line.height())
-                                            : -1e6;
-            line.setPosition(QPointF(boxes[size_t(k)].x, y));
+            line.setPosition(QPointF(boxes[size_t(k)].x, p.y + (boxes[size_t(k)].height - line.height())));
+            line.draw(painter, QPointF(0, 0));
         }
-        layout.draw(painter, QPointF(0, 0), {}, clip);
         // Pictures sit on their line's baseline.
         for (const QTextLayout::FormatRange& r : b.textFormats()) {
             if (!r.format.isImageFormat()) continue;

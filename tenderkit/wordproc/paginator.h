@@ -59,6 +59,7 @@ private:
     void layoutBlock(const QTextBlock& block, QTextLayout& layout, std::vector<LineBox>* boxes);
     void update();
     void invalidateFrom(int position, int added);
+    double tabUnit();
 
     QTextDocument* doc_;
     QImage device_;
@@ -66,6 +67,7 @@ private:
     double width_ = 415.3;
     double height_ = 697.9;
     int generation_ = 1;
+    double tabUnit_ = 0;
     int valid_ = 0;  // blocks placed
     std::vector<int> lineOffset_;
     std::vector<Placed> lines_;

@@ -1,5 +1,7 @@
 // Printing: header in the top margin, the body page by page, the page number in the footer.
 #include "paginator.h"
+#include "pdftext.h"
+#include "printer.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -7,7 +9,6 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -43,15 +44,22 @@ double PageSetupData::headerY() const {
     return headerDistance >= 0 ? headerDistance : std::clamp(top - 30.0, 0.0, 42.55);
 }
 
+// A header's line and its rule take this much below the header distance; the body starts
+// below them when they reach past the top margin.
+constexpr double kHeaderHeight = 18;
+
+double PageSetupData::bodyTop(bool header) const {
+    return header ? std::max(top, headerY() + kHeaderHeight) : top;
+}
+
 double PageSetupData::footerY() const {
     return footerDistance >= 0 ? footerDistance : std::clamp(bottom - 30.0, 0.0, 49.6);
 }
 
 void Document::PrintOut() {
-    if (QPrinterInfo::availablePrinterNames().isEmpty())
-        throw WordError(QStringLiteral("没有安装打印机，无法打印。"));
-    QPrinter printer(QPrinter::HighResolution);
-    PrintOut(printer);
+    platform::TPrinter& printer = platform::printer();
+    if (!printer.Installed()) throw WordError(QStringLiteral("没有安装打印机，无法打印。"));
+    PrintOut(printer.Device());
 }
 
 void Document::PrintOut(QPrinter& printer) {
@@ -88,11 +96,13 @@ void Document::PrintOut(QPrinter& printer) {
                         QString::number(page + 1), 9, pageNumberAlignment_);
         }
         p.save();
-        p.translate(ps.left, ps.top);
+        p.translate(ps.left, ps.bodyTop(!header.isEmpty()));
         pages.paintPage(&p, page);
         p.restore();
     }
     p.end();
+    if (!platform::MendPrintedPdf(printer))
+        throw WordError(QStringLiteral("无法写入打印文件“%1”。").arg(printer.outputFileName()));
 }
 
 }  // namespace wp

@@ -62,6 +62,7 @@ struct State {
     int field = -1;
     bool tocResult = false;
     bool nestProps = false;  // inside \nesttableprops: only its \nestrow counts
+    bool listLabel = false;  // inside \listtext or \pntext
 };
 
 struct StyleInfo {
@@ -115,6 +116,8 @@ private:
     std::vector<State> stack_;
     State cur_;
     bool starPending_ = false;
+    size_t labelRuns_ = 0;     // the paragraph's runs before the list label being read
+    qsizetype labelKept_ = 0;  // and the length of the last of them
     int ucSkip_ = 0;
     QByteArray bytes_;
     QString text_;
@@ -482,10 +485,23 @@ void Reader::popGroup() {
     flushText();
     if (stack_.empty()) return;
     const Dest leaving = cur_.dest;
+    const bool leavingLabel = cur_.listLabel;
     cur_ = stack_.back();
     stack_.pop_back();
     ucSkip_ = 0;
     starPending_ = false;
+    if (leavingLabel && !cur_.listLabel) {
+        // A list label of blanks and tabs (an outline number that is not there) is no text.
+        // The label may have joined the run before it: that run keeps its own length.
+        const size_t kept = labelRuns_ == 0 ? 0 : labelRuns_ - 1;
+        bool blank = labelRuns_ <= para_.runs.size();
+        for (size_t i = kept; i < para_.runs.size() && blank; ++i)
+            blank = para_.runs[i].text.mid(i == kept && labelRuns_ > 0 ? labelKept_ : 0).trimmed().isEmpty();
+        if (blank) {
+            para_.runs.resize(labelRuns_);
+            if (labelRuns_ > 0) para_.runs.back().text.truncate(labelKept_);
+        }
+    }
     if (leaving == Dest::Pict && cur_.dest != Dest::Pict) {
         if (cur_.dest == Dest::Body) finishPicture();
         pict_ = PictState();
@@ -554,6 +570,13 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     }
     if (cur_.dest == Dest::Skip) {
         if (w == "nestrow" && cur_.nestProps) endRow(true);
+        return;
+    }
+    if ((w == "listtext" || w == "pntext") && !cur_.listLabel) {
+        flushText();
+        cur_.listLabel = true;
+        labelRuns_ = para_.runs.size();
+        labelKept_ = para_.runs.empty() ? 0 : para_.runs.back().text.size();
         return;
     }
     if (w == "fonttbl") { flushText(); cur_.dest = Dest::FontTable; return; }

@@ -294,6 +294,8 @@ struct PageSetupData {
     double headerDistance = -1, footerDistance = -1;
     double headerY() const;
     double footerY() const;
+    // Where the body starts, with or without a header.
+    double bodyTop(bool header) const;
     bool operator==(const PageSetupData&) const = default;
 };
 
@@ -319,7 +321,8 @@ public:
     // ".txt": GBK text; any other name: RTF. Sets Saved.
     void SaveAs(const QString& fileName);
     void UndoClear();
-    // Prints on the default printer; an error when there is none.
+    // Prints on the program's printer (Qt's PDF printer when there is no other); an error when
+    // it can't print.
     void PrintOut();
     void PrintOut(QPrinter& printer);
 

@@ -4,6 +4,7 @@
 #include "createbiaoshu.h"
 #include "doctreeview.h"
 #include "pleasewait.h"
+#include "printer.h"
 #include "source.h"
 #include "wordeditor.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QLabel>
 #include <QPointer>
+#include <QPrinter>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -49,15 +51,27 @@ protected:
         old_ = platform::setPromptService(std::move(p));
     }
     void TearDown() override {
+        if (printer_) platform::setPrinter(std::move(oldPrinter_));
         platform::setPromptService(std::move(old_));
         platform::setProgramFolder(QString());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QString file(const QString& name) const { return QDir(folder_.path()).filePath(name); }
+    // The program's printer becomes a scripted one: Qt's PDF printer, no file chosen yet.
+    platform::TScriptedPrinter& scriptedPrinter() {
+        auto p = std::make_unique<platform::TScriptedPrinter>();
+        printer_ = p.get();
+        printer_->Device().setOutputFormat(QPrinter::PdfFormat);
+        printer_->Device().setOutputFileName(QString());
+        oldPrinter_ = platform::setPrinter(std::move(p));
+        return *printer_;
+    }
 
     QTemporaryDir folder_;
     platform::ScriptedPrompts* prompts_ = nullptr;
     std::unique_ptr<platform::PromptService> old_;
+    platform::TScriptedPrinter* printer_ = nullptr;
+    std::unique_ptr<platform::TPrinter> oldPrinter_;
 };
 
 // Runs a generation; `whileShown` runs inside the modal window, which then closes.
@@ -91,8 +105,7 @@ QString pdfText(const QString& pdf, int page) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                                           QString::number(page), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
-    // Some CJK fonts give ideographs as radical forms in the PDF; compare normalised.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 int pdfPages(const QString& pdf) {
@@ -355,10 +368,8 @@ TEST_F(Program, EndToEndGeneratedPrintedSavedAndReadBack) {
     ASSERT_EQ(src.NodeCount(), 5);
     Tfrm_CreateBiaoShu window;
     const QString pdf = file(QStringLiteral("标书.pdf"));
-    window.PrinterSetupDialog = [&](QPrinter& printer, QWidget*) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
+    scriptedPrinter().OnSetupConfirmed = [&](platform::TScriptedPrinter& printer) {
+        printer.Device().setOutputFileName(pdf);
     };
     QString shot = QDir::temp().filePath(QStringLiteral("tenderkit_createbiaoshu.png"));
     bool maximised = false;
@@ -439,6 +450,48 @@ TEST_F(Program, EndToEndGeneratedPrintedSavedAndReadBack) {
     flat.replace(QLatin1Char('\f'), QLatin1Char('\r'));
     EXPECT_EQ(txt.Range().Text(), flat);
     EXPECT_EQ(window.FileName(), file(QStringLiteral("标书.Txt")));
+}
+
+TEST_F(Program, WithOnlyThePdfPrinterPrintAsksForTheFileAndPrintsTheWholeBid) {
+    // Long sections: paragraphs that run over pages, and many pages of short ones.
+    QString along;
+    for (int i = 0; i < 120; ++i) along += QStringLiteral("基础施工应按设计要求分层开挖，严禁超挖，%1号段验槽合格后方可浇筑垫层。").arg(i);
+    QString many;
+    for (int i = 1; i <= 90; ++i) many += QStringLiteral("第%1条 脚手架搭设前应编制专项方案并经审批。\r").arg(i);
+    MemorySource src({Node{0, QStringLiteral("施工方案"), rtfSection(along + QStringLiteral("\r") + many)},
+                      Node{0, QStringLiteral("质量保证"), rtfSection(many + along)}});
+    platform::TScriptedPrinter& printer = scriptedPrinter();
+    const QString pdf = file(QStringLiteral("标书.pdf"));
+    Tfrm_CreateBiaoShu window;
+    EXPECT_TRUE(window.mnuPrint->isEnabled());
+    printer.PrintDialogAnswer = false;
+    QString text;
+    generate(window, src, [&] {
+        // Cancelling the file question prints nothing; a chosen file is not asked for again.
+        window.mnuPrint->trigger();
+        EXPECT_EQ(printer.PrintDialogs, 1);
+        EXPECT_FALSE(QFile::exists(pdf));
+        printer.Device().setOutputFileName(pdf);
+        window.mnuPrint->trigger();
+        EXPECT_EQ(printer.PrintDialogs, 1);
+        text = window.Document()->Range().Text();
+    });
+    EXPECT_TRUE(prompts_->asked.empty());
+    // Every character of the document, in order: the pages less their header and number.
+    const int pages = pdfPages(pdf);
+    ASSERT_GT(pages, 8);
+    QString printed;
+    for (int p = 1; p <= pages; ++p)
+        for (const QString& l : lines(pdfText(pdf, p)))
+            if (l != kTitle && l != QString::number(p)) printed += l;
+    const QRegularExpression blanks(QStringLiteral("\\s"));
+    EXPECT_EQ(printed.remove(blanks).toStdString(), text.remove(blanks).toStdString());
+
+    // Without any printer the commands are disabled.
+    printer.HasPrinter = false;
+    Tfrm_CreateBiaoShu without;
+    EXPECT_FALSE(without.mnuPrint->isEnabled());
+    EXPECT_FALSE(without.mnuPrinterSetup->isEnabled());
 }
 
 TEST_F(Program, TheSweepAtProgramEndTakesOnlyOurFiles) {

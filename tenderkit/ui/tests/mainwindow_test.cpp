@@ -342,9 +342,9 @@ TEST_F(MainWindow, AnUnreadableSectionIsKeptByteForByte) {
 }
 
 TEST_F(MainWindow, AConvertedBinarySectionAsksBeforeItIsStoredInTheNewFormat) {
-    // A stand-in converter in the program folder writes a fixed RTF result.
+    // A stand-in converter in the program folder writes a fixed RTF result and counts its runs.
     writeFile(file(QStringLiteral("soffice")),
-              "#!/bin/sh\nout=''; prev=''; in=''\n"
+              "#!/bin/sh\necho run >> \"${0%/*}/runs.txt\"\nout=''; prev=''; in=''\n"
               "for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=\"$a\"; prev=\"$a\"; in=\"$a\"; done\n"
               "base=${in##*/}; base=${base%.doc}\n"
               "printf '{\\\\rtf1\\\\ansi old format\\\\par}' > \"$out/$base.rtf\"\n",
@@ -355,11 +355,13 @@ TEST_F(MainWindow, AConvertedBinarySectionAsksBeforeItIsStoredInTheNewFormat) {
     ASSERT_TRUE(edit->SectionConverted());
     EXPECT_EQ(text(), QStringLiteral("old format\r"));
 
-    // Unchanged: switching away stores nothing and asks nothing.
+    // Unchanged: switching away stores nothing and asks nothing; coming back converts nothing.
     select(node(1));
     select(node(0));
     EXPECT_TRUE(prompts->asked.empty());
     EXPECT_EQ(item(0)->Data(), kBinarySection);
+    EXPECT_EQ(text(), QStringLiteral("old format\r"));
+    EXPECT_EQ(readFile(file(QStringLiteral("runs.txt"))), QByteArray("run\n"));
 
     // Changed: the user is told first; No keeps the old bytes, Cancel keeps the selection.
     type(QStringLiteral("x"));

@@ -4,6 +4,7 @@
 #include "converter.h"
 #include "wordproc.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -119,6 +120,34 @@ TEST_F(Converter, ConvertedCopyIsInsertedLikeAnySection) {
     wp::Document opened;
     opened.Open(section_);
     EXPECT_EQ(opened.Range().Text(), QStringLiteral("Converted text\r"));
+}
+
+TEST_F(Converter, EachSectionIsConvertedOnceByTheSameConverter) {
+    writeScript(stand(), "printf '{\\\\rtf1\\\\ansi first\\\\par}' > \"$out/$base.rtf\"\n");
+    const auto runs = [&] { return loggedArgs().count(QStringLiteral("--headless")); };
+    const auto convert = [&](const QByteArray& bytes) { return QString::fromLatin1(wp::convertToRtf(bytes, section_)); };
+    const QByteArray other = kCompound + "y";
+    EXPECT_TRUE(convert(kCompound).contains(QStringLiteral("first")));
+    EXPECT_TRUE(convert(kCompound).contains(QStringLiteral("first")));
+    EXPECT_EQ(runs(), 1);
+    wp::Document doc;
+    EXPECT_EQ(insertInto(doc), QString());
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("前文\rfirst\r"));
+    EXPECT_EQ(runs(), 1);
+    // Other bytes are other sections.
+    EXPECT_TRUE(convert(other).contains(QStringLiteral("first")));
+    EXPECT_EQ(runs(), 2);
+    // An updated converter converts again.
+    writeScript(stand(), "printf '{\\\\rtf1\\\\ansi second\\\\par}' > \"$out/$base.rtf\"\n");
+    QFile(stand()).setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    EXPECT_TRUE(convert(kCompound).contains(QStringLiteral("second")));
+    EXPECT_EQ(runs(), 3);
+    // A failure is not kept: the next try runs the converter again.
+    writeScript(stand(), "exit 3\n");
+    QFile(stand()).setFileTime(QDateTime::currentDateTime().addSecs(120), QFileDevice::FileModificationTime);
+    EXPECT_THROW(convert(kCompound), wp::WordError);
+    EXPECT_THROW(convert(kCompound), wp::WordError);
+    EXPECT_EQ(runs(), 5);
 }
 
 TEST_F(Converter, FailuresLeaveTheDocumentAndTheBytesAlone) {

@@ -44,8 +44,7 @@ QString pdfPageText(const QString& pdf, int page) {
                                           QString::number(page), QStringLiteral("-layout"), pdf,
                                           QStringLiteral("-")});
     p.waitForFinished(30000);
-    // Some CJK fonts map ideographs to their radical forms in the PDF; compare normalised.
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 int pdfPageCount(const QString& pdf) {

@@ -198,6 +198,26 @@ TEST(Rtf, ReadsWhatOtherWordProcessorsWrite) {
     EXPECT_EQ(doc.headerText(), QStringLiteral("页眉"));
 }
 
+TEST(Rtf, AListLabelOfOnlyBlanksIsNoText) {
+    // Outline-numbered headings as LibreOffice writes them carry an empty label and its tab.
+    const struct {
+        const char* body;
+        const char* text;
+    } cases[] = {
+        {"\\pard\\plain\\s1{\\listtext\\pard\\plain \\tab}\\'be\\'c9\\par", "旧\r"},
+        {"\\pard\\plain\\s1{\\listtext\\pard\\plain 1.\\tab}\\'be\\'c9\\par", "1.\t旧\r"},
+        {"\\pard\\plain{\\pntext\\pard\\plain \\tab  }x\\par", "x\r"},
+        {"\\pard\\plain a{\\listtext \\tab}b\\par", "ab\r"},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        Document doc;
+        doc.Open(writeFile(dir, QStringLiteral("list.rtf"),
+                           QByteArray("{\\rtf1\\ansi\\ansicpg936{\\stylesheet{\\s1 heading 1;}}") + c.body + "}"));
+        EXPECT_EQ(doc.Range().Text(), QString::fromUtf8(c.text)) << c.body;
+    }
+}
+
 TEST(Rtf, HostileInputIsRefusedOrIgnoredWithoutHarm) {
     QTemporaryDir dir;
     struct Case {

@@ -1,0 +1,93 @@
+// Prints a generated bid document of 500 sections (one chapter per five sections, each section
+// about three pages, one of its paragraphs long enough to run over a page) to a PDF through the
+// engine's PrintOut. Prints the page count, the best time of three prints and the time per page.
+#include "app.h"
+#include "bestof.h"
+#include "bidgenerator.h"
+#include "paginator.h"
+#include "pdftext.h"
+#include "wordproc.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QByteArray sectionBytes(int n) {
+    wp::Document doc;
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("第%1节 本工程{项目}施工组织设计依据招标文件及国家现行规范编制，内容包括施工部署、"
+                               "进度计划、质量保证措施与安全文明施工措施，编制单位{单位}。\r")
+                    .arg(n);
+    QString along;
+    for (int i = 0; i < 30; ++i)
+        along += QStringLiteral("混凝土浇筑前应检查模板、钢筋及预埋件，浇筑时分层振捣密实，终凝后及时养护。");
+    doc.Range().InsertAfter(text + along + QStringLiteral("\r"));
+    doc.Range(0, 10).Font().SetBold(1);
+    return doc.toBytes(QStringLiteral("section.rtf"));
+}
+
+class Source : public tenderkit::BidSource {
+public:
+    explicit Source(int sections) {
+        for (int i = 0; i < sections; ++i) {
+            TDocFileItem* item = model_.DocFiles().Add();
+            item->SetCaption(i % 5 == 0 ? QStringLiteral("施工方案%1").arg(i / 5 + 1) : QStringLiteral("第%1节").arg(i));
+            item->LoadDataFromBytes(sectionBytes(i));
+            ids_.push_back(item->ID());
+        }
+        TBiaoShuInfo& info = model_.BiaoShuInfo();
+        info.AddVariable(QStringLiteral("{项目}"), QString(), QStringLiteral("雁禾大厦"));
+        info.AddVariable(QStringLiteral("{单位}"), QString(), QStringLiteral("雁禾建设集团"));
+        info.ChapterFont().SetSize(16);
+        info.ChapterFont().SetBold(1);
+    }
+    bool HasTitleRoot() const override { return false; }
+    int NodeCount() const override { return int(ids_.size()); }
+    int Level(int node) const override { return node % 5 == 0 ? 0 : 1; }
+    QString Text(int node) const override { return model_.DocFiles().FindItemID(ids_[size_t(node)])->Caption(); }
+    int SectionID(int node) const override { return ids_[size_t(node)]; }
+    const TQMRBiaoShu& Model() const override { return model_; }
+
+private:
+    TQMRBiaoShu model_;
+    std::vector<int> ids_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    platform::initApplication(app, QStringLiteral("雁禾文卷汇编系统"));
+    // A folder given on the command line keeps the RTF and the PDF for a look.
+    QTemporaryDir temp;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    const QDir dir(folder);
+    const Source src(500);
+    wp::Document doc;
+    tenderkit::BidGenerator generator(src, folder, QStringLiteral("雁禾文卷汇编系统"));
+    generator.Generate(doc);
+    const int pages = doc.paginator().pageCount();
+    doc.SaveAs(dir.filePath(QStringLiteral("bid.rtf")));
+    const QString pdf = dir.filePath(QStringLiteral("bid.pdf"));
+    const double ms = bestOf(3, [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        doc.PrintOut(printer);
+    });
+    // The part of it that puts the PDF's text right (the same work on the printed bytes again).
+    QFile file(pdf);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray raw = file.readAll();
+    const double mend = bestOf(3, [&] { platform::MendPdfText(raw); });
+    std::printf("sections  pages  print ms  ms/page  pdf MB  text mend ms\n");
+    std::printf("%8d %6d %9.0f %8.2f %7.1f %8.1f\n", 500, pages, ms, ms / pages, QFileInfo(pdf).size() / 1e6, mend);
+    return 0;
+}

@@ -1,0 +1,81 @@
+// The text of printed PDFs: radical entries of the glyph-to-text tables mapped to ideographs.
+#include "pdftext.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A PDF as Qt writes one, reduced to a font, its table and the trailer.
+QByteArray smallPdf(const QByteArray& cmap) {
+    QByteArray pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    pdf += "2 0 obj\n<< /Type /Font\n/Subtype /Type0\n/BaseFont /NoSuchFontOnThisMachine\n/ToUnicode 3 0 R>>\nendobj\n";
+    pdf += "3 0 obj\n<< /Length " + QByteArray::number(cmap.size()) + " >>\nstream\n" + cmap + "\nendstream\nendobj\n";
+    const QByteArray xref = QByteArray::number(pdf.size());
+    pdf += "xref\n0 4\n0000000000 65535 f \n0000000009 00000 n \n0000000048 00000 n \n0000000140 00000 n \n";
+    pdf += "trailer\n<<\n/Size 4 \n/Root 1 0 R\n>>\nstartxref\n" + xref + " \n%%EOF\n";
+    return pdf;
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+TEST(PdfText, RadicalEntriesOfEveryFormBecomeIdeographsInAnAppendedUpdate) {
+    const QByteArray cmap =
+        "begincmap\n2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> <2F00>\n<0004> <0005> [<2EDA> <0041> ]\n"
+        "endbfrange\n2 beginbfchar\n<0006> <2F06>\n<0007> <5927>\nendbfchar\nendcmap\n";
+    const QByteArray pdf = smallPdf(cmap);
+    const QByteArray mended = platform::MendPdfText(pdf);
+    // The original bytes stay as they were, the new table follows with a trailer back to them.
+    ASSERT_TRUE(mended.startsWith(pdf));
+    const QByteArray update = mended.mid(pdf.size());
+    EXPECT_TRUE(update.startsWith("3 0 obj\n<< /Length ")) << update.constData();
+    EXPECT_TRUE(update.contains("<0001> <0003> [<4E00> <4E28> <4E36> ]")) << update.constData();
+    EXPECT_TRUE(update.contains("<0004> <0005> [<9875> <0041> ]"));
+    EXPECT_TRUE(update.contains("<0006> <4E8C>\n<0007> <5927>"));
+    EXPECT_TRUE(update.contains("/Prev " + QByteArray::number(pdf.indexOf("xref\n")) + " >>"));
+    const qsizetype object = pdf.size();
+    EXPECT_TRUE(update.contains("3 1\n" + QByteArray::number(object).rightJustified(10, '0') + " 00000 n \n"));
+    EXPECT_TRUE(update.endsWith("startxref\n" + QByteArray::number(mended.indexOf("xref\n", pdf.size())) +
+                                "\n%%EOF\n"));
+    // Nothing to mend: the same bytes.
+    const QByteArray plain = smallPdf("begincmap\n1 beginbfrange\n<0001> <0003> <4E00>\nendbfrange\nendcmap\n");
+    EXPECT_EQ(platform::MendPdfText(plain), plain);
+}
+
+TEST(PdfText, APrintedPdfExtractsAsTheTextDrawn) {
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("一二工程大厦文件目录 页长门 户戶 见贝车马鱼龙");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("text.pdf")));
+    for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK TC", "Noto Sans CJK JP"}) {
+        {
+            QPainter p(&printer);
+            QFont font(QString::fromLatin1(family));
+            font.setPointSize(12);
+            p.setFont(font);
+            p.drawText(QPointF(300, 600), text);
+        }
+        ASSERT_NE(pdfText(printer.outputFileName()), text) << "the fault this mends is gone";
+        ASSERT_TRUE(platform::MendPrintedPdf(printer));
+        EXPECT_EQ(pdfText(printer.outputFileName()).toStdString(), text.toStdString()) << family;
+    }
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,224 @@
+// Documents printed to PDF through PrintOut, read back with pdftotext: every line of every page,
+// the characters the document holds, tab stops, headers.
+#include "paginator.h"
+#include "textops.h"
+#include "wordproc.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+using wp::Document;
+
+namespace {
+
+// The text of each page of a PDF, as pdftotext extracts it (no normalisation).
+QStringList pdfPages(const QString& pdf, const QStringList& options = {}) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), options + QStringList{pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    return pages;
+}
+
+class Printed : public ::testing::Test {
+protected:
+    QString print(Document& doc) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf_);
+        doc.PrintOut(printer);
+        return pdf_;
+    }
+    QTemporaryDir dir_;
+    const QString pdf_ = qEnvironmentVariableIsSet("WP_KEEP_PDF") ? QStringLiteral("/tmp/wp_printout.pdf")
+                                                                  : dir_.filePath(QStringLiteral("out.pdf"));
+};
+
+}  // namespace
+
+TEST_F(Printed, AParagraphOverFourPagesPrintsEveryWordOnItsPage) {
+    Document doc;
+    QString text = QStringLiteral("开头\r");
+    QStringList words;
+    // Latin words: a line breaks only between them, so none is split over two pages.
+    for (int i = 1; i <= 1600; ++i) words << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+    text += words.join(QLatin1Char(' ')) + QStringLiteral("\r结尾\r");
+    doc.Range().InsertAfter(text);
+    wp::Paginator& pages = doc.paginator();
+    const int para = doc.textDocument()->findBlockByNumber(1).position();
+    ASSERT_EQ(pages.locate(para).page, 0);
+    ASSERT_GE(pages.pageCount(), 4);
+    const QStringList printed = pdfPages(print(doc));
+    ASSERT_EQ(printed.size(), pages.pageCount());
+    const QString all = doc.Range().Text();
+    for (const QString& w : words) {
+        const int page = pages.locate(int(all.indexOf(w))).page;
+        for (int p = 0; p < printed.size(); ++p)
+            EXPECT_EQ(printed[p].count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(w))), p == page ? 1 : 0) << w.toStdString() << " on page " << p + 1;
+    }
+    EXPECT_TRUE(printed.last().contains(QStringLiteral("结尾")));
+}
+
+TEST_F(Printed, ThePdfTextIsTheDocumentsCharactersNotTheirRadicalTwins) {
+    // Each of these shares its glyph with a radical in the CJK fonts (户 with ⼾ in some, 戶 in
+    // others); the plain ones around them must stay as they are.
+    const QString line = QStringLiteral("一二工程大厦文件目录 页长门 户戶 人入八 见贝车马鱼龙 ⼀⼆⼯");
+    Document doc;
+    doc.Range().InsertAfter(line + QStringLiteral("\r"));
+    doc.Paragraphs().Item(1).Range().Font().SetName(QStringLiteral("黑体"));
+    doc.Range().InsertAfter(line + QStringLiteral("\r"));
+    const QStringList printed = pdfPages(print(doc));
+    ASSERT_EQ(printed.size(), 1);
+    const QStringList lines = printed[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << printed[0].toStdString();
+    // The radicals the document holds on purpose print as drawn: as their ideographs, since
+    // the glyph is the same (the price of the mend, and what any reader of the page sees).
+    QString expected = line;
+    expected.replace(QStringLiteral("⼀⼆⼯"), QStringLiteral("一二工"));
+    for (const QString& l : lines) EXPECT_EQ(l.toStdString(), expected.toStdString());
+}
+
+namespace {
+// The words of each page with their boxes, from pdftotext's bounding-box output.
+struct Word {
+    QString text;
+    double xMin, yMin, xMax, yMax;
+};
+std::vector<std::vector<Word>> pdfWords(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<std::vector<Word>> pages;
+    for (const QString& page : html.split(QStringLiteral("<page")).mid(1)) {
+        pages.emplace_back();
+        for (auto it = word.globalMatch(page); it.hasNext();) {
+            const auto m = it.next();
+            pages.back().push_back(Word{m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                        m.captured(3).toDouble(), m.captured(4).toDouble()});
+        }
+    }
+    return pages;
+}
+}  // namespace
+
+TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharacters) {
+    Document doc;
+    // The exact A4 width, as the bid documents have it: a text width off the layout's grid.
+    wp::PageSetupData a4 = doc.pageSetup();
+    a4.width = 595.2756;
+    doc.setPageSetup(a4);
+    doc.Range().InsertAfter(QStringLiteral("封面\r"));
+    doc.Paragraphs().Last().Range().InsertBreak(wp::wdSectionBreakNextPage);
+    const int contentsAt = doc.Range().End() - 1;
+    const QStringList numerals = {QStringLiteral("一"), QStringLiteral("四十一"), QStringLiteral("五十一")};
+    for (int chapter = 1; chapter <= 3; ++chapter) {
+        wp::Paragraph p = doc.Paragraphs().Last();
+        if (chapter > 1) {
+            p.Range().InsertBreak(wp::wdSectionBreakNextPage);
+            p = doc.Paragraphs().Last();
+        }
+        p.Range().InsertAfter(QStringLiteral("第 %1 章 施工方案%2").arg(numerals[chapter - 1]).arg(chapter * 10 + 1));
+        p.SetStyle(wp::wdStyleHeading1);
+        doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("\r甲\t乙\r"));
+        doc.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
+    }
+    wp::Range contents = doc.Range(contentsAt, contentsAt);
+    contents.InsertBreak(wp::wdSectionBreakNextPage);
+    contents.SetRange(contentsAt, contentsAt);
+    contents.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
+    doc.TablesOfFigures().Add(contents, QStringLiteral("目录"), true, true, 1, 3, false).UpdatePageNumbers();
+    // Each entry is one line, its number at the right edge.
+    wp::Paginator& paginator = doc.paginator();
+    int entries = 0;
+    for (QTextBlock b = doc.textDocument()->begin(); b.isValid(); b = b.next()) {
+        if (!b.blockFormat().hasProperty(wp::kTocLevel)) continue;
+        ++entries;
+        EXPECT_EQ(paginator.locate(b.position() + b.length() - 2).line, paginator.locate(b.position()).line)
+            << b.text().toStdString();
+    }
+    EXPECT_EQ(entries, 3);
+    const wp::PageSetupData& ps = doc.pageSetup();
+    const auto pages = pdfWords(print(doc));
+    ASSERT_GE(pages.size(), 5u);
+    // Page 2 lists the chapters; each number's right edge is the text's right edge.
+    int numbers = 0;
+    for (const Word& w : pages[1]) {
+        if (!QRegularExpression(QStringLiteral("^\\d$")).match(w.text).hasMatch()) continue;
+        ++numbers;
+        EXPECT_NEAR(w.xMax, ps.width - ps.right, 1.5) << w.text.toStdString();
+    }
+    EXPECT_EQ(numbers, 3);
+    // "甲\t乙": the default stops stand two characters of the body font (21 points) apart.
+    for (size_t page = 2; page < pages.size(); ++page)
+        for (const Word& w : pages[page])
+            if (w.text == QStringLiteral("乙")) {
+                EXPECT_NEAR(w.xMin, ps.left + 21, 1.0) << page;
+            }
+}
+
+TEST_F(Printed, TheBodyStartsBelowAHeaderTallerThanItsMargin) {
+    Document doc;
+    wp::PageSetupData ps = doc.pageSetup();
+    ps.top = 36;               // \margt720
+    ps.headerDistance = 42.55;  // \headery851
+    doc.setPageSetup(ps);
+    doc.Sections().Item(1).Headers().Item(1).Range().SetText(QStringLiteral("雁禾页眉"));
+    QString text;
+    for (int i = 1; i <= 120; ++i) text += QStringLiteral("正文%1\r").arg(i);
+    doc.Range().InsertAfter(text);
+    const auto pages = pdfWords(print(doc));
+    ASSERT_EQ(int(pages.size()), doc.paginator().pageCount());
+    ASSERT_GE(pages.size(), 2u);
+    for (size_t page = 0; page < pages.size(); ++page) {
+        double headerBottom = -1, bodyTop = 1e9, bodyBottom = 0;
+        for (const Word& w : pages[page]) {
+            if (w.text == QStringLiteral("雁禾页眉")) headerBottom = w.yMax;
+            else if (w.text.startsWith(QStringLiteral("正文"))) {
+                bodyTop = std::min(bodyTop, w.yMin);
+                bodyBottom = std::max(bodyBottom, w.yMax);
+            }
+        }
+        ASSERT_GT(headerBottom, 0) << page;
+        // Below the header and its rule (16 points under the header's top) ...
+        EXPECT_GT(bodyTop, ps.headerDistance + 16) << page;
+        EXPECT_GT(bodyTop, headerBottom) << page;
+        // ... and still above the bottom margin: the body is shorter by what the header took.
+        EXPECT_LT(bodyBottom, ps.height - ps.bottom + 1) << page;
+    }
+}
+
+TEST(RightEdgeStop, TextAlignedToItStaysOnItsLineWhateverItsLastGlyph) {
+    // An italic last glyph reaches past its advance; the line still holds it.
+    Document doc;
+    const double width = doc.pageSetup().width - doc.pageSetup().left - doc.pageSetup().right;
+    QTextCursor c(doc.textDocument());
+    QTextBlockFormat bf;
+    bf.setTabPositions({QTextOption::Tab(width, QTextOption::RightTab)});
+    for (const char* family : {"宋体", "DejaVu Serif", "Noto Sans CJK SC"}) {
+        for (const bool italic : {false, true}) {
+            QTextCharFormat cf;
+            cf.setFontFamilies(QStringList{QString::fromUtf8(family)});
+            cf.setFontPointSize(10.5);
+            cf.setFontItalic(italic);
+            for (const char* number : {"4", "17", "524", "9f"}) {
+                c.insertBlock(bf, cf);
+                c.insertText(QStringLiteral("第 四十一 章 施工方案41\t") + QString::fromUtf8(number), cf);
+            }
+        }
+    }
+    wp::Paginator& pages = doc.paginator();
+    for (QTextBlock b = doc.textDocument()->begin().next(); b.isValid(); b = b.next())
+        EXPECT_EQ(pages.locate(b.position() + b.length() - 2).line, pages.locate(b.position()).line)
+            << b.charFormat().fontFamilies().toStringList().join(QString()).toStdString() << " "
+            << b.text().toStdString() << (b.charFormat().fontItalic() ? " italic" : "");
+}
