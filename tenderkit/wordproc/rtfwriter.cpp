@@ -6,8 +6,10 @@
 
 #include <QHash>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <cmath>
 
 namespace wp {
@@ -100,6 +102,8 @@ private:
     void paraProps(QByteArray& out, const QTextBlockFormat& f);
     void sectionProps(QByteArray& out, bool first, bool continuous);
     void picture(QByteArray& out, const QTextImageFormat& f);
+    void runs(QByteArray& out, const QTextBlock& b);
+    void table(QByteArray& out, const QTextTable* t);
 
     const Document& doc_;
     const QTextDocument* text_;
@@ -279,6 +283,95 @@ void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
     out += '}';
 }
 
+void Writer::runs(QByteArray& out, const QTextBlock& b) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const QTextCharFormat f = frag.charFormat();
+        if (f.isImageFormat()) {
+            for (int k = 0; k < frag.length(); ++k) picture(out, f.toImageFormat());
+            continue;
+        }
+        // Each run states all of its format, so the paragraph's doesn't leak into it.
+        out += "{\\plain";
+        charProps(out, f);
+        out += ' ';
+        appendText(out, frag.text());
+        out += '}';
+    }
+}
+
+// Each row states its cells (edges, borders, merges) before their paragraphs, the form every
+// word processor reads. A horizontally merged cell is one wider cell; a vertically merged one
+// is its first cell (\clvmgf) and the empty ones below it (\clvmrg).
+void Writer::table(QByteArray& out, const QTextTable* t) {
+    const QTextTableFormat tf = t->format();
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    const PageSetupData& p = doc_.pageSetup();
+    const double body = p.width - p.left - p.right;
+    const double left = tf.doubleProperty(kTableLeft);
+    std::vector<int> edges;
+    double x = left;
+    for (int c = 0; c < t->columns(); ++c) {
+        const bool fixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
+        x += fixed ? widths[c].rawValue() : body / t->columns();
+        edges.push_back(twips(x));
+    }
+    static const char* const sides[4] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};
+    for (int r = 0; r < t->rows(); ++r) {
+        out += "\\trowd";
+        double gap = 0;
+        double height = 0;
+        for (int c = 0; c < t->columns(); c += std::max(1, t->cellAt(r, c).columnSpan())) {
+            const QTextTableCellFormat cf = t->cellAt(r, c).format().toTableCellFormat();
+            if (t->cellAt(r, c).row() != r) continue;
+            gap = std::max(gap, cf.leftPadding());
+            if (cf.hasProperty(kRowHeight) && height == 0) height = cf.doubleProperty(kRowHeight);
+        }
+        appendInt(out, "\\trgaph", twips(gap));
+        appendInt(out, "\\trleft", twips(left));
+        if (r < tf.headerRowCount()) out += "\\trhdr";
+        if (height != 0) appendInt(out, "\\trrh", twips(height));
+        for (int c = 0; c < t->columns();) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            const int span = std::clamp(cell.columnSpan(), 1, t->columns() - c);
+            if (cell.rowSpan() > 1) out += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            const double w[4] = {cf.topBorder(), cf.leftBorder(), cf.bottomBorder(), cf.rightBorder()};
+            const QTextFrameFormat::BorderStyle st[4] = {cf.topBorderStyle(), cf.leftBorderStyle(),
+                                                         cf.bottomBorderStyle(), cf.rightBorderStyle()};
+            for (int k = 0; k < 4; ++k) {
+                if (!(w[k] > 0) || st[k] == QTextFrameFormat::BorderStyle_None) continue;
+                out += sides[k];
+                appendInt(out, "\\brdrs\\brdrw", std::clamp(twips(w[k]), 1, 150));
+            }
+            appendInt(out, "\\cellx", edges[size_t(c + span - 1)]);
+            c += span;
+        }
+        out += '\n';
+        for (int c = 0; c < t->columns();) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            c += std::clamp(cell.columnSpan(), 1, t->columns() - c);
+            if (cell.row() != r) {
+                out += "\\pard\\plain\\intbl\\cell\n";
+                continue;
+            }
+            const QTextDocument* d = text_;
+            const QTextBlock last = d->findBlock(cell.lastPosition());
+            for (QTextBlock b = d->findBlock(cell.firstPosition()); b.isValid(); b = b.next()) {
+                paraProps(out, b.blockFormat());
+                out += "\\intbl";
+                charProps(out, b.charFormat());
+                out += ' ';
+                runs(out, b);
+                if (b == last) break;
+                out += "\\par\n";
+            }
+            out += "\\cell\n";
+        }
+        out += "\\row\n";
+    }
+}
+
 QByteArray Writer::run() {
     fontIndex(QTextCharFormat());  // \f0 is the body font
     for (int i = 1; i <= 16; ++i) colors_.push_back(colorForIndex(i).rgb() & 0xFFFFFF);
@@ -288,6 +381,13 @@ QByteArray Writer::run() {
     sectionProps(body, true, false);
     bool inToc = false;
     for (QTextBlock b = text_->begin(); b.isValid(); b = b.next()) {
+        if (b.position() > 0 && text_->characterAt(b.position() - 1) == QChar(0xFDD0)) {
+            if (const QTextTable* t = QTextCursor(b).currentTable()) {
+                table(body, t);
+                b = text_->findBlock(t->lastPosition() + 1);
+                if (!b.isValid()) break;
+            }
+        }
         const QTextBlockFormat bf = b.blockFormat();
         const bool entry = bf.hasProperty(kTocLevel);
         if (entry && !inToc) {
@@ -297,20 +397,7 @@ QByteArray Writer::run() {
         paraProps(body, bf);
         charProps(body, b.charFormat());
         body += ' ';
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            const QTextCharFormat f = frag.charFormat();
-            if (f.isImageFormat()) {
-                for (int k = 0; k < frag.length(); ++k) picture(body, f.toImageFormat());
-                continue;
-            }
-            // Each run states all of its format, so the paragraph's doesn't leak into it.
-            body += "{\\plain";
-            charProps(body, f);
-            body += ' ';
-            appendText(body, frag.text());
-            body += '}';
-        }
+        runs(body, b);
         // The field ends before the last entry's mark, as other word processors write it:
         // a section break right after the contents then stays outside them. The mark's format
         // is stated again outside the field. (An empty entry has no text to carry it.)

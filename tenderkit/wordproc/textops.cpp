@@ -5,7 +5,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
+#include <algorithm>
 
 namespace wp {
 
@@ -73,11 +75,47 @@ QString textOf(const QTextDocument* doc, int start, int end) {
             else out += c;
         }
         const int mark = bpos + b.length() - 1;
-        if (mark >= start && mark < end)
-            out += (b.next().isValid() && isSectionBreak(b.blockFormat())) ? QLatin1Char('\f')
-                                                                           : QLatin1Char('\r');
+        if (mark < start || mark >= end) continue;
+        if (const int kind = cellMarkKind(b)) out += kind == 1 ? QLatin1Char('\t') : QLatin1Char('\r');
+        else if (b.next().isValid() && isSectionBreak(b.blockFormat())) out += QLatin1Char('\f');
+        else out += QLatin1Char('\r');
     }
     return out;
+}
+
+int cellMarkKind(const QTextBlock& block) {
+    const QTextDocument* doc = block.document();
+    const int mark = block.position() + block.length() - 1;
+    const QChar c = doc->characterAt(mark);
+    if (c != QChar(0xFDD0) && c != QChar(0xFDD1)) return 0;  // not a frame's edge
+    const QTextTable* table = QTextCursor(block).currentTable();
+    if (!table) return 0;
+    const QTextTableCell cell = table->cellAt(block.position());
+    if (!cell.isValid() || cell.lastPosition() != mark) return 0;
+    // The row ends with its last cell that starts in it; cells merged down from above have no
+    // mark in this row.
+    const int row = cell.row();
+    for (int col = cell.column() + cell.columnSpan(); col < table->columns();) {
+        const QTextTableCell next = table->cellAt(row, col);
+        if (next.row() == row) return 1;
+        col += std::max(1, next.columnSpan());
+    }
+    return 2;
+}
+
+int coveredBefore(const QTextBlock& block) {
+    const QTextTable* table = QTextCursor(block).currentTable();
+    if (!table) return 0;
+    const QTextTableCell cell = table->cellAt(block.position());
+    if (!cell.isValid() || cell.firstPosition() != block.position()) return 0;
+    int count = 0;
+    for (int col = cell.column() - 1; col >= 0;) {
+        const QTextTableCell before = table->cellAt(cell.row(), col);
+        if (before.row() == cell.row()) break;
+        ++count;
+        col = before.column() - 1;
+    }
+    return count;
 }
 
 QTextCharFormat insertionFormat(const QTextDocument* doc, int pos) {
@@ -214,7 +252,187 @@ void insertRun(QTextCursor& c, QTextDocument* doc, const Run& run) {
     }
     c.insertText(run.text, run.format);
 }
+
+// The paragraph's own format with its mark's break.
+QTextBlockFormat blockFormatOf(const Para& p) {
+    QTextBlockFormat bf = p.format;
+    bf.clearProperty(kSectionBreak);
+    bf.clearProperty(kContinuousSection);
+    if (p.sectionBreak) {
+        bf.setProperty(kSectionBreak, true);
+        if (p.format.boolProperty(kContinuousSection)) bf.setProperty(kContinuousSection, true);
+    }
+    return bf;
+}
+
+// One cell on the table's grid: where it starts, how far it spans, what it holds.
+struct GridCell {
+    int row = 0, col = 0, rows = 1, cols = 1;
+    const TableCell* props = nullptr;
+    const TableRow* rowProps = nullptr;
+    std::vector<const Para*> paras;
+};
+
+struct RowCell {
+    int right;
+    const TableCell* props;
+    std::vector<const Para*> paras;
+};
+
+void take(std::vector<const Para*>& into, const std::vector<Para>& paras) {
+    for (const Para& p : paras) into.push_back(&p);
+}
+
+// A cell that can't stand on its own gives its text to the one it joins.
+void joinInto(std::vector<const Para*>& into, const std::vector<const Para*>& paras) {
+    if (std::any_of(paras.begin(), paras.end(), [](const Para* p) {
+            return std::any_of(p->runs.begin(), p->runs.end(), [](const Run& r) { return !r.text.isEmpty(); });
+        }))
+        into.insert(into.end(), paras.begin(), paras.end());
+}
+
+// Cells of a row with checked edges: merged and empty-width cells joined to the one before.
+std::vector<RowCell> rowCells(const TableRow& row, int left, const std::vector<int>* snap) {
+    std::vector<RowCell> out;
+    for (const TableCell& cell : row.cells) {
+        std::vector<const Para*> paras;
+        take(paras, cell.paras);
+        int right = std::clamp(cell.right, -31680, 31680);
+        if (snap) right = *std::lower_bound(snap->begin(), snap->end() - 1, right);
+        const int prev = out.empty() ? left : out.back().right;
+        if (!out.empty() && (cell.merged || right <= prev || int(out.size()) >= kMaxTableColumns)) {
+            out.back().right = std::max(prev, right);
+            joinInto(out.back().paras, paras);
+            continue;
+        }
+        if (right <= prev) right = prev + 1440;
+        out.push_back(RowCell{right, &cell, std::move(paras)});
+    }
+    return out;
+}
 }  // namespace
+
+void insertTable(QTextCursor& c, const Table& table) {
+    if (table.rows.empty()) return;
+    QTextDocument* doc = c.document();
+    const int left = std::clamp(table.rows.front().left, -31680, 31680);
+    std::vector<std::vector<RowCell>> rows;
+    std::vector<int> edges;
+    auto collect = [&](const std::vector<int>* snap) {
+        rows.clear();
+        edges.clear();
+        for (const TableRow& r : table.rows) {
+            rows.push_back(rowCells(r, left, snap));
+            for (const RowCell& cell : rows.back()) edges.push_back(cell.right);
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    };
+    collect(nullptr);
+    if (edges.empty()) return;
+    if (int(edges.size()) > kMaxTableColumns) {
+        // Rows of many different edges: each edge moves onto the nearest of a coarser grid.
+        std::vector<int> snap;
+        const double step = double(edges.back() - left) / kMaxTableColumns;
+        for (int k = 1; k <= kMaxTableColumns; ++k) snap.push_back(left + int(std::lround(k * step)));
+        snap.back() = edges.back();
+        collect(&snap);
+    }
+    const int columns = int(edges.size());
+    const int rowCount = int(rows.size());
+
+    // Cells on the grid; a vertical merge continues the cell above that has the same columns.
+    std::vector<GridCell> cells;
+    std::vector<int> above(size_t(columns), -1);  // origin covering each column in the row above
+    for (int r = 0; r < rowCount; ++r) {
+        std::vector<int> here(size_t(columns), -1);
+        int prevRight = left;
+        for (RowCell& rc : rows[size_t(r)]) {
+            const int col = int(std::upper_bound(edges.begin(), edges.end(), prevRight) - edges.begin());
+            const int end = int(std::lower_bound(edges.begin(), edges.end(), rc.right) - edges.begin()) + 1;
+            prevRight = rc.right;
+            const int origin = above[size_t(col)];
+            if (rc.props->vmerged && origin >= 0 && cells[size_t(origin)].col == col &&
+                cells[size_t(origin)].cols == end - col &&
+                cells[size_t(origin)].row + cells[size_t(origin)].rows == r) {
+                GridCell& o = cells[size_t(origin)];
+                ++o.rows;
+                joinInto(o.paras, rc.paras);
+                for (int k = col; k < end; ++k) here[size_t(k)] = origin;
+                continue;
+            }
+            cells.push_back(GridCell{r, col, 1, end - col, rc.props, &table.rows[size_t(r)], std::move(rc.paras)});
+            for (int k = col; k < end; ++k) here[size_t(k)] = int(cells.size()) - 1;
+        }
+        above = std::move(here);
+    }
+
+    QTextTableFormat tf;
+    tf.setBorder(0);
+    tf.setCellSpacing(0);
+    tf.setCellPadding(0);
+    tf.setMargin(0);
+    tf.setBorderCollapse(true);
+    tf.setAlignment(Qt::AlignLeft);
+    QList<QTextLength> widths;
+    int prev = left;
+    for (int e : edges) {
+        widths << QTextLength(QTextLength::FixedLength, (e - prev) / 20.0);
+        prev = e;
+    }
+    tf.setColumnWidthConstraints(widths);
+    int headers = 0;
+    while (headers < rowCount && table.rows[size_t(headers)].header) ++headers;
+    if (headers > 0 && headers < rowCount) tf.setHeaderRowCount(headers);
+    if (left != 0) tf.setProperty(kTableLeft, left / 20.0);
+    QTextTable* t = c.insertTable(rowCount, columns, tf);
+    // Text first: a cell's format lives on the same character as its first paragraph's mark
+    // format, so the cells' own properties (spans included) are merged in last.
+    for (const GridCell& g : cells) {
+        QTextCursor cc = t->cellAt(g.row, g.col).firstCursorPosition();
+        bool first = true;
+        for (const Para* p : g.paras) {
+            if (!first) cc.insertBlock();
+            first = false;
+            QTextBlockFormat bf = p->format;
+            bf.clearProperty(kSectionBreak);
+            bf.clearProperty(kContinuousSection);
+            bf.clearProperty(QTextFormat::PageBreakPolicy);
+            cc.setBlockFormat(bf);
+            cc.setBlockCharFormat(p->markFormat);
+            for (const Run& r : p->runs) insertRun(cc, doc, r);
+        }
+    }
+    for (const GridCell& g : cells)
+        if (g.rows > 1 || g.cols > 1) t->mergeCells(g.row, g.col, g.rows, g.cols);
+    for (const GridCell& g : cells) {
+        QTextTableCell cell = t->cellAt(g.row, g.col);
+        QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        const auto& b = g.props->border;
+        const double w[4] = {b[0] / 20.0, b[1] / 20.0, b[2] / 20.0, b[3] / 20.0};
+        auto style = [](double width) {
+            return width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
+        };
+        cf.setTopBorder(w[0]);
+        cf.setLeftBorder(w[1]);
+        cf.setBottomBorder(w[2]);
+        cf.setRightBorder(w[3]);
+        cf.setTopBorderStyle(style(w[0]));
+        cf.setLeftBorderStyle(style(w[1]));
+        cf.setBottomBorderStyle(style(w[2]));
+        cf.setRightBorderStyle(style(w[3]));
+        cf.setBorderBrush(Qt::black);
+        const double gap = std::clamp(g.rowProps->gap, 0, 1440) / 20.0;
+        cf.setLeftPadding(gap);
+        cf.setRightPadding(gap);
+        cf.setTopPadding(0);
+        cf.setBottomPadding(0);
+        if (g.rowProps->height != 0)
+            cf.setProperty(kRowHeight, std::clamp(g.rowProps->height, -31680, 31680) / 20.0);
+        cell.setFormat(cf);
+    }
+    c.setPosition(t->lastPosition() + 1);
+}
 
 int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
     if (fragment.paras.empty()) return pos;
@@ -237,22 +455,40 @@ int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
     const bool restEmpty = c.position() == target.position() + target.length() - 1;
     QTextBlockFormat restFormat = targetFormat;  // the target's page break stays in front
     restFormat.clearProperty(QTextFormat::PageBreakPolicy);
-    for (size_t i = 0; i < fragment.paras.size(); ++i) {
+    const size_t n = fragment.paras.size();
+    for (size_t i = 0; i < n; ++i) {
         const Para& p = fragment.paras[i];
+        if (p.table) {
+            // The paragraph before the table ends at its edge: the one just inserted, or the
+            // target's first part.
+            QTextBlockFormat before = targetFormat;
+            QTextCharFormat beforeMark = targetMark;
+            if (i > 0 && !fragment.paras[i - 1].table) {
+                before = blockFormatOf(fragment.paras[i - 1]);
+                beforeMark = fragment.paras[i - 1].markFormat;
+            } else {
+                copyBreak(before, QTextBlockFormat());
+            }
+            const int at = c.position();
+            insertTable(c, *p.table);
+            if (c.position() == at) continue;  // nothing to hold
+            QTextCursor prev(doc);
+            prev.setPosition(doc->findBlock(at).position());
+            prev.setBlockFormat(before);
+            prev.setBlockCharFormat(beforeMark);
+            // The paragraph after it carries the target's rest until the next item fills it.
+            c.setBlockFormat(restFormat);
+            c.setBlockCharFormat(targetMark);
+            continue;
+        }
         for (const Run& r : p.runs) insertRun(c, doc, r);
-        if (i + 1 < fragment.paras.size()) {
+        if (i + 1 < n) {
+            if (fragment.paras[i + 1].table) continue;  // its mark is the table's edge
             // The inserted mark carries the file's paragraph; the target's mark moves on.
             c.insertBlock(restFormat, targetMark);
             QTextCursor prev(doc);
             prev.setPosition(c.block().previous().position());
-            QTextBlockFormat bf = p.format;
-            bf.clearProperty(kSectionBreak);
-            bf.clearProperty(kContinuousSection);
-            if (p.sectionBreak) {
-                bf.setProperty(kSectionBreak, true);
-                if (p.format.boolProperty(kContinuousSection)) bf.setProperty(kContinuousSection, true);
-            }
-            prev.setBlockFormat(bf);
+            prev.setBlockFormat(blockFormatOf(p));
             prev.setBlockCharFormat(p.markFormat);
         } else if (restEmpty) {
             QTextBlockFormat bf = p.format;

@@ -1,0 +1,259 @@
+// Tables: read from RTF as LibreOffice and Word write them, kept in the model, written back as
+// tables, exported as text, found and replaced in, inserted into other documents.
+#include "fileformats.h"
+#include "textops.h"
+#include "wordproc.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+using wp::Document;
+
+namespace {
+const QByteArray kHead =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+    "{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n";
+
+// LibreOffice's form: padding words instead of \trgaph, every border on every cell, a header
+// row whose first cell spans two columns (one wider cell), a vertical merge, a minimum height.
+const QByteArray kLibreOffice = kHead +
+    "\\pard\\plain before\\par"
+    "\\trowd\\trql\\trleft0\\trhdr\\trrh400\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3"
+    "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+    "\\clbrdrr\\brdrs\\brdrw10\\cellx4000"
+    "\\clbrdrt\\brdrs\\brdrw20\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+    "\\clbrdrr\\brdrs\\brdrw10\\cellx6000"
+    "\\pard\\plain\\intbl\\qc{\\f1\\b \\'d0\\'f2\\'ba\\'c5}\\cell"
+    "\\pard\\plain\\intbl{\\f1 \\'c3\\'fb\\'b3\\'c6}\\cell\\row"
+    "\\trowd\\trql\\trleft0\\trpaddl108\\trpaddr108"
+    "\\clvmgf\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrnone\\cellx2000"
+    "\\clbrdrl\\brdrs\\brdrw10\\cellx4000\\cellx6000"
+    "\\pard\\plain\\intbl 1\\cell\\pard\\plain\\intbl{\\f1 \\'cd\\'da\\'bb\\'fa}\\cell"
+    "\\pard\\plain\\intbl{\\f1 \\'cc\\'a8}\\par\\pard\\plain\\intbl 2\\cell\\row"
+    "\\trowd\\trql\\trleft0\\trpaddl108\\trpaddr108"
+    "\\clvmrg\\clbrdrl\\brdrs\\brdrw10\\cellx2000\\cellx4000\\cellx6000"
+    "\\pard\\plain\\intbl\\cell\\pard\\plain\\intbl{\\f1 \\'b5\\'f5\\'b3\\'b5}\\cell"
+    "\\pard\\plain\\intbl{\\f1 \\'cc\\'a8}\\cell\\row"
+    "\\pard\\plain after\\par}";
+
+// Word's form: the row definition again in a group before \row, \trgaph with a negative
+// \trleft, the old horizontal merge (\clmgf, \clmrg), and a nested table in the last cell.
+const QByteArray kWord = kHead +
+    "\\trowd \\irow0\\irowband0\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 "
+    "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 \\clmgf\\cellx2000"
+    "\\clbrdrt\\brdrs\\brdrw10 \\clmrg\\cellx4000\\clbrdrt\\brdrs\\brdrw10 \\cellx6000"
+    "\\pard\\plain \\ltrpar\\ql\\intbl {\\f1 \\'ba\\'cf}{\\cell }{\\cell }"
+    "\\pard\\plain\\intbl\\itap2 n1\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+    "\\pard\\plain\\intbl\\itap1 x\\cell"
+    "{\\trowd \\irow0\\trgaph108\\trleft-108\\clbrdrt\\brdrs\\brdrw10 \\clmgf\\cellx2000"
+    "\\clbrdrt\\brdrs\\brdrw10 \\clmrg\\cellx4000\\clbrdrt\\brdrs\\brdrw10 \\cellx6000\\row }"
+    "\\pard\\plain\\itap0 tail\\par}";
+
+class Tables : public ::testing::Test {
+protected:
+    QString file(const QByteArray& bytes, const QString& ext = QStringLiteral(".rtf")) {
+        const QString name = dir_.filePath(QStringLiteral("t%1").arg(++count_) + ext);
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return name;
+    }
+    std::unique_ptr<Document> open(const QByteArray& rtf) {
+        auto doc = std::make_unique<Document>();
+        doc->Open(file(rtf));
+        return doc;
+    }
+    // Text as RTF: every character as \uN.
+QByteArray rtfText(const QString& text) {
+    QByteArray out;
+    for (QChar c : text) {
+        if (c == QLatin1Char('{') || c == QLatin1Char('}')) out += '\\' + QByteArray(1, char(c.unicode()));
+        else if (c.unicode() < 0x80) out += char(c.unicode());
+        else out += "\\u" + QByteArray::number(short(c.unicode())) + '?';
+    }
+    return out;
+}
+
+// Our RTF of the document opened again; written once more it gives the same bytes.
+    std::unique_ptr<Document> reopen(Document& doc) {
+        const QByteArray bytes = wp::writeRtf(doc);
+        auto back = open(bytes);
+        EXPECT_EQ(wp::writeRtf(*back), bytes);
+        return back;
+    }
+    QTemporaryDir dir_;
+    int count_ = 0;
+};
+
+QList<QTextTable*> tablesOf(const Document& doc) {
+    QList<QTextTable*> out;
+    for (QTextFrame* f : doc.textDocument()->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) out << t;
+    return out;
+}
+
+QString cellText(const QTextTable* t, int row, int col) {
+    const QTextTableCell c = t->cellAt(row, col);
+    QTextCursor cur = c.firstCursorPosition();
+    cur.setPosition(c.lastPosition(), QTextCursor::KeepAnchor);
+    return cur.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('|'));
+}
+
+std::array<double, 4> borders(const QTextTable* t, int row, int col) {
+    const QTextTableCellFormat f = t->cellAt(row, col).format().toTableCellFormat();
+    return {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
+}
+}  // namespace
+
+TEST_F(Tables, LibreOfficeTableKeepsCellsMergesBordersAndHeaderThroughOurRtf) {
+    auto doc = open(kLibreOffice);
+    auto back = reopen(*doc);
+    for (Document* d : {doc.get(), back.get()}) {
+        const auto tables = tablesOf(*d);
+        ASSERT_EQ(tables.size(), 1);
+        const QTextTable* t = tables[0];
+        ASSERT_EQ(t->rows(), 3);
+        ASSERT_EQ(t->columns(), 3);  // edges 2000, 4000, 6000
+        const auto widths = t->format().columnWidthConstraints();
+        ASSERT_EQ(widths.size(), 3);
+        for (const QTextLength& w : widths) EXPECT_DOUBLE_EQ(w.rawValue(), 100);
+        EXPECT_EQ(t->format().headerRowCount(), 1);
+        // Header: one cell over two columns, then one.
+        EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
+        EXPECT_EQ(cellText(t, 0, 0), QStringLiteral("序号"));
+        EXPECT_EQ(cellText(t, 0, 2), QStringLiteral("名称"));
+        EXPECT_EQ(t->cellAt(0, 0).format().doubleProperty(wp::kRowHeight), 20);
+        EXPECT_EQ(borders(t, 0, 2), (std::array<double, 4>{1, 0.5, 0.5, 0.5}));
+        // The first column's cell spans rows 2 and 3; its bottom border is off.
+        EXPECT_EQ(t->cellAt(1, 0).rowSpan(), 2);
+        EXPECT_EQ(t->cellAt(2, 0).row(), 1);
+        EXPECT_EQ(borders(t, 1, 0), (std::array<double, 4>{0, 0.5, 0, 0}));
+        EXPECT_EQ(cellText(t, 1, 2), QStringLiteral("台|2"));
+        EXPECT_EQ(cellText(t, 2, 1), QStringLiteral("吊车"));
+        // Formats inside cells.
+        QTextCursor c(d->textDocument());
+        c.setPosition(t->cellAt(0, 0).firstPosition() + 1);
+        EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+        EXPECT_EQ(c.blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("宋体"));
+        // Positions: each cell's mark counts one; cells read as tabs, rows as paragraphs.
+        EXPECT_EQ(d->Range().Text(),
+                  QStringLiteral("before\r序号\t名称\r1\t挖机\t台\r2\r吊车\t台\rafter\r"));
+    }
+    // The table is written as a table.
+    const QByteArray rtf = wp::writeRtf(*doc);
+    EXPECT_EQ(rtf.count("\\trowd"), 3);
+    EXPECT_EQ(rtf.count("\\row"), 3);
+    EXPECT_EQ(rtf.count("\\trhdr"), 1);
+    EXPECT_EQ(rtf.count("\\clvmgf"), 1);
+    EXPECT_EQ(rtf.count("\\clvmrg"), 1);
+    EXPECT_TRUE(rtf.contains("\\trrh400"));
+    EXPECT_TRUE(rtf.contains("\\clbrdrt\\brdrs\\brdrw20"));
+}
+
+TEST_F(Tables, WordTableWithOldMergesAndANestedTableKeepsEveryText) {
+    auto doc = open(kWord);
+    auto back = reopen(*doc);
+    for (Document* d : {doc.get(), back.get()}) {
+        const auto tables = tablesOf(*d);
+        ASSERT_EQ(tables.size(), 1);
+        const QTextTable* t = tables[0];
+        ASSERT_EQ(t->rows(), 1);
+        ASSERT_EQ(t->columns(), 2);  // the merged pair is one cell
+        EXPECT_EQ(t->format().doubleProperty(wp::kTableLeft), -5.4);
+        EXPECT_DOUBLE_EQ(t->format().columnWidthConstraints().value(0).rawValue(), 4108 / 20.0);
+        EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().toTableCellFormat().leftPadding(), 5.4);
+        EXPECT_EQ(cellText(t, 0, 0), QStringLiteral("合"));
+        // The nested table flattens into the outer cell, tab-separated, in reading order.
+        EXPECT_EQ(cellText(t, 0, 1), QStringLiteral("n1|x"));
+        EXPECT_EQ(d->Range().Text(), QStringLiteral("\r合\tn1\rx\rtail\r"));
+    }
+}
+
+TEST_F(Tables, BadTableInputIsReadAsWellAsItCanAndKeepsEveryWord) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        const char* text;  // the whole text read
+        int columns;
+    };
+    QByteArray manyEdges = "\\trowd";
+    for (int i = 1; i <= 300; ++i) manyEdges += "\\cellx" + QByteArray::number(i * 7);
+    manyEdges += "\\pard\\intbl";
+    for (int i = 1; i <= 300; ++i) manyEdges += i == 300 ? " z\\cell" : "\\cell";
+    manyEdges += "\\row";
+    const Case cases[] = {
+        {"no cellx", "\\pard\\intbl a\\cell b\\cell\\row", "\ra\tb\rend\r", 2},
+        {"more cells than widths", "\\trowd\\cellx1000\\pard\\intbl a\\cell b\\cell c\\cell\\cell\\row",
+         "\ra\tb\tc\rend\r", 3},
+        {"edges out of order", "\\trowd\\cellx3000\\cellx1000\\cellx-50\\pard\\intbl a\\cell b\\cell c\\cell\\row",
+         "\ra\rb\rc\rend\r", 1},
+        {"huge edge", "\\trowd\\cellx99999999\\pard\\intbl a\\cell\\row", "\ra\rend\r", 1},
+        {"merge with nothing above", "\\trowd\\clvmrg\\cellx1000\\clmrg\\cellx2000\\pard\\intbl a\\cell b\\cell\\row",
+         "\ra\rb\rend\r", 1},
+        {"row never ended", "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\par", "\ra\tb\rend\r", 2},
+        {"many edges", manyEdges, "", -1},
+    };
+    for (const Case& c : cases) {
+        auto doc = open(kHead + c.body + "\\pard\\plain end\\par}");
+        const QString text = doc->Range().Text();
+        if (c.columns < 0) {
+            EXPECT_TRUE(text.contains(QStringLiteral("z\r"))) << c.name;
+            EXPECT_LE(tablesOf(*doc).value(0)->columns(), wp::kMaxTableColumns) << c.name;
+            continue;
+        }
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+        ASSERT_EQ(tablesOf(*doc).size(), 1) << c.name;
+        EXPECT_EQ(tablesOf(*doc)[0]->columns(), c.columns) << c.name;
+        EXPECT_EQ(reopen(*doc)->Range().Text(), text) << c.name;
+    }
+}
+
+TEST_F(Tables, TextExportSeparatesCellsByTabsAndRowsByParagraphs) {
+    auto doc = open(kLibreOffice);
+    const QString name = dir_.filePath(QStringLiteral("out.txt"));
+    doc->SaveAs(name);
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(wp::decodeText(f.readAll()),
+              QStringLiteral("before\r\n序号\t名称\r\n1\t挖机\t台\r\n2\r\n\t吊车\t台\r\nafter\r\n"));
+}
+
+TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
+    const QString section = file(kHead +
+        "\\pard\\plain " + rtfText(QStringLiteral("{项目}")) + "\\par"
+        "\\trowd\\clbrdrb\\brdrs\\cellx3000\\cellx6000\\pard\\intbl " + rtfText(QStringLiteral("{项目}")) +
+        "\\cell " + rtfText(QStringLiteral("{单位}")) + "\\cell\\row"
+        "\\pard\\plain x\\par}");
+    Document doc;
+    doc.Range().InsertAfter(QStringLiteral("标题\r尾\r"));
+    wp::Range at = doc.Paragraphs().Item(2).Range();
+    at.SetEnd(at.Start());
+    at.InsertFile(section);
+    // The range spans what came in, the table included.
+    // (The file's last mark stays out: its last paragraph joins the one it went into.)
+    EXPECT_EQ(at.Text(), QStringLiteral("{项目}\r{项目}\t{单位}\rx"));
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("标题\r{项目}\r{项目}\t{单位}\rx尾\r\r"));
+    ASSERT_EQ(tablesOf(doc).size(), 1);
+    EXPECT_TRUE(doc.Range().Find().Execute(QStringLiteral("{项目}"), false, true, false, false, false,
+                                           true, QStringLiteral("新建办公楼工程"), wp::wdReplaceAll));
+    EXPECT_TRUE(doc.Range().Find().Execute(QStringLiteral("{单位}"), false, true, false, false, false,
+                                           true, QStringLiteral("某建设公司"), wp::wdReplaceAll));
+    EXPECT_EQ(doc.Range().Text(),
+              QStringLiteral("标题\r新建办公楼工程\r新建办公楼工程\t某建设公司\rx尾\r\r"));
+    const QTextTable* t = tablesOf(doc)[0];
+    EXPECT_EQ(cellText(t, 0, 1), QStringLiteral("某建设公司"));
+    EXPECT_EQ(t->cellAt(0, 0).format().toTableCellFormat().bottomBorder(), 0.5);
+    // A match never reaches over a cell's edge.
+    EXPECT_FALSE(doc.Range().Find().Execute(QStringLiteral("工程\t某"), false, false, false, false,
+                                            false, true, QString(), wp::wdReplaceAll));
+    // Putting "" into the whole range leaves one empty paragraph and no table.
+    doc.Range().SetText(QString());
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("\r"));
+    EXPECT_TRUE(tablesOf(doc).isEmpty());
+}
