@@ -339,8 +339,11 @@ void Writer::table(QByteArray& out, const QTextTable* t) {
             const double w[4] = {cf.topBorder(), cf.leftBorder(), cf.bottomBorder(), cf.rightBorder()};
             const QTextFrameFormat::BorderStyle st[4] = {cf.topBorderStyle(), cf.leftBorderStyle(),
                                                          cf.bottomBorderStyle(), cf.rightBorderStyle()};
+            // A vertical merge's top line is drawn by its first cell, its bottom by its last.
+            const bool topRow = cell.row() == r, bottomRow = cell.row() + cell.rowSpan() - 1 == r;
             for (int k = 0; k < 4; ++k) {
                 if (!(w[k] > 0) || st[k] == QTextFrameFormat::BorderStyle_None) continue;
+                if ((k == 0 && !topRow) || (k == 2 && !bottomRow)) continue;
                 out += sides[k];
                 appendInt(out, "\\brdrs\\brdrw", std::clamp(twips(w[k]), 1, 150));
             }

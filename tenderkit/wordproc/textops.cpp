@@ -271,6 +271,7 @@ struct GridCell {
     const TableCell* props = nullptr;
     const TableRow* rowProps = nullptr;
     std::vector<const Para*> paras;
+    int bottom = -1;  // a vertical merge's bottom border: its last cell's
 };
 
 struct RowCell {
@@ -357,6 +358,7 @@ void insertTable(QTextCursor& c, const Table& table) {
                 cells[size_t(origin)].row + cells[size_t(origin)].rows == r) {
                 GridCell& o = cells[size_t(origin)];
                 ++o.rows;
+                o.bottom = rc.props->border[2];
                 joinInto(o.paras, rc.paras);
                 for (int k = col; k < end; ++k) here[size_t(k)] = origin;
                 continue;
@@ -409,7 +411,8 @@ void insertTable(QTextCursor& c, const Table& table) {
         QTextTableCell cell = t->cellAt(g.row, g.col);
         QTextTableCellFormat cf = cell.format().toTableCellFormat();
         const auto& b = g.props->border;
-        const double w[4] = {b[0] / 20.0, b[1] / 20.0, b[2] / 20.0, b[3] / 20.0};
+        const int bottom = g.bottom >= 0 ? g.bottom : b[2];
+        const double w[4] = {b[0] / 20.0, b[1] / 20.0, bottom / 20.0, b[3] / 20.0};
         auto style = [](double width) {
             return width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
         };
