@@ -510,10 +510,12 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
         for (int k = 0; k < n; ++k) {
             const Placed& p = lines_[size_t(off + k)];
             QTextLine line = layout.lineAt(k);
-            // Lines of other pages are moved out of the clip.
+            // Lines of other pages are moved out of the clip, keeping their order (the layout
+            // stops drawing at the first line below the clip).
             const bool here = p.page == sourcePage;
             any = any || here;
-            const double y = here ? p.y + dy + (boxes[size_t(k)].height - line.height()) : -1e6;
+            const double y = here ? p.y + dy + (boxes[size_t(k)].height - line.height())
+                                  : p.page < sourcePage ? -1e6 : 1e6;
             line.setPosition(QPointF(boxes[size_t(k)].x + blockX_[i], y));
         }
         if (!any) continue;

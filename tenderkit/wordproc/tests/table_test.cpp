@@ -5,12 +5,18 @@
 #include "wordproc.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 #include <gtest/gtest.h>
+
+#include <map>
 
 using wp::Document;
 
@@ -256,4 +262,127 @@ TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
     doc.Range().SetText(QString());
     EXPECT_EQ(doc.Range().Text(), QStringLiteral("\r"));
     EXPECT_TRUE(tablesOf(doc).isEmpty());
+}
+
+namespace {
+struct Word {
+    int page;
+    QRectF box;
+    QString text;
+};
+
+// Words of a PDF with their boxes in points.
+std::vector<Word> pdfWords(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<Word> out;
+    int page = -1;
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        out.push_back(Word{page, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                           m.captured(5)});
+    }
+    return out;
+}
+
+// Heights (points) of the horizontal rules across [x0, x1] on a page rendered at 144 dpi.
+std::vector<double> pdfRules(const QString& pdf, int page, double x0, double x1) {
+    const QString base = pdf + QStringLiteral("-page");
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"),
+                                                   QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                   QStringLiteral("-f"), QString::number(page + 1),
+                                                   QStringLiteral("-l"), QString::number(page + 1), pdf, base});
+    const QImage img = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    std::vector<double> rules;
+    const int a = int(x0 * 2) + 4, b = int(x1 * 2) - 4;
+    for (int y = 0; y < img.height(); ++y) {
+        int dark = 0;
+        for (int x = a; x < b; ++x) dark += qGray(img.pixel(x, y)) < 160;
+        if (dark > (b - a) * 9 / 10 && (rules.empty() || y / 2.0 - rules.back() > 1)) rules.push_back(y / 2.0);
+    }
+    return rules;
+}
+}  // namespace
+
+TEST_F(Tables, AGeneratedBidPrintsEveryCellInsideItsBordersWithTheHeaderOnEachPage) {
+    // A section: a header row, forty rows, one of them taller than a page.
+    QByteArray rtf = kHead + "\\pard\\plain " + rtfText(QStringLiteral("设备表")) + "\\par";
+    const char* widths[] = {"\\cellx1500", "\\cellx5000", "\\cellx8000"};
+    auto row = [&](const QStringList& cells, bool header) {
+        rtf += "\\trowd\\trgaph108\\trleft-108";
+        if (header) rtf += "\\trhdr";
+        for (const char* w : widths)
+            rtf += QByteArray("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                              "\\clbrdrr\\brdrs\\brdrw10") + w;
+        for (const QString& c : cells) rtf += "\\pard\\plain\\intbl " + rtfText(c) + "\\cell";
+        rtf += "\\row\n";
+    };
+    row({QStringLiteral("NO"), QStringLiteral("NAME"), QStringLiteral("QTY")}, true);
+    for (int r = 1; r <= 40; ++r) {
+        QString name = QStringLiteral("R%1C2 {项目}").arg(r);
+        if (r == 20)
+            for (int k = 0; k < 400; ++k) name += QStringLiteral(" L%1").arg(k);
+        row({QStringLiteral("R%1C1").arg(r), name, QStringLiteral("R%1C3").arg(r)}, false);
+    }
+    rtf += "\\pard\\plain end\\par}";
+    const QString section = file(rtf);
+
+    // Generated the way the bid is: a heading, the section inserted after it, variables.
+    Document doc;
+    doc.Range().InsertAfter(QStringLiteral("第一章 机械设备\r"));
+    doc.Paragraphs().Item(1).SetStyle(wp::wdStyleHeading1);
+    doc.Paragraphs().Last().Range().InsertFile(section);
+    doc.Range().Find().Execute(QStringLiteral("{项目}"), false, true, false, false, false, true,
+                               QStringLiteral("XM"), wp::wdReplaceAll);
+    const QByteArray out = wp::writeRtf(doc);
+    EXPECT_EQ(out.count("\\trowd"), 41);
+    EXPECT_EQ(out.count("\\trhdr"), 1);
+
+    const QString pdf = dir_.filePath(QStringLiteral("bid.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    doc.PrintOut(printer);
+    const std::vector<Word> words = pdfWords(pdf);
+    const wp::PageSetupData& ps = doc.pageSetup();
+    // Column edges on the page: the margin, \trleft, the \cellx values.
+    const double edges[] = {ps.left - 5.4, ps.left + 75 - 5.4, ps.left + 250 - 5.4, ps.left + 400 - 5.4};
+    std::map<int, std::vector<double>> rules;
+    std::map<int, int> headersOnPage;
+    int cellWords = 0;
+    static const QRegularExpression cellWord(QStringLiteral("^(R\\d+C(\\d)|L\\d+|XM|NO|NAME|QTY)$"));
+    for (const Word& w : words) {
+        const auto m = cellWord.match(w.text);
+        if (!m.hasMatch()) continue;
+        ++cellWords;
+        if (w.text == QLatin1String("NAME")) ++headersOnPage[w.page];
+        int col = 1;
+        if (w.text.startsWith(QLatin1Char('R'))) col = m.captured(2).toInt() - 1;
+        else if (w.text == QLatin1String("NO")) col = 0;
+        else if (w.text == QLatin1String("QTY")) col = 2;
+        EXPECT_GT(w.box.left(), edges[col]) << w.text.toStdString();
+        EXPECT_LT(w.box.right(), edges[col + 1]) << w.text.toStdString();
+        if (!rules.count(w.page)) rules[w.page] = pdfRules(pdf, w.page, edges[0], edges[3]);
+        const std::vector<double>& r = rules[w.page];
+        // A rule above and one below, none through the word.
+        const auto below = std::lower_bound(r.begin(), r.end(), w.box.bottom() - 1);
+        ASSERT_NE(below, r.begin()) << w.text.toStdString() << " page " << w.page;
+        ASSERT_NE(below, r.end()) << w.text.toStdString() << " page " << w.page;
+        EXPECT_LE(*std::prev(below), w.box.top() + 1) << w.text.toStdString();
+    }
+    // The tall row runs over at least one page; every page shows the header row once, and
+    // every other cell word is printed once.
+    const int pages = words.empty() ? 0 : words.back().page + 1;
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(cellWords, 3 * pages + 40 * 3 + 40 + 400);
+    for (int page = 0; page < pages; ++page) EXPECT_EQ(headersOnPage[page], 1) << page;
 }
