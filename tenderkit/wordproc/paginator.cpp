@@ -259,8 +259,13 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         pageTop[k] = top;
         return Pos{next, top};
     };
-    auto addBoxes = [&](const QTextTableCell& cell, Pos from, Pos to) {
-        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    // Each cell's own facts, looked up once.
+    struct CellInfo {
+        QTextTableCellFormat format;
+        int column, columnSpan, rowSpan;
+    };
+    auto addBoxes = [&](const CellInfo& cell, Pos from, Pos to) {
+        const QTextTableCellFormat& cf = cell.format;
         auto width = [](double w, QTextFrameFormat::BorderStyle st) {
             return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w);
         };
@@ -268,8 +273,8 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
                                            width(cf.leftBorder(), cf.leftBorderStyle()),
                                            width(cf.bottomBorder(), cf.bottomBorderStyle()),
                                            width(cf.rightBorder(), cf.rightBorderStyle())};
-        const double x0 = colX[size_t(cell.column())];
-        const double x1 = colX[size_t(std::min(cols, cell.column() + cell.columnSpan()))];
+        const double x0 = colX[size_t(cell.column)];
+        const double x1 = colX[size_t(std::min(cols, cell.column + cell.columnSpan))];
         for (int p = from.page; p <= to.page; ++p) {
             const double top = p == from.page ? from.y : topOf(p);
             const double bottom = p == to.page ? to.y : height_;
@@ -278,7 +283,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     };
 
     struct Span {
-        QTextTableCell cell;
+        CellInfo cell;
         Pos start, end;
         int lastRow;
     };
@@ -287,7 +292,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     for (int r = 0; r < rows; ++r) {
         // The row's cells that start in it, with their blocks, widths and heights.
         struct RowCell {
-            QTextTableCell cell;
+            CellInfo cell;
             QTextBlock first;
             int blocks;
             double x, width, height;
@@ -297,21 +302,24 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         double need = 0;
         for (int c = 0; c < cols;) {
             const QTextTableCell cell = t->cellAt(r, c);
-            c += std::max(1, cell.columnSpan());
+            const CellInfo info{cell.format().toTableCellFormat(), cell.column(), 0, 0};
+            const int colSpan = std::max(1, info.format.tableCellColumnSpan());
+            c = info.column + colSpan;
             if (cell.row() != r) continue;
-            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            const QTextTableCellFormat& cf = info.format;
             minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)));
-            const double x0 = colX[size_t(cell.column())] + cf.leftPadding();
-            const double x1 = colX[size_t(std::min(cols, cell.column() + cell.columnSpan()))] - cf.rightPadding();
-            RowCell rc{cell, doc_->findBlock(cell.firstPosition()), 0, x0, std::max(1.0, x1 - x0), 0};
-            const int last = doc_->findBlock(cell.lastPosition()).blockNumber();
-            for (QTextBlock b = rc.first; b.isValid() && b.blockNumber() <= last; b = b.next()) {
+            const double x0 = colX[size_t(info.column)] + cf.leftPadding();
+            const double x1 = colX[size_t(std::min(cols, info.column + colSpan))] - cf.rightPadding();
+            RowCell rc{CellInfo{cf, info.column, colSpan, std::max(1, cf.tableCellRowSpan())},
+                       doc_->findBlock(cell.firstPosition()), 0, x0, std::max(1.0, x1 - x0), 0};
+            const int lastPosition = cell.lastPosition();
+            for (QTextBlock b = rc.first; b.isValid() && b.position() <= lastPosition; b = b.next()) {
                 ++rc.blocks;
                 const QTextBlockFormat bf = b.blockFormat();
                 rc.height += bf.topMargin() + bf.bottomMargin();
                 for (const LineBox& box : metrics(b, rc.width)) rc.height += box.height;
             }
-            if (cell.rowSpan() == 1) need = std::max(need, rc.height);
+            if (rc.cell.rowSpan == 1) need = std::max(need, rc.height);
             cells.push_back(rc);
         }
         need = std::max(need, minHeight);
@@ -346,8 +354,8 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
                 ends_[size_t(i)] = EndState{at.page, at.y, cellLine};
                 lineOffset_[size_t(i) + 1] = int(lines_.size());
             }
-            if (rc.cell.rowSpan() > 1) {
-                spans.push_back(Span{rc.cell, rowTop, at, r + rc.cell.rowSpan() - 1});
+            if (rc.cell.rowSpan > 1) {
+                spans.push_back(Span{rc.cell, rowTop, at, r + rc.cell.rowSpan - 1});
             } else {
                 rowEnd = std::max(rowEnd, at);
                 if (at.page == rowEnd.page) rowLines = std::max(rowLines, cellLine);
@@ -356,7 +364,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         for (const Span& sp : spans)
             if (sp.lastRow == r) rowEnd = std::max(rowEnd, sp.end);
         for (const RowCell& rc : cells)
-            if (rc.cell.rowSpan() == 1) addBoxes(rc.cell, rowTop, rowEnd);
+            if (rc.cell.rowSpan == 1) addBoxes(rc.cell, rowTop, rowEnd);
         for (const Span& sp : spans)
             if (sp.lastRow == r) addBoxes(sp.cell, sp.start, rowEnd);
         if (r < headers) {

@@ -570,7 +570,7 @@ void Reader::tableWord(const QByteArray& w, bool hasParam, int param) {
         cellDef_ = TableCell();
         borderSide_ = -1;
     } else if (w == "brdrt" || w == "brdrl" || w == "brdrb" || w == "brdrr" || w == "box" ||
-               w.startsWith("trbrdr") || w.startsWith("cldg")) {
+               w.startsWith("trbrdr") || w.startsWith("cldg") || w.startsWith("clbrdr")) {
         borderSide_ = -1;  // paragraph, row and diagonal borders: not the cell's sides
     }
 }
@@ -697,12 +697,11 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         return;
     }
     if (cur_.dest == Dest::Body) {
-        static const QSet<QByteArray> tableWords{
-            "trowd", "trgaph", "trpaddl", "trleft", "trhdr", "trrh", "clbrdrt", "clbrdrl", "clbrdrb",
-            "clbrdrr", "brdrw", "clmgf", "clmrg", "clvmgf", "clvmrg", "cellx", "brdrt", "brdrl",
-            "brdrb", "brdrr", "box"};
-        if (tableWords.contains(w) || w.startsWith("brdr") || w.startsWith("trbrdr") ||
-            w.startsWith("cldg")) {
+        // Row (\tr..), cell (\cl.., \cellx) and border words, told apart by their first letters
+        // (this runs for every word of the body).
+        const char c0 = w.at(0);
+        if ((c0 == 't' && w.startsWith("tr")) || (c0 == 'c' && (w.startsWith("cl") || w == "cellx")) ||
+            (c0 == 'b' && (w.startsWith("brdr") || w == "box"))) {
             tableWord(w, hasParam, param);
             return;
         }

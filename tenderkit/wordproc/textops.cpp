@@ -63,6 +63,7 @@ QString textOf(const QTextDocument* doc, int start, int end) {
     end = std::clamp(end, start, count);
     QString out;
     out.reserve(end - start);
+    CellMarks cells;
     for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
         const int bpos = b.position();
         const QString text = b.text();
@@ -76,32 +77,42 @@ QString textOf(const QTextDocument* doc, int start, int end) {
         }
         const int mark = bpos + b.length() - 1;
         if (mark < start || mark >= end) continue;
-        if (const int kind = cellMarkKind(b)) out += kind == 1 ? QLatin1Char('\t') : QLatin1Char('\r');
+        if (const int kind = cells.kind(b)) out += kind == 1 ? QLatin1Char('\t') : QLatin1Char('\r');
         else if (b.next().isValid() && isSectionBreak(b.blockFormat())) out += QLatin1Char('\f');
         else out += QLatin1Char('\r');
     }
     return out;
 }
 
-int cellMarkKind(const QTextBlock& block) {
+int CellMarks::kind(const QTextBlock& block) {
     const QTextDocument* doc = block.document();
     const int mark = block.position() + block.length() - 1;
     const QChar c = doc->characterAt(mark);
     if (c != QChar(0xFDD0) && c != QChar(0xFDD1)) return 0;  // not a frame's edge
-    const QTextTable* table = QTextCursor(block).currentTable();
-    if (!table) return 0;
-    const QTextTableCell cell = table->cellAt(block.position());
-    if (!cell.isValid() || cell.lastPosition() != mark) return 0;
-    // The row ends with its last cell that starts in it; cells merged down from above have no
-    // mark in this row.
-    const int row = cell.row();
-    for (int col = cell.column() + cell.columnSpan(); col < table->columns();) {
-        const QTextTableCell next = table->cellAt(row, col);
-        if (next.row() == row) return 1;
-        col += std::max(1, next.columnSpan());
+    if (mark < first_ || mark > last_) {
+        const QTextTable* table = QTextCursor(block).currentTable();
+        if (!table) return 0;
+        first_ = table->firstPosition();
+        last_ = table->lastPosition();
+        kinds_.clear();
+        // A row ends with its last cell that starts in it; cells merged down from above have
+        // no mark in that row.
+        for (int r = 0; r < table->rows(); ++r) {
+            int lastMark = -1;
+            for (int col = 0; col < table->columns();) {
+                const QTextTableCell cell = table->cellAt(r, col);
+                col = cell.column() + std::max(1, cell.columnSpan());
+                if (cell.row() != r) continue;
+                lastMark = cell.lastPosition();
+                kinds_.insert(lastMark, 1);
+            }
+            if (lastMark >= 0) kinds_.insert(lastMark, 2);
+        }
     }
-    return 2;
+    return kinds_.value(mark, 0);
 }
+
+int cellMarkKind(const QTextBlock& block) { return CellMarks().kind(block); }
 
 int coveredBefore(const QTextBlock& block) {
     const QTextTable* table = QTextCursor(block).currentTable();
@@ -389,19 +400,18 @@ void insertTable(QTextCursor& c, const Table& table) {
     if (left != 0) tf.setProperty(kTableLeft, left / 20.0);
     QTextTable* t = c.insertTable(rowCount, columns, tf);
     // Text first: a cell's format lives on the same character as its first paragraph's mark
-    // format, so the cells' own properties (spans included) are merged in last.
+    // format, so that mark format and the cells' own properties (spans included) are set last.
     for (const GridCell& g : cells) {
         QTextCursor cc = t->cellAt(g.row, g.col).firstCursorPosition();
         bool first = true;
         for (const Para* p : g.paras) {
-            if (!first) cc.insertBlock();
-            first = false;
             QTextBlockFormat bf = p->format;
             bf.clearProperty(kSectionBreak);
             bf.clearProperty(kContinuousSection);
             bf.clearProperty(QTextFormat::PageBreakPolicy);
-            cc.setBlockFormat(bf);
-            cc.setBlockCharFormat(p->markFormat);
+            if (!first) cc.insertBlock(bf, p->markFormat);
+            else if (!bf.isEmpty()) cc.setBlockFormat(bf);
+            first = false;
             for (const Run& r : p->runs) insertRun(cc, doc, r);
         }
     }
@@ -410,6 +420,7 @@ void insertTable(QTextCursor& c, const Table& table) {
     for (const GridCell& g : cells) {
         QTextTableCell cell = t->cellAt(g.row, g.col);
         QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        if (!g.paras.empty()) cf.merge(g.paras.front()->markFormat);
         const auto& b = g.props->border;
         const int bottom = g.bottom >= 0 ? g.bottom : b[2];
         const double w[4] = {b[0] / 20.0, b[1] / 20.0, bottom / 20.0, b[3] / 20.0};

@@ -109,7 +109,16 @@ void removeRange(QTextDocument* doc, int start, int end);
 int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment);
 // Inserts a table at the cursor, which then stands in the paragraph after it.
 void insertTable(QTextCursor& cursor, const Table& table);
-// What a paragraph's mark ends: 0 a paragraph, 1 a table cell, 2 a table row.
+// What a paragraph's mark ends: 0 a paragraph, 1 a table cell, 2 a table row. For a pass
+// over many paragraphs in order, each table's marks are worked out once.
+class CellMarks {
+public:
+    int kind(const QTextBlock& block);
+
+private:
+    int first_ = -1, last_ = -1;  // the table the kinds are of
+    QHash<int, int> kinds_;       // mark position -> kind
+};
 int cellMarkKind(const QTextBlock& block);
 // How many cells merged down from above stand just before this cell's first paragraph in its
 // row (they hold no text of their own there); 0 for any other paragraph.
