@@ -203,13 +203,14 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     const int rows = t->rows();
     const int cols = t->columns();
     const int tableBlock = doc_->findBlock(t->firstPosition()).blockNumber();
-    const double left = tf.doubleProperty(kTableLeft);
+    constexpr double pt = kPointsPerTableUnit;
+    const double left = tf.doubleProperty(kTableLeft) * pt;
     std::vector<double> colX(size_t(cols) + 1, left);
     const QList<QTextLength> widths = tf.columnWidthConstraints();
     double fixed = 0;
     int free = 0;
     for (int c = 0; c < cols; ++c) {
-        if (c < widths.size() && widths[c].type() == QTextLength::FixedLength) fixed += widths[c].rawValue();
+        if (c < widths.size() && widths[c].type() == QTextLength::FixedLength) fixed += widths[c].rawValue() * pt;
         else ++free;
     }
     const double share = free > 0 ? std::max(0.0, width_ - left - fixed) / free : 0;
@@ -218,7 +219,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     const double scale = total > width_ - left && total > 0 ? std::max(0.0, width_ - left) / total : 1.0;
     for (int c = 0; c < cols; ++c) {
         const bool isFixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
-        colX[size_t(c) + 1] = colX[size_t(c)] + (isFixed ? widths[c].rawValue() : share) * scale;
+        colX[size_t(c) + 1] = colX[size_t(c)] + (isFixed ? widths[c].rawValue() * pt : share) * scale;
     }
     const int headers = tf.headerRowCount() < rows ? std::max(0, tf.headerRowCount()) : 0;
 
@@ -267,7 +268,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     auto addBoxes = [&](const CellInfo& cell, Pos from, Pos to) {
         const QTextTableCellFormat& cf = cell.format;
         auto width = [](double w, QTextFrameFormat::BorderStyle st) {
-            return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w);
+            return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w * pt);
         };
         const std::array<double, 4> border{width(cf.topBorder(), cf.topBorderStyle()),
                                            width(cf.leftBorder(), cf.leftBorderStyle()),
@@ -307,9 +308,9 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
             c = info.column + colSpan;
             if (cell.row() != r) continue;
             const QTextTableCellFormat& cf = info.format;
-            minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)));
-            const double x0 = colX[size_t(info.column)] + cf.leftPadding();
-            const double x1 = colX[size_t(std::min(cols, info.column + colSpan))] - cf.rightPadding();
+            minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)) * pt);
+            const double x0 = colX[size_t(info.column)] + cf.leftPadding() * pt;
+            const double x1 = colX[size_t(std::min(cols, info.column + colSpan))] - cf.rightPadding() * pt;
             RowCell rc{CellInfo{cf, info.column, colSpan, std::max(1, cf.tableCellRowSpan())},
                        doc_->findBlock(cell.firstPosition()), 0, x0, std::max(1.0, x1 - x0), 0};
             const int lastPosition = cell.lastPosition();

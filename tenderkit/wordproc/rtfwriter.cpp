@@ -307,7 +307,8 @@ void Writer::table(QByteArray& out, const QTextTable* t) {
     const QTextTableFormat tf = t->format();
     const QList<QTextLength> widths = tf.columnWidthConstraints();
     const PageSetupData& p = doc_.pageSetup();
-    const double body = p.width - p.left - p.right;
+    const double body = (p.width - p.left - p.right) / kPointsPerTableUnit;
+    auto twips = [](double units) { return int(std::lround(units * kTwipsPerTableUnit)); };
     const double left = tf.doubleProperty(kTableLeft);
     std::vector<int> edges;
     double x = left;

@@ -390,14 +390,14 @@ void insertTable(QTextCursor& c, const Table& table) {
     QList<QTextLength> widths;
     int prev = left;
     for (int e : edges) {
-        widths << QTextLength(QTextLength::FixedLength, (e - prev) / 20.0);
+        widths << QTextLength(QTextLength::FixedLength, (e - prev) / kTwipsPerTableUnit);
         prev = e;
     }
     tf.setColumnWidthConstraints(widths);
     int headers = 0;
     while (headers < rowCount && table.rows[size_t(headers)].header) ++headers;
     if (headers > 0 && headers < rowCount) tf.setHeaderRowCount(headers);
-    if (left != 0) tf.setProperty(kTableLeft, left / 20.0);
+    if (left != 0) tf.setProperty(kTableLeft, left / kTwipsPerTableUnit);
     QTextTable* t = c.insertTable(rowCount, columns, tf);
     // Text first: a cell's format lives on the same character as its first paragraph's mark
     // format, so that mark format and the cells' own properties (spans included) are set last.
@@ -423,7 +423,8 @@ void insertTable(QTextCursor& c, const Table& table) {
         if (!g.paras.empty()) cf.merge(g.paras.front()->markFormat);
         const auto& b = g.props->border;
         const int bottom = g.bottom >= 0 ? g.bottom : b[2];
-        const double w[4] = {b[0] / 20.0, b[1] / 20.0, bottom / 20.0, b[3] / 20.0};
+        const double w[4] = {b[0] / kTwipsPerTableUnit, b[1] / kTwipsPerTableUnit,
+                             bottom / kTwipsPerTableUnit, b[3] / kTwipsPerTableUnit};
         auto style = [](double width) {
             return width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
         };
@@ -436,13 +437,13 @@ void insertTable(QTextCursor& c, const Table& table) {
         cf.setBottomBorderStyle(style(w[2]));
         cf.setRightBorderStyle(style(w[3]));
         cf.setBorderBrush(Qt::black);
-        const double gap = std::clamp(g.rowProps->gap, 0, 1440) / 20.0;
+        const double gap = std::clamp(g.rowProps->gap, 0, 1440) / kTwipsPerTableUnit;
         cf.setLeftPadding(gap);
         cf.setRightPadding(gap);
         cf.setTopPadding(0);
         cf.setBottomPadding(0);
         if (g.rowProps->height != 0)
-            cf.setProperty(kRowHeight, std::clamp(g.rowProps->height, -31680, 31680) / 20.0);
+            cf.setProperty(kRowHeight, std::clamp(g.rowProps->height, -31680, 31680) / kTwipsPerTableUnit);
         cell.setFormat(cf);
     }
     c.setPosition(t->lastPosition() + 1);

@@ -28,9 +28,15 @@ enum Property : int {
     kImageData = QTextFormat::UserProperty + 14,    // image: the PNG or JPEG bytes
     kRaise = QTextFormat::UserProperty + 15,        // half points a super/subscript is moved
     kContinuousSection = QTextFormat::UserProperty + 3,  // block: its section break keeps the page
-    kRowHeight = QTextFormat::UserProperty + 20,    // table cell: its row's height, points (< 0 exact)
-    kTableLeft = QTextFormat::UserProperty + 21,    // table: left edge from the margin, points
+    kRowHeight = QTextFormat::UserProperty + 20,    // table cell: its row's height (< 0 exact)
+    kTableLeft = QTextFormat::UserProperty + 21,    // table: left edge from the margin
 };
+
+// A table's widths, paddings, borders and heights are kept in pixels of 96 per inch, the unit
+// Qt's own layout draws them in, so the editor shows a table at its size; the pages and the
+// files convert.
+constexpr double kTwipsPerTableUnit = 15.0;
+constexpr double kPointsPerTableUnit = 0.75;
 
 // Superscript (position 1), subscript (-1) or neither (0); `raise` in half points is the
 // distance given by \up/\dn, 0 for the automatic one.

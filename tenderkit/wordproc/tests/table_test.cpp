@@ -127,18 +127,18 @@ TEST_F(Tables, LibreOfficeTableKeepsCellsMergesBordersAndHeaderThroughOurRtf) {
         ASSERT_EQ(t->columns(), 3);  // edges 2000, 4000, 6000
         const auto widths = t->format().columnWidthConstraints();
         ASSERT_EQ(widths.size(), 3);
-        for (const QTextLength& w : widths) EXPECT_DOUBLE_EQ(w.rawValue(), 100);
+        for (const QTextLength& w : widths) EXPECT_DOUBLE_EQ(w.rawValue(), 2000 / 15.0);  // pixels
         EXPECT_EQ(t->format().headerRowCount(), 1);
         // Header: one cell over two columns, then one.
         EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
         EXPECT_EQ(cellText(t, 0, 0), QStringLiteral("序号"));
         EXPECT_EQ(cellText(t, 0, 2), QStringLiteral("名称"));
-        EXPECT_EQ(t->cellAt(0, 0).format().doubleProperty(wp::kRowHeight), 20);
-        EXPECT_EQ(borders(t, 0, 2), (std::array<double, 4>{1, 0.5, 0.5, 0.5}));
+        EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().doubleProperty(wp::kRowHeight), 400 / 15.0);
+        EXPECT_EQ(borders(t, 0, 2), (std::array<double, 4>{20 / 15.0, 10 / 15.0, 10 / 15.0, 10 / 15.0}));
         // The first column's cell spans rows 2 and 3; its bottom border is off.
         EXPECT_EQ(t->cellAt(1, 0).rowSpan(), 2);
         EXPECT_EQ(t->cellAt(2, 0).row(), 1);
-        EXPECT_EQ(borders(t, 1, 0), (std::array<double, 4>{0, 0.5, 0, 0}));
+        EXPECT_EQ(borders(t, 1, 0), (std::array<double, 4>{0, 10 / 15.0, 0, 0}));
         EXPECT_EQ(cellText(t, 1, 2), QStringLiteral("台|2"));
         EXPECT_EQ(cellText(t, 2, 1), QStringLiteral("吊车"));
         // Formats inside cells.
@@ -171,9 +171,9 @@ TEST_F(Tables, WordTableWithOldMergesAndANestedTableKeepsEveryText) {
         const QTextTable* t = tables[0];
         ASSERT_EQ(t->rows(), 1);
         ASSERT_EQ(t->columns(), 2);  // the merged pair is one cell
-        EXPECT_EQ(t->format().doubleProperty(wp::kTableLeft), -5.4);
-        EXPECT_DOUBLE_EQ(t->format().columnWidthConstraints().value(0).rawValue(), 4108 / 20.0);
-        EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().toTableCellFormat().leftPadding(), 5.4);
+        EXPECT_DOUBLE_EQ(t->format().doubleProperty(wp::kTableLeft), -108 / 15.0);
+        EXPECT_DOUBLE_EQ(t->format().columnWidthConstraints().value(0).rawValue(), 4108 / 15.0);
+        EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().toTableCellFormat().leftPadding(), 108 / 15.0);
         EXPECT_EQ(cellText(t, 0, 0), QStringLiteral("合"));
         // The nested table flattens into the outer cell, tab-separated, in reading order.
         EXPECT_EQ(cellText(t, 0, 1), QStringLiteral("n1|x"));
@@ -254,7 +254,7 @@ TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
               QStringLiteral("标题\r新建办公楼工程\r新建办公楼工程\t某建设公司\rx尾\r\r"));
     const QTextTable* t = tablesOf(doc)[0];
     EXPECT_EQ(cellText(t, 0, 1), QStringLiteral("某建设公司"));
-    EXPECT_EQ(t->cellAt(0, 0).format().toTableCellFormat().bottomBorder(), 0.5);
+    EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().toTableCellFormat().bottomBorder(), 10 / 15.0);
     // A match never reaches over a cell's edge.
     EXPECT_FALSE(doc.Range().Find().Execute(QStringLiteral("工程\t某"), false, false, false, false,
                                             false, true, QString(), wp::wdReplaceAll));
