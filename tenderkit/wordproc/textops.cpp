@@ -77,7 +77,7 @@ QString textOf(const QTextDocument* doc, int start, int end) {
         }
         const int mark = bpos + b.length() - 1;
         if (mark < start || mark >= end) continue;
-        if (const int kind = cells.kind(b)) out += kind == 1 ? QLatin1Char('\t') : QLatin1Char('\r');
+        if (cells.kind(b)) out += QLatin1Char('\a');
         else if (b.next().isValid() && isSectionBreak(b.blockFormat())) out += QLatin1Char('\f');
         else out += QLatin1Char('\r');
     }
@@ -218,10 +218,57 @@ int insertText(QTextDocument* doc, int pos, const QString& text) {
     return insertText(doc, pos, text, insertionFormat(doc, pos));
 }
 
+namespace {
+bool isFrameMark(QChar c) { return c == QChar(0xFDD0) || c == QChar(0xFDD1); }
+
+// A block's mark format; a cell's first block shares its character with the cell's format,
+// which must stay.
+void setMarkFormat(QTextCursor& c, const QTextCharFormat& format) {
+    const int at = c.block().position();
+    if (at > 0 && c.document()->characterAt(at - 1) == QChar(0xFDD0) && c.currentTable())
+        c.mergeBlockCharFormat(format);
+    else
+        c.setBlockCharFormat(format);
+}
+
+void removeStretch(QTextDocument* doc, int start, int end);
+}  // namespace
+
+// A table goes only whole: the edges of a table the range holds in part stay, and the range
+// is removed around them (the text of its cells goes, the cells stay).
 void removeRange(QTextDocument* doc, int start, int end) {
     const int last = doc->characterCount() - 1;  // the final mark
     start = std::clamp(start, 0, last);
     end = std::clamp(end, start, last);
+    if (start >= end) return;
+    std::vector<int> kept;
+    for (int i = start; i < end; ++i) {
+        if (!isFrameMark(doc->characterAt(i))) continue;
+        QTextCursor at(doc);
+        at.setPosition(doc->characterAt(i) == QChar(0xFDD0) ? i + 1 : i);
+        const QTextTable* t = at.currentTable();
+        if (!t) continue;
+        if (start <= t->firstPosition() - 1 && end >= t->lastPosition() + 1) {
+            i = t->lastPosition();  // whole: it goes with the rest
+            continue;
+        }
+        kept.push_back(i);
+    }
+    if (kept.empty()) return removeStretch(doc, start, end);
+    QTextCursor block(doc);
+    block.beginEditBlock();
+    // From the end, so the earlier positions hold.
+    int to = end;
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        removeStretch(doc, *it + 1, to);
+        to = *it;
+    }
+    removeStretch(doc, start, to);
+    block.endEditBlock();
+}
+
+namespace {
+void removeStretch(QTextDocument* doc, int start, int end) {
     if (start >= end) return;
     const QTextBlock first = doc->findBlock(start);
     const QTextBlock survivor = doc->findBlock(end);
@@ -234,12 +281,13 @@ void removeRange(QTextDocument* doc, int start, int end) {
         const QTextCharFormat mf = survivor.charFormat();
         c.removeSelectedText();
         c.setBlockFormat(bf);
-        c.setBlockCharFormat(mf);
+        setMarkFormat(c, mf);
     } else {
         c.removeSelectedText();
     }
     c.endEditBlock();
 }
+}  // namespace
 
 void resetBlock(QTextDocument* doc, int blockPosition) {
     QTextCursor c(doc);
@@ -449,10 +497,48 @@ void insertTable(QTextCursor& c, const Table& table) {
     c.setPosition(t->lastPosition() + 1);
 }
 
+namespace {
+// A table going into a table cell: tables don't nest, so each row becomes a paragraph of its
+// cells' texts separated by tabs (a cell's paragraphs by line breaks).
+Fragment flattenTables(const Fragment& fragment) {
+    Fragment out;
+    out.plain = fragment.plain;
+    for (const Para& p : fragment.paras) {
+        if (!p.table) {
+            out.paras.push_back(p);
+            continue;
+        }
+        for (const TableRow& row : p.table->rows) {
+            Para line;
+            bool firstCell = true;
+            for (const TableCell& cell : row.cells) {
+                if (!firstCell) line.runs.push_back(Run{QStringLiteral("\t"), line.markFormat});
+                bool firstPara = true;
+                for (const Para& cp : cell.paras) {
+                    if (firstCell && firstPara) {
+                        line.format = cp.format;
+                        line.markFormat = cp.markFormat;
+                    }
+                    if (!firstPara) line.runs.push_back(Run{QString(QChar::LineSeparator), cp.markFormat});
+                    firstPara = false;
+                    line.runs.insert(line.runs.end(), cp.runs.begin(), cp.runs.end());
+                }
+                firstCell = false;
+            }
+            out.paras.push_back(std::move(line));
+        }
+    }
+    return out;
+}
+}  // namespace
+
 int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
     if (fragment.paras.empty()) return pos;
     QTextCursor c(doc);
     c.setPosition(std::clamp(pos, 0, doc->characterCount() - 1));
+    if (c.currentTable() &&
+        std::any_of(fragment.paras.begin(), fragment.paras.end(), [](const Para& p) { return p.table; }))
+        return insertFragment(doc, pos, flattenTables(fragment));
     c.beginEditBlock();
     if (fragment.plain) {
         const QTextCharFormat format = insertionFormat(doc, c.position());
@@ -490,10 +576,10 @@ int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
             QTextCursor prev(doc);
             prev.setPosition(doc->findBlock(at).position());
             prev.setBlockFormat(before);
-            prev.setBlockCharFormat(beforeMark);
+            setMarkFormat(prev, beforeMark);
             // The paragraph after it carries the target's rest until the next item fills it.
             c.setBlockFormat(restFormat);
-            c.setBlockCharFormat(targetMark);
+            setMarkFormat(c, targetMark);
             continue;
         }
         for (const Run& r : p.runs) insertRun(c, doc, r);
@@ -504,12 +590,12 @@ int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
             QTextCursor prev(doc);
             prev.setPosition(c.block().previous().position());
             prev.setBlockFormat(blockFormatOf(p));
-            prev.setBlockCharFormat(p.markFormat);
+            setMarkFormat(prev, p.markFormat);
         } else if (restEmpty) {
             QTextBlockFormat bf = p.format;
             copyBreak(bf, targetFormat);
             c.setBlockFormat(bf);
-            c.setBlockCharFormat(p.markFormat);
+            setMarkFormat(c, p.markFormat);
         }
     }
     c.endEditBlock();

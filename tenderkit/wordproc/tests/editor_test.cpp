@@ -162,7 +162,7 @@ TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCa
     EXPECT_NE(doc->Range(t->cellAt(0, 2).firstPosition(), t->cellAt(0, 2).firstPosition() + 1).Font().Bold(), 0);
     EXPECT_EQ(doc->Range(t->cellAt(1, 1).firstPosition(), t->cellAt(1, 1).firstPosition() + 1).Font().Bold(), 0);
     EXPECT_EQ(doc->Range().Text(),
-              QStringLiteral("主要施工机械表\r序号\t名称\t数量\r\t挖掘机\t\r\t\t\r\r表后说明\r"));
+              QStringLiteral("主要施工机械表\r序号\a名称\a数量\a\a挖掘机\a\a\a\a\a\r表后说明\r"));
 
     // Rows and columns at the cursor; an inserted column keeps the table's width.
     edit->setTextCursor(t->cellAt(1, 1).firstCursorPosition());
@@ -179,7 +179,7 @@ TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCa
     for (const QTextLength& w : t->format().columnWidthConstraints()) sum += w.rawValue();
     EXPECT_NEAR(sum, width, 0.01);
     EXPECT_EQ(doc->Range().Text(), QStringLiteral(
-        "主要施工机械表\r序号\t名称\t\t数量\r\t挖掘机\t\t\r\t\t\t\r\t\t\t\r\r表后说明\r"));
+        "主要施工机械表\r序号\a名称\a\a数量\a\a挖掘机\a\a\a\a\a\a\a\a\a\a\a\r表后说明\r"));
     edit->setTextCursor(t->cellAt(3, 2).firstCursorPosition());
     action("删除行")->trigger();
     edit->setTextCursor(t->cellAt(2, 2).firstCursorPosition());
@@ -187,7 +187,7 @@ TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCa
     EXPECT_EQ(t->rows(), 3);
     EXPECT_EQ(t->columns(), 3);
     EXPECT_EQ(doc->Range().Text(),
-              QStringLiteral("主要施工机械表\r序号\t名称\t数量\r\t挖掘机\t\r\t\t\r\r表后说明\r"));
+              QStringLiteral("主要施工机械表\r序号\a名称\a数量\a\a挖掘机\a\a\a\a\a\r表后说明\r"));
 
     // The table is saved as a table.
     QTemporaryDir dir;

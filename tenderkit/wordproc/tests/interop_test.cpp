@@ -280,7 +280,7 @@ TEST_F(Interop, ContentsEntriesAndNestedTablesFlattenCleanly) {
         "{\\*\\nesttableprops\\trowd\\cellx421\\cellx872\\nestrow}{\\nonesttables\\par}"
         "\\pard\\plain\\intbl \\cell\\trowd\\cellx973\\cellx1304\\pard\\plain\\intbl C\\cell\\cell\\row"
         "\\pard\\plain after\\par}";
-    EXPECT_EQ(open(nested)->Range().Text(), QStringLiteral("\rA\rn1\tn2\tC\rafter\r"));
+    EXPECT_EQ(open(nested)->Range().Text(), QStringLiteral("\rA\rn1\tn2\aC\aafter\r"));
 }
 
 TEST_F(Interop, ReadersLetInNothingTheWritersDrop) {

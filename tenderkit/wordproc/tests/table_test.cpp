@@ -147,9 +147,9 @@ TEST_F(Tables, LibreOfficeTableKeepsCellsMergesBordersAndHeaderThroughOurRtf) {
         EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
         EXPECT_EQ(c.blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("宋体"));
-        // Positions: each cell's mark counts one; cells read as tabs, rows as paragraphs.
+        // Positions: each cell's mark counts one and reads as the word processor's cell mark.
         EXPECT_EQ(d->Range().Text(),
-                  QStringLiteral("before\r序号\t名称\r1\t挖机\t台\r2\r吊车\t台\rafter\r"));
+                  QStringLiteral("before\r序号\a名称\a1\a挖机\a台\r2\a吊车\a台\aafter\r"));
     }
     // The table is written as a table.
     const QByteArray rtf = wp::writeRtf(*doc);
@@ -177,7 +177,7 @@ TEST_F(Tables, WordTableWithOldMergesAndANestedTableKeepsEveryText) {
         EXPECT_EQ(cellText(t, 0, 0), QStringLiteral("合"));
         // The nested table flattens into the outer cell, tab-separated, in reading order.
         EXPECT_EQ(cellText(t, 0, 1), QStringLiteral("n1|x"));
-        EXPECT_EQ(d->Range().Text(), QStringLiteral("\r合\tn1\rx\rtail\r"));
+        EXPECT_EQ(d->Range().Text(), QStringLiteral("\r合\an1\rx\atail\r"));
     }
 }
 
@@ -194,22 +194,22 @@ TEST_F(Tables, BadTableInputIsReadAsWellAsItCanAndKeepsEveryWord) {
     for (int i = 1; i <= 300; ++i) manyEdges += i == 300 ? " z\\cell" : "\\cell";
     manyEdges += "\\row";
     const Case cases[] = {
-        {"no cellx", "\\pard\\intbl a\\cell b\\cell\\row", "\ra\tb\rend\r", 2},
+        {"no cellx", "\\pard\\intbl a\\cell b\\cell\\row", "\ra\ab\aend\r", 2},
         {"more cells than widths", "\\trowd\\cellx1000\\pard\\intbl a\\cell b\\cell c\\cell\\cell\\row",
-         "\ra\tb\tc\rend\r", 3},
+         "\ra\ab\ac\aend\r", 3},
         {"edges out of order", "\\trowd\\cellx3000\\cellx1000\\cellx-50\\pard\\intbl a\\cell b\\cell c\\cell\\row",
-         "\ra\rb\rc\rend\r", 1},
-        {"huge edge", "\\trowd\\cellx99999999\\pard\\intbl a\\cell\\row", "\ra\rend\r", 1},
+         "\ra\rb\rc\aend\r", 1},
+        {"huge edge", "\\trowd\\cellx99999999\\pard\\intbl a\\cell\\row", "\ra\aend\r", 1},
         {"merge with nothing above", "\\trowd\\clvmrg\\cellx1000\\clmrg\\cellx2000\\pard\\intbl a\\cell b\\cell\\row",
-         "\ra\rb\rend\r", 1},
-        {"row never ended", "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\par", "\ra\tb\rend\r", 2},
+         "\ra\rb\aend\r", 1},
+        {"row never ended", "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\par", "\ra\ab\aend\r", 2},
         {"many edges", manyEdges, "", -1},
     };
     for (const Case& c : cases) {
         auto doc = open(kHead + c.body + "\\pard\\plain end\\par}");
         const QString text = doc->Range().Text();
         if (c.columns < 0) {
-            EXPECT_TRUE(text.contains(QStringLiteral("z\r"))) << c.name;
+            EXPECT_TRUE(text.contains(QStringLiteral("z\a"))) << c.name;
             EXPECT_LE(tablesOf(*doc).value(0)->columns(), wp::kMaxTableColumns) << c.name;
             continue;
         }
@@ -243,20 +243,20 @@ TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
     at.InsertFile(section);
     // The range spans what came in, the table included.
     // (The file's last mark stays out: its last paragraph joins the one it went into.)
-    EXPECT_EQ(at.Text(), QStringLiteral("{项目}\r{项目}\t{单位}\rx"));
-    EXPECT_EQ(doc.Range().Text(), QStringLiteral("标题\r{项目}\r{项目}\t{单位}\rx尾\r\r"));
+    EXPECT_EQ(at.Text(), QStringLiteral("{项目}\r{项目}\a{单位}\ax"));
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("标题\r{项目}\r{项目}\a{单位}\ax尾\r\r"));
     ASSERT_EQ(tablesOf(doc).size(), 1);
     EXPECT_TRUE(doc.Range().Find().Execute(QStringLiteral("{项目}"), false, true, false, false, false,
                                            true, QStringLiteral("新建办公楼工程"), wp::wdReplaceAll));
     EXPECT_TRUE(doc.Range().Find().Execute(QStringLiteral("{单位}"), false, true, false, false, false,
                                            true, QStringLiteral("某建设公司"), wp::wdReplaceAll));
     EXPECT_EQ(doc.Range().Text(),
-              QStringLiteral("标题\r新建办公楼工程\r新建办公楼工程\t某建设公司\rx尾\r\r"));
+              QStringLiteral("标题\r新建办公楼工程\r新建办公楼工程\a某建设公司\ax尾\r\r"));
     const QTextTable* t = tablesOf(doc)[0];
     EXPECT_EQ(cellText(t, 0, 1), QStringLiteral("某建设公司"));
     EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().toTableCellFormat().bottomBorder(), 10 / 15.0);
     // A match never reaches over a cell's edge.
-    EXPECT_FALSE(doc.Range().Find().Execute(QStringLiteral("工程\t某"), false, false, false, false,
+    EXPECT_FALSE(doc.Range().Find().Execute(QStringLiteral("工程\a某"), false, false, false, false,
                                             false, true, QString(), wp::wdReplaceAll));
     // Putting "" into the whole range leaves one empty paragraph and no table.
     doc.Range().SetText(QString());
@@ -385,4 +385,35 @@ TEST_F(Tables, AGeneratedBidPrintsEveryCellInsideItsBordersWithTheHeaderOnEachPa
     ASSERT_GE(pages, 3);
     EXPECT_EQ(cellWords, 3 * pages + 40 * 3 + 40 + 400);
     for (int page = 0; page < pages; ++page) EXPECT_EQ(headersOnPage[page], 1) << page;
+}
+
+TEST_F(Tables, EditsOverATablesEdgeKeepItsCellsAndAFileGoingIntoACellIsFlattened) {
+    const QByteArray rtf = kHead +
+        "\\pard\\plain before\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
+        "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell\\cell\\row\\pard\\plain after\\par}";
+    auto doc = open(rtf);
+    ASSERT_EQ(doc->Range().Text(), QStringLiteral("before\ra\ab\ac\a\aafter\r"));
+    // The empty last cell reads as a cell mark, not a blank paragraph; deleting it changes nothing.
+    wp::Paragraphs ps = doc->Paragraphs();
+    wp::Range lastCell = ps.Item(ps.Count() - 1).Range();
+    EXPECT_EQ(lastCell.Text(), QStringLiteral("\a"));
+    lastCell.Delete();
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("before\ra\ab\ac\a\aafter\r"));
+    // From inside a paragraph into a cell: the text goes, the cells stay.
+    doc->Range(3, 11).Delete();
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("bef\r\a\ac\a\aafter\r"));
+    ASSERT_EQ(tablesOf(*doc).size(), 1);
+    EXPECT_EQ(tablesOf(*doc)[0]->rows(), 2);
+    // A file with a table inserted into a cell comes in as tab-separated lines.
+    const QString section = file(kHead + "\\pard\\plain x\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl 1\\cell 2\\cell\\row"
+                                          "\\pard\\plain y\\par}");
+    wp::Range cell = doc->Range(4, 4);
+    cell.InsertFile(section);
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("bef\rx\r1\t2\ry\a\ac\a\aafter\r"));
+    EXPECT_EQ(tablesOf(*doc).size(), 1);
+    EXPECT_EQ(reopen(*doc)->Range().Text(), doc->Range().Text());
+    // A range holding the whole table takes it away.
+    doc->Range(2, doc->Range().End() - 3).Delete();
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("beer\r"));
+    EXPECT_TRUE(tablesOf(*doc).isEmpty());
 }
