@@ -705,6 +705,17 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
             tableWord(w, hasParam, param);
             return;
         }
+        // The words every cell repeats, before the long search below.
+        if (c0 == 'i' && (w == "intbl" || w == "itap")) {
+            cur_.para.intbl = w == "intbl" ? on : param > 0;
+            return;
+        }
+        if (c0 == 'c' && w == "cell") {
+            flushText();
+            parJustEnded_ = false;
+            endCell();
+            return;
+        }
     }
     if (w == "fonttbl") { flushText(); cur_.dest = Dest::FontTable; return; }
     if (w == "colortbl") { flushText(); cur_.dest = Dest::ColorTable; return; }

@@ -219,8 +219,6 @@ int insertText(QTextDocument* doc, int pos, const QString& text) {
 }
 
 namespace {
-bool isFrameMark(QChar c) { return c == QChar(0xFDD0) || c == QChar(0xFDD1); }
-
 // A block's mark format; a cell's first block shares its character with the cell's format,
 // which must stay.
 void setMarkFormat(QTextCursor& c, const QTextCharFormat& format) {
@@ -241,19 +239,26 @@ void removeRange(QTextDocument* doc, int start, int end) {
     start = std::clamp(start, 0, last);
     end = std::clamp(end, start, last);
     if (start >= end) return;
+    // Marks end blocks: a stretch inside one paragraph holds none.
+    const QTextBlock in = doc->findBlock(start);
+    if (end <= in.position() + in.length() - 1) return removeStretch(doc, start, end);
     std::vector<int> kept;
-    for (int i = start; i < end; ++i) {
-        if (!isFrameMark(doc->characterAt(i))) continue;
-        QTextCursor at(doc);
-        at.setPosition(doc->characterAt(i) == QChar(0xFDD0) ? i + 1 : i);
-        const QTextTable* t = at.currentTable();
+    for (QTextFrame* frame : doc->rootFrame()->childFrames()) {
+        const auto* t = qobject_cast<const QTextTable*>(frame);
         if (!t) continue;
-        if (start <= t->firstPosition() - 1 && end >= t->lastPosition() + 1) {
-            i = t->lastPosition();  // whole: it goes with the rest
-            continue;
-        }
-        kept.push_back(i);
+        const int first = t->firstPosition() - 1, last = t->lastPosition();  // its edges
+        if (last < start || first >= end || (start <= first && end > last)) continue;
+        // Each cell starts after a mark; the table ends with one.
+        for (int r = 0; r < t->rows(); ++r)
+            for (int col = 0; col < t->columns();) {
+                const QTextTableCell cell = t->cellAt(r, col);
+                col = cell.column() + std::max(1, cell.columnSpan());
+                const int mark = cell.firstPosition() - 1;
+                if (cell.row() == r && mark >= start && mark < end) kept.push_back(mark);
+            }
+        if (last >= start && last < end) kept.push_back(last);
     }
+    std::sort(kept.begin(), kept.end());
     if (kept.empty()) return removeStretch(doc, start, end);
     QTextCursor block(doc);
     block.beginEditBlock();
