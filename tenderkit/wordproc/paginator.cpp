@@ -243,7 +243,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         const size_t k = size_t(next - firstPage);
         if (k < pageTop.size()) return Pos{next, pageTop[k]};
         double top = 0;
-        if (headerFirst >= 0 && headerStart.page == headerEnd.page &&
+        if (headerFirst >= 0 && headerLast >= headerFirst && headerStart.page == headerEnd.page &&
             headerEnd.y - headerStart.y < height_ / 2) {
             const double dy = -headerStart.y;
             echoes_.push_back(Echo{tableBlock, next, headerStart.page, dy, headerFirst, headerLast});

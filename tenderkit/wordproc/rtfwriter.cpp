@@ -318,56 +318,65 @@ void Writer::table(QByteArray& out, const QTextTable* t) {
         edges.push_back(twips(x));
     }
     static const char* const sides[4] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};
+    // The cells standing in a row: its own and those merged down from above, looked up once.
+    struct Cell {
+        QTextTableCell cell;
+        QTextTableCellFormat format;
+        int row, column, span, rowSpan;
+    };
+    std::vector<Cell> cells;
     for (int r = 0; r < t->rows(); ++r) {
+        cells.clear();
+        for (int c = 0; c < t->columns();) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            const int column = cell.column();
+            const int span = std::clamp(cf.tableCellColumnSpan(), 1, t->columns() - column);
+            cells.push_back(Cell{cell, cf, cell.row(), column, span, std::max(1, cf.tableCellRowSpan())});
+            c = column + span;
+        }
         out += "\\trowd";
         double gap = 0;
         double height = 0;
-        for (int c = 0; c < t->columns(); c += std::max(1, t->cellAt(r, c).columnSpan())) {
-            const QTextTableCellFormat cf = t->cellAt(r, c).format().toTableCellFormat();
-            if (t->cellAt(r, c).row() != r) continue;
-            gap = std::max(gap, cf.leftPadding());
-            if (cf.hasProperty(kRowHeight) && height == 0) height = cf.doubleProperty(kRowHeight);
+        for (const Cell& c : cells) {
+            if (c.row != r) continue;
+            gap = std::max(gap, c.format.leftPadding());
+            if (c.format.hasProperty(kRowHeight) && height == 0) height = c.format.doubleProperty(kRowHeight);
         }
         appendInt(out, "\\trgaph", twips(gap));
         appendInt(out, "\\trleft", twips(left));
         if (r < tf.headerRowCount()) out += "\\trhdr";
         if (height != 0) appendInt(out, "\\trrh", twips(height));
-        for (int c = 0; c < t->columns();) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            const int span = std::clamp(cell.columnSpan(), 1, t->columns() - c);
-            if (cell.rowSpan() > 1) out += cell.row() == r ? "\\clvmgf" : "\\clvmrg";
-            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        for (const Cell& c : cells) {
+            if (c.rowSpan > 1) out += c.row == r ? "\\clvmgf" : "\\clvmrg";
+            const QTextTableCellFormat& cf = c.format;
             const double w[4] = {cf.topBorder(), cf.leftBorder(), cf.bottomBorder(), cf.rightBorder()};
             const QTextFrameFormat::BorderStyle st[4] = {cf.topBorderStyle(), cf.leftBorderStyle(),
                                                          cf.bottomBorderStyle(), cf.rightBorderStyle()};
             // A vertical merge's top line is drawn by its first cell, its bottom by its last.
-            const bool topRow = cell.row() == r, bottomRow = cell.row() + cell.rowSpan() - 1 == r;
+            const bool topRow = c.row == r, bottomRow = c.row + c.rowSpan - 1 == r;
             for (int k = 0; k < 4; ++k) {
                 if (!(w[k] > 0) || st[k] == QTextFrameFormat::BorderStyle_None) continue;
                 if ((k == 0 && !topRow) || (k == 2 && !bottomRow)) continue;
                 out += sides[k];
                 appendInt(out, "\\brdrs\\brdrw", std::clamp(twips(w[k]), 1, 150));
             }
-            appendInt(out, "\\cellx", edges[size_t(c + span - 1)]);
-            c += span;
+            appendInt(out, "\\cellx", edges[size_t(c.column + c.span - 1)]);
         }
         out += '\n';
-        for (int c = 0; c < t->columns();) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            c += std::clamp(cell.columnSpan(), 1, t->columns() - c);
-            if (cell.row() != r) {
+        for (const Cell& c : cells) {
+            if (c.row != r) {
                 out += "\\pard\\plain\\intbl\\cell\n";
                 continue;
             }
-            const QTextDocument* d = text_;
-            const QTextBlock last = d->findBlock(cell.lastPosition());
-            for (QTextBlock b = d->findBlock(cell.firstPosition()); b.isValid(); b = b.next()) {
+            const int lastPosition = c.cell.lastPosition();
+            for (QTextBlock b = text_->findBlock(c.cell.firstPosition()); b.isValid(); b = b.next()) {
                 paraProps(out, b.blockFormat());
                 out += "\\intbl";
                 charProps(out, b.charFormat());
                 out += ' ';
                 runs(out, b);
-                if (b == last) break;
+                if (b.position() + b.length() - 1 >= lastPosition) break;
                 out += "\\par\n";
             }
             out += "\\cell\n";
