@@ -417,6 +417,13 @@ bool Find::Execute(const QString& findText, bool matchCase, bool matchWholeWord,
             ((pos > 0 && isWordChar(all.at(pos - 1))) ||
              (after < all.size() && isWordChar(all.at(after)))))
             continue;
+        // A match never takes in a table cell's edge.
+        bool edge = false;
+        for (int i = pos; i < after && !edge; ++i) {
+            const QChar c = s.doc->characterAt(i);
+            edge = c == QChar(0xFDD0) || c == QChar(0xFDD1);
+        }
+        if (edge) continue;
         hits.push_back(pos);
         at += findText.size() - 1;  // matches don't overlap
         if (replace != wdReplaceAll) break;

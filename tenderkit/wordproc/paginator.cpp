@@ -10,7 +10,9 @@
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextCursor>
 #include <QTextLayout>
+#include <QTextTable>
 #include <algorithm>
 
 namespace wp {
@@ -19,6 +21,7 @@ namespace {
 // Cached line boxes of one block, dropped when the block changes or the width does.
 struct BlockLines : QTextBlockUserData {
     int generation = -1;
+    double width = 0;
     std::vector<Paginator::LineBox> boxes;
 };
 
@@ -54,6 +57,13 @@ bool hasHugeWord(const QString& text) {
         last = at;
     }
     return false;
+}
+
+// The table whose first cell starts with this block, if any.
+QTextTable* tableStartingAt(const QTextBlock& b) {
+    if (b.position() == 0 || b.document()->characterAt(b.position() - 1) != QChar(0xFDD0)) return nullptr;
+    QTextTable* t = QTextCursor(b).currentTable();
+    return t && t->firstPosition() == b.position() ? t : nullptr;
 }
 
 Qt::Alignment toQt(Qt::Alignment a) {
@@ -113,7 +123,7 @@ double Paginator::tabUnit() {
 }
 
 void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
-                            std::vector<LineBox>* boxes) {
+                            std::vector<LineBox>* boxes, double width) {
     const QTextBlockFormat bf = block.blockFormat();
     QFont base(defaultFontName());
     base.setPointSizeF(kDefaultFontSize);
@@ -180,7 +190,7 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     }
     option.setTabs(tabs);
     layout.setTextOption(option);
-    const double avail = width_ - bf.leftMargin() - bf.rightMargin();
+    const double avail = width - bf.leftMargin() - bf.rightMargin();
     layout.beginLayout();
     bool first = true;
     while (true) {
@@ -206,43 +216,252 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     layout.endLayout();
 }
 
-const std::vector<Paginator::LineBox>& Paginator::metrics(const QTextBlock& block) {
+const std::vector<Paginator::LineBox>& Paginator::metrics(const QTextBlock& block, double width) {
     auto* d = static_cast<BlockLines*>(block.userData());
     if (!d) {
         d = new BlockLines;
         const_cast<QTextBlock&>(block).setUserData(d);
     }
-    if (d->generation != generation_) {
+    if (d->generation != generation_ || d->width != width) {
         d->boxes.clear();
         QTextLayout layout(QString(), QFont(), &device_);
-        layoutBlock(block, layout, &d->boxes);
+        layoutBlock(block, layout, &d->boxes, width);
         d->generation = generation_;
+        d->width = width;
     }
     return d->boxes;
+}
+
+// Rows are placed whole on a page when they fit, else on the next one below the repeated
+// header rows; a row taller than a page breaks inside, each cell's lines flowing on. Every
+// cell's lines start at the row's top; the row ends below its tallest cell (or at its
+// minimum height), and a cell merged down ends with the last row it spans.
+void Paginator::placeTable(QTextTable* t, EndState& s) {
+    const QTextTableFormat tf = t->format();
+    const int rows = t->rows();
+    const int cols = t->columns();
+    const int tableBlock = doc_->findBlock(t->firstPosition()).blockNumber();
+    constexpr double pt = kPointsPerTableUnit;
+    const double left = tf.doubleProperty(kTableLeft) * pt;
+    std::vector<double> colX(size_t(cols) + 1, left);
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    double fixed = 0;
+    int free = 0;
+    for (int c = 0; c < cols; ++c) {
+        if (c < widths.size() && widths[c].type() == QTextLength::FixedLength) fixed += widths[c].rawValue() * pt;
+        else ++free;
+    }
+    const double share = free > 0 ? std::max(0.0, width_ - left - fixed) / free : 0;
+    // A table wider than the body is narrowed to it.
+    const double total = fixed + share * free;
+    const double scale = total > width_ - left && total > 0 ? std::max(0.0, width_ - left) / total : 1.0;
+    for (int c = 0; c < cols; ++c) {
+        const bool isFixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
+        colX[size_t(c) + 1] = colX[size_t(c)] + (isFixed ? widths[c].rawValue() * pt : share) * scale;
+    }
+    const int headers = tf.headerRowCount() < rows ? std::max(0, tf.headerRowCount()) : 0;
+
+    struct Pos {
+        int page;
+        double y;
+        bool operator<(const Pos& o) const { return page != o.page ? page < o.page : y < o.y; }
+    };
+    std::vector<double> pageTop;  // where the table's rows start on each of its pages
+    const int firstPage = s.page;
+    auto topOf = [&](int page) {
+        const size_t k = size_t(page - firstPage);
+        return k < pageTop.size() ? pageTop[k] : 0.0;
+    };
+    pageTop.push_back(0.0);
+    Pos headerStart{s.page, s.y}, headerEnd{s.page, s.y};
+    int headerFirst = -1, headerLast = -1;
+    // A page the table runs onto: the header rows come first when they fit on one page.
+    auto nextPage = [&](int page) {
+        const int next = page + 1;
+        const size_t k = size_t(next - firstPage);
+        if (k < pageTop.size()) return Pos{next, pageTop[k]};
+        double top = 0;
+        if (headerFirst >= 0 && headerLast >= headerFirst && headerStart.page == headerEnd.page &&
+            headerEnd.y - headerStart.y < height_ / 2) {
+            const double dy = -headerStart.y;
+            echoes_.push_back(Echo{tableBlock, next, headerStart.page, dy, headerFirst, headerLast});
+            const size_t count = cellBoxes_.size();
+            for (size_t i = 0; i < count; ++i) {
+                const CellBox& b = cellBoxes_[i];
+                if (b.block == tableBlock && b.page == headerStart.page && b.rect.top() >= headerStart.y - 0.01 &&
+                    b.rect.bottom() <= headerEnd.y + 0.01)
+                    cellBoxes_.push_back(CellBox{tableBlock, next, b.rect.translated(0, dy), b.border});
+            }
+            top = headerEnd.y - headerStart.y;
+        }
+        pageTop.resize(k + 1, 0.0);
+        pageTop[k] = top;
+        return Pos{next, top};
+    };
+    // Each cell's own facts, looked up once.
+    struct CellInfo {
+        QTextTableCellFormat format;
+        int column, columnSpan, rowSpan;
+    };
+    auto addBoxes = [&](const CellInfo& cell, Pos from, Pos to) {
+        const QTextTableCellFormat& cf = cell.format;
+        auto width = [](double w, QTextFrameFormat::BorderStyle st) {
+            return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w * pt);
+        };
+        const std::array<double, 4> border{width(cf.topBorder(), cf.topBorderStyle()),
+                                           width(cf.leftBorder(), cf.leftBorderStyle()),
+                                           width(cf.bottomBorder(), cf.bottomBorderStyle()),
+                                           width(cf.rightBorder(), cf.rightBorderStyle())};
+        const double x0 = colX[size_t(cell.column)];
+        const double x1 = colX[size_t(std::min(cols, cell.column + cell.columnSpan))];
+        for (int p = from.page; p <= to.page; ++p) {
+            const double top = p == from.page ? from.y : topOf(p);
+            const double bottom = p == to.page ? to.y : height_;
+            cellBoxes_.push_back(CellBox{tableBlock, p, QRectF(x0, top, x1 - x0, bottom - top), border});
+        }
+    };
+
+    struct Span {
+        CellInfo cell;
+        Pos start, end;
+        int lastRow;
+    };
+    std::vector<Span> spans;
+    int line = s.line;
+    for (int r = 0; r < rows; ++r) {
+        // The row's cells that start in it, with their blocks, widths and heights.
+        struct RowCell {
+            CellInfo cell;
+            QTextBlock first;
+            int blocks;
+            double x, width, height;
+        };
+        std::vector<RowCell> cells;
+        double minHeight = 0;
+        double need = 0;
+        for (int c = 0; c < cols;) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            const CellInfo info{cell.format().toTableCellFormat(), cell.column(), 0, 0};
+            const int colSpan = std::max(1, info.format.tableCellColumnSpan());
+            c = info.column + colSpan;
+            if (cell.row() != r) continue;
+            const QTextTableCellFormat& cf = info.format;
+            minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)) * pt);
+            const double x0 = colX[size_t(info.column)] + cf.leftPadding() * pt;
+            const double x1 = colX[size_t(std::min(cols, info.column + colSpan))] - cf.rightPadding() * pt;
+            RowCell rc{CellInfo{cf, info.column, colSpan, std::max(1, cf.tableCellRowSpan())},
+                       doc_->findBlock(cell.firstPosition()), 0, x0, std::max(1.0, x1 - x0), 0};
+            const int lastPosition = cell.lastPosition();
+            for (QTextBlock b = rc.first; b.isValid() && b.position() <= lastPosition; b = b.next()) {
+                ++rc.blocks;
+                const QTextBlockFormat bf = b.blockFormat();
+                rc.height += bf.topMargin() + bf.bottomMargin();
+                for (const LineBox& box : metrics(b, rc.width)) rc.height += box.height;
+            }
+            if (rc.cell.rowSpan == 1) need = std::max(need, rc.height);
+            cells.push_back(rc);
+        }
+        need = std::max(need, minHeight);
+        if (s.y + need > height_ && s.y > topOf(s.page) + 0.01) {
+            const Pos p = nextPage(s.page);
+            s = EndState{p.page, p.y, 0};
+            line = 0;
+        }
+        const Pos rowTop{s.page, s.y};
+        Pos rowEnd{s.page, s.y + minHeight};
+        int rowLines = line;
+        for (RowCell& rc : cells) {
+            Pos at = rowTop;
+            int cellLine = line;
+            QTextBlock b = rc.first;
+            for (int k = 0; k < rc.blocks; ++k, b = b.next()) {
+                const int i = b.blockNumber();
+                const QTextBlockFormat bf = b.blockFormat();
+                blockX_[size_t(i)] = rc.x;
+                blockWidth_[size_t(i)] = rc.width;
+                at.y += bf.topMargin();
+                lineOffset_[size_t(i)] = int(lines_.size());
+                for (const LineBox& box : metrics(b, rc.width)) {
+                    if (at.y + box.height > height_ && at.y > topOf(at.page) + 0.01) {
+                        at = nextPage(at.page);
+                        cellLine = 0;
+                    }
+                    lines_.push_back(Placed{at.page, at.y, ++cellLine, rowTop.page});
+                    at.y += box.height;
+                }
+                at.y += bf.bottomMargin();
+                ends_[size_t(i)] = EndState{at.page, at.y, cellLine};
+                lineOffset_[size_t(i) + 1] = int(lines_.size());
+            }
+            if (rc.cell.rowSpan > 1) {
+                spans.push_back(Span{rc.cell, rowTop, at, r + rc.cell.rowSpan - 1});
+            } else {
+                rowEnd = std::max(rowEnd, at);
+                if (at.page == rowEnd.page) rowLines = std::max(rowLines, cellLine);
+            }
+        }
+        for (const Span& sp : spans)
+            if (sp.lastRow == r) rowEnd = std::max(rowEnd, sp.end);
+        for (const RowCell& rc : cells)
+            if (rc.cell.rowSpan == 1) addBoxes(rc.cell, rowTop, rowEnd);
+        for (const Span& sp : spans)
+            if (sp.lastRow == r) addBoxes(sp.cell, sp.start, rowEnd);
+        if (r < headers) {
+            // Rows are in the document's order: the header rows are the table's first blocks.
+            if (r == 0) headerStart = rowTop;
+            headerFirst = tableBlock;
+            headerEnd = rowEnd;
+            if (!cells.empty())
+                headerLast = cells.back().first.blockNumber() + cells.back().blocks - 1;
+        }
+        line = rowEnd.page == rowTop.page ? rowLines : 0;
+        s = EndState{rowEnd.page, rowEnd.y, line};
+    }
 }
 
 void Paginator::update() {
     const int n = doc_->blockCount();
     if (valid_ >= n && int(ends_.size()) == n) return;
     valid_ = std::min(valid_, n);
+    // Placement resumes at a table's start, never inside it.
+    if (valid_ > 0 && valid_ < n) {
+        const QTextBlock from = doc_->findBlockByNumber(valid_);
+        if (const QTextTable* t = QTextCursor(from).currentTable())
+            valid_ = std::min(valid_, doc_->findBlock(t->firstPosition()).blockNumber());
+    }
     lineOffset_.resize(size_t(n) + 1);
     ends_.resize(size_t(n));
+    blockX_.resize(size_t(n));
+    blockWidth_.resize(size_t(n));
+    std::erase_if(cellBoxes_, [&](const CellBox& b) { return b.block >= valid_; });
+    std::erase_if(echoes_, [&](const Echo& e) { return e.block >= valid_; });
     lines_.resize(size_t(valid_ > 0 ? lineOffset_[size_t(valid_)] : 0));
     if (valid_ == 0) lineOffset_[0] = 0;
     EndState s = valid_ > 0 ? ends_[size_t(valid_ - 1)] : EndState{0, 0.0, 0};
     QTextBlock b = doc_->findBlockByNumber(valid_);
     bool breakBefore = valid_ > 0 && isPageSectionBreak(b.previous().blockFormat());
     for (; b.isValid(); b = b.next()) {
+        if (QTextTable* t = tableStartingAt(b)) {
+            if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
+            placeTable(t, s);
+            const QTextBlock last = doc_->findBlock(t->lastPosition());
+            if (!last.isValid()) break;
+            b = last;
+            breakBefore = false;
+            continue;
+        }
         const int i = b.blockNumber();
+        blockX_[size_t(i)] = 0;
+        blockWidth_[size_t(i)] = 0;
         const QTextBlockFormat bf = b.blockFormat();
         if ((bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) && s.line > 0)
             breakBefore = true;
         if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
         if (s.y > 0) s.y += bf.topMargin();
         lineOffset_[size_t(i)] = int(lines_.size());
-        for (const LineBox& box : metrics(b)) {
+        for (const LineBox& box : metrics(b, width_)) {
             if (s.line > 0 && s.y + box.height > height_) s = EndState{s.page + 1, 0.0, 0};
-            lines_.push_back(Placed{s.page, s.y, s.line + 1});
+            lines_.push_back(Placed{s.page, s.y, s.line + 1, s.page});
             s.y += box.height;
             ++s.line;
         }
@@ -270,7 +489,9 @@ Paginator::Location Paginator::locate(int position) {
     update();
     const QTextBlock b = doc_->findBlock(position);
     if (!b.isValid()) return {};
-    const auto& boxes = metrics(b);
+    const double w = size_t(b.blockNumber()) < blockWidth_.size() && blockWidth_[size_t(b.blockNumber())] > 0
+                         ? blockWidth_[size_t(b.blockNumber())] : width_;
+    const auto& boxes = metrics(b, w);
     const int rel = position - b.position();
     size_t k = 0;
     while (k + 1 < boxes.size() && rel >= boxes[k + 1].start) ++k;
@@ -281,31 +502,69 @@ Paginator::Location Paginator::locate(int position) {
 
 void Paginator::paintPage(QPainter* painter, int page) {
     update();
+    // Lines run in the order of the page their table row starts on (their own page outside
+    // tables); a row begun on an earlier page may run onto this one.
     const auto first = std::lower_bound(lines_.begin(), lines_.end(), page,
-                                        [](const Placed& p, int pg) { return p.page < pg; });
-    if (first == lines_.end() || first->page != page) return;
-    const int firstLine = int(first - lines_.begin());
-    // The block holding that line.
-    const auto it = std::upper_bound(lineOffset_.begin(), lineOffset_.end() - 1, firstLine);
-    int blockNo = int(it - lineOffset_.begin()) - 1;
+                                        [](const Placed& p, int pg) { return p.anchor < pg; });
+    size_t firstLine = size_t(first - lines_.begin());
+    if (firstLine > 0) {
+        const int anchor = lines_[firstLine - 1].anchor;
+        for (size_t k = firstLine; k-- > 0 && lines_[k].anchor == anchor;)
+            if (lines_[k].page >= page) firstLine = k;
+    }
     painter->save();
-    painter->setClipRect(QRectF(0, 0, width_, height_ + 1));
-    for (QTextBlock b = doc_->findBlockByNumber(blockNo); b.isValid(); b = b.next()) {
-        const int off = lineOffset_[size_t(b.blockNumber())];
-        const int count = lineOffset_[size_t(b.blockNumber()) + 1] - off;
-        if (count > 0 && lines_[size_t(off)].page > page) break;
+    // Wide enough for a table reaching into the margins.
+    painter->setClipRect(QRectF(-36, 0, width_ + 72, height_ + 1));
+    if (firstLine < lines_.size()) {
+        // The block holding that line.
+        const auto it = std::upper_bound(lineOffset_.begin(), lineOffset_.end() - 1, int(firstLine));
+        paintBlocks(painter, page, int(it - lineOffset_.begin()) - 1, -1, page, 0);
+    }
+    for (const Echo& e : echoes_)
+        if (e.page == page) paintBlocks(painter, page, e.firstBlock, e.lastBlock, e.sourcePage, e.dy);
+    for (const CellBox& box : cellBoxes_) {
+        if (box.page != page) continue;
+        const QRectF& r = box.rect;
+        const QLineF sides[4] = {QLineF(r.topLeft(), r.topRight()), QLineF(r.topLeft(), r.bottomLeft()),
+                                 QLineF(r.bottomLeft(), r.bottomRight()),
+                                 QLineF(r.topRight(), r.bottomRight())};
+        for (int k = 0; k < 4; ++k) {
+            if (!(box.border[size_t(k)] > 0)) continue;
+            painter->setPen(QPen(Qt::black, box.border[size_t(k)], Qt::SolidLine, Qt::SquareCap));
+            painter->drawLine(sides[k]);
+        }
+    }
+    painter->restore();
+}
+
+// Draws the lines of blocks from `firstBlock` (to `lastBlock`, or while they can be on the
+// page) that lie on `sourcePage`, moved down by `dy`.
+void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int lastBlock,
+                            int sourcePage, double dy) {
+    for (QTextBlock b = doc_->findBlockByNumber(firstBlock); b.isValid(); b = b.next()) {
+        const size_t i = size_t(b.blockNumber());
+        if (lastBlock >= 0 && int(i) > lastBlock) break;
+        const int off = lineOffset_[i];
+        const int count = lineOffset_[i + 1] - off;
+        if (lastBlock < 0 && count > 0 && lines_[size_t(off)].anchor > page) break;
+        if (count == 0) continue;
         QTextLayout layout(QString(), QFont(), &device_);
         std::vector<LineBox> boxes;
-        layoutBlock(b, layout, &boxes);
+        layoutBlock(b, layout, &boxes, blockWidth_[i] > 0 ? blockWidth_[i] : width_);
         const int n = std::min(count, layout.lineCount());
-        // Only this page's lines are drawn: a paragraph that crosses pages has lines elsewhere.
+        bool any = false;
         for (int k = 0; k < n; ++k) {
             const Placed& p = lines_[size_t(off + k)];
-            if (p.page != page) continue;
+            // Only the source page's lines are drawn: a paragraph or row that crosses pages has
+            // lines elsewhere.
+            if (p.page != sourcePage) continue;
+            any = true;
             QTextLine line = layout.lineAt(k);
-            line.setPosition(QPointF(boxes[size_t(k)].x, p.y + (boxes[size_t(k)].height - line.height())));
+            line.setPosition(QPointF(boxes[size_t(k)].x + blockX_[i],
+                                     p.y + dy + (boxes[size_t(k)].height - line.height())));
             line.draw(painter, QPointF(0, 0));
         }
+        if (!any) continue;
         // Pictures sit on their line's baseline.
         for (const QTextLayout::FormatRange& r : b.textFormats()) {
             if (!r.format.isImageFormat()) continue;
@@ -315,7 +574,7 @@ void Paginator::paintPage(QPainter* painter, int page) {
             for (int k = 0; k < n; ++k) {
                 const Placed& p = lines_[size_t(off + k)];
                 QTextLine line = layout.lineAt(k);
-                if (p.page != page || r.start < line.textStart() ||
+                if (p.page != sourcePage || r.start < line.textStart() ||
                     r.start >= line.textStart() + line.textLength())
                     continue;
                 const double x = line.cursorToX(r.start) + line.x();
@@ -325,7 +584,6 @@ void Paginator::paintPage(QPainter* painter, int page) {
             }
         }
     }
-    painter->restore();
 }
 
 }  // namespace wp

@@ -4,12 +4,15 @@
 // from the first changed block, so appending at the end costs only the new blocks.
 #include <QImage>
 #include <QMetaObject>
+#include <QRectF>
+#include <array>
 #include <vector>
 
 class QPainter;
 class QTextDocument;
 class QTextBlock;
 class QTextLayout;
+class QTextTable;
 
 namespace wp {
 
@@ -49,15 +52,34 @@ private:
         int page;
         double y;
         int line;
+        int anchor;  // page where its table row starts (its own page outside tables)
+    };
+    // A table cell's frame on one page, and header rows drawn again atop a later page.
+    struct CellBox {
+        int block;  // the table's first block
+        int page;
+        QRectF rect;
+        std::array<double, 4> border;  // top, left, bottom, right widths
+    };
+    struct Echo {
+        int block;  // the table's first block
+        int page;
+        int sourcePage;
+        double dy;
+        int firstBlock, lastBlock;
     };
     struct EndState {
         int page;
         double y;
         int line;
     };
-    const std::vector<LineBox>& metrics(const QTextBlock& block);
-    void layoutBlock(const QTextBlock& block, QTextLayout& layout, std::vector<LineBox>* boxes);
+    const std::vector<LineBox>& metrics(const QTextBlock& block, double width);
+    void layoutBlock(const QTextBlock& block, QTextLayout& layout, std::vector<LineBox>* boxes,
+                     double width);
     void update();
+    void placeTable(QTextTable* table, EndState& s);
+    void paintBlocks(QPainter* painter, int page, int firstBlock, int lastBlock, int sourcePage,
+                     double dy);
     void invalidateFrom(int position, int added);
     double tabUnit();
 
@@ -72,6 +94,11 @@ private:
     std::vector<int> lineOffset_;
     std::vector<Placed> lines_;
     std::vector<EndState> ends_;
+    // Per block: where a table cell's text starts and how wide it is (0: the body's width).
+    std::vector<double> blockX_;
+    std::vector<double> blockWidth_;
+    std::vector<CellBox> cellBoxes_;
+    std::vector<Echo> echoes_;
 };
 
 }  // namespace wp

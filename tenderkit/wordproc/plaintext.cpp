@@ -130,12 +130,17 @@ Fragment readText(const QByteArray& bytes) {
 
 QByteArray writeText(const QTextDocument* doc) {
     QString out;
+    CellMarks cells;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         QString t = b.text();
         t.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
         t.remove(QChar::ObjectReplacementCharacter);
+        // Cells merged down from above still take their column.
+        if (b.position() > 0 && doc->characterAt(b.position() - 1) == QChar(0xFDD0))
+            out += QString(coveredBefore(b), QLatin1Char('\t'));
         out += t;
-        out += QStringLiteral("\r\n");
+        // A table's cells are separated by tabs, its rows end like paragraphs.
+        out += cells.kind(b) == 1 ? QStringLiteral("\t") : QStringLiteral("\r\n");
     }
     // GBK when every character has a GBK form and the bytes open again as the same text (a
     // few GBK texts are valid UTF-8 too, and an unmarked file is read as UTF-8 first; one

@@ -52,6 +52,7 @@ struct ParaState {
     int outline = -1;
     QList<QTextOption::Tab> tabs;
     QTextOption::TabType pendingTab = QTextOption::LeftTab;
+    bool intbl = false;  // the paragraph is in a table cell
 };
 
 struct State {
@@ -98,8 +99,12 @@ private:
     void literal(uchar c);
     void flushBytes();
     void flushText();
-    void endParagraph(bool sectionBreak);
+    // `cell`: the paragraph ends a table cell (or a nested row inside one).
+    void endParagraph(bool sectionBreak, bool cell = false);
     void endRow(bool nested);
+    void endCell();
+    void closeTable();
+    void tableWord(const QByteArray& w, bool hasParam, int param);
     void setBreakKind(bool continuous);
     QTextCharFormat charFormat(const CharState& ch, bool eastAsian = false) const;
     QTextCharFormat makeFormat(const CharState& ch, bool eastAsian) const;
@@ -153,6 +158,16 @@ private:
     bool pageBreakPending_ = false;  // \page: the next paragraph starts a page
     bool parJustEnded_ = false;      // the last control word was a body \par
     bool afterNestedRow_ = false;    // a nested row just ended the paragraph
+    // The table being read: its rows so far, the row definition in effect (\trowd .. \cellx),
+    // the cell being defined, and the cells and paragraphs of the row being read.
+    std::shared_ptr<Table> table_;
+    TableRow rowDef_;
+    TableCell cellDef_;
+    int borderSide_ = -1;  // the cell side the \brdr words describe
+    bool borderStyled_ = false;
+    int borderWidth_ = 0;
+    std::vector<std::vector<Para>> rowCells_;
+    std::vector<Para> cellParas_;
     int breakPara_ = -1;             // the paragraph that ended the previous section
     int section_ = 0;
     // Header and page numbers come from the first section that has them.
@@ -404,7 +419,7 @@ void Reader::styleEntryEnd() {
     styleId_ = 0;
 }
 
-void Reader::endParagraph(bool sectionBreak) {
+void Reader::endParagraph(bool sectionBreak, bool cell) {
     flushText();
     if (cur_.dest == Dest::Header) {
         headerCapture_ += QLatin1Char('\r');
@@ -412,30 +427,155 @@ void Reader::endParagraph(bool sectionBreak) {
     }
     if (cur_.dest != Dest::Body) return;
     const bool closed = !para_.runs.empty() && stack_.size() < textDepth_;
-    para_.format = closed ? blockFormat(textPara_, textToc_) : blockFormat(cur_.para, cur_.tocResult);
+    const ParaState& state = closed ? textPara_ : cur_.para;
+    para_.format = blockFormat(state, closed ? textToc_ : cur_.tocResult);
     if (pageBreakPending_) para_.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     pageBreakPending_ = false;
     para_.markFormat = charFormat(cur_.ch);
     para_.sectionBreak = sectionBreak;
-    out_.body.paras.push_back(std::move(para_));
+    const bool inTable = cell || state.intbl;
+    Para done = std::move(para_);
     para_ = Para();
     textDepth_ = 0;
+    if (inTable) {
+        done.sectionBreak = false;
+        cellParas_.push_back(std::move(done));
+    } else {
+        closeTable();
+        out_.body.paras.push_back(std::move(done));
+    }
 }
 
-// A table row becomes one paragraph of its cells separated by tabs.
+// A nested row becomes one paragraph of its cells separated by tabs inside the outer cell; an
+// outer row joins the table being read.
 void Reader::endRow(bool nested) {
     flushText();
-    while (!para_.runs.empty() && para_.runs.back().text.endsWith(QLatin1Char('\t'))) {
-        para_.runs.back().text.chop(1);
-        if (para_.runs.back().text.isEmpty()) para_.runs.pop_back();
+    if (nested || cur_.dest != Dest::Body) {
+        while (!para_.runs.empty() && para_.runs.back().text.endsWith(QLatin1Char('\t'))) {
+            para_.runs.back().text.chop(1);
+            if (para_.runs.back().text.isEmpty()) para_.runs.pop_back();
+        }
+        if (cur_.dest == Dest::Header) {
+            endParagraph(false);
+            return;
+        }
+        const Dest dest = cur_.dest;
+        cur_.dest = Dest::Body;
+        endParagraph(false, true);
+        cur_.dest = dest;
+        afterNestedRow_ = true;
+        return;
     }
+    // Text after the last \cell still belongs to the row.
+    if (!para_.runs.empty() || !cellParas_.empty()) endCell();
+    if (rowCells_.empty()) return;
+    TableRow row = rowDef_;
+    row.cells.resize(std::min(row.cells.size(), size_t(kMaxTableColumns)));
+    const size_t defined = row.cells.size();
+    // Cells beyond the definitions: an empty one is dropped, one with text gets the width
+    // of the cell before it.
+    for (size_t i = defined; i < rowCells_.size(); ++i) {
+        const bool empty = std::all_of(rowCells_[i].begin(), rowCells_[i].end(),
+                                       [](const Para& p) { return p.runs.empty(); });
+        if (empty) continue;
+        TableCell extra;
+        const int prevRight = row.cells.empty() ? row.left : row.cells.back().right;
+        const int prevLeft = row.cells.size() < 2 ? row.left : row.cells[row.cells.size() - 2].right;
+        const int width = prevRight - prevLeft;
+        extra.right = prevRight + (width > 0 ? std::clamp(width, 360, 4320) : 1440);
+        row.cells.push_back(extra);
+        if (row.cells.size() - 1 != i) rowCells_[row.cells.size() - 1] = std::move(rowCells_[i]);
+    }
+    rowCells_.resize(std::max(rowCells_.size(), row.cells.size()));
+    for (size_t i = 0; i < row.cells.size(); ++i) row.cells[i].paras = std::move(rowCells_[i]);
+    // Cells past the last one kept give their text to it.
+    for (size_t i = row.cells.size(); i < rowCells_.size(); ++i)
+        if (!row.cells.empty())
+            for (Para& p : rowCells_[i])
+                if (!p.runs.empty()) row.cells.back().paras.push_back(std::move(p));
+    rowCells_.clear();
+    if (row.cells.empty()) return;
+    if (!table_) table_ = std::make_shared<Table>();
+    table_->rows.push_back(std::move(row));
+}
+
+void Reader::endCell() {
+    flushText();
     // The outer cell that held a nested table adds nothing of its own.
-    if (para_.runs.empty() && afterNestedRow_ && !nested) return;
-    const Dest dest = cur_.dest;
-    cur_.dest = Dest::Body;
-    endParagraph(false);
-    cur_.dest = dest;
-    afterNestedRow_ = nested;
+    if (!(para_.runs.empty() && afterNestedRow_)) endParagraph(false, true);
+    afterNestedRow_ = false;
+    rowCells_.push_back(std::move(cellParas_));
+    cellParas_.clear();
+}
+
+// The table ends where a paragraph outside it does.
+void Reader::closeTable() {
+    if (!rowCells_.empty() || !cellParas_.empty()) {
+        if (!cellParas_.empty()) {
+            rowCells_.push_back(std::move(cellParas_));
+            cellParas_.clear();
+        }
+        const Dest dest = cur_.dest;
+        endRow(false);
+        cur_.dest = dest;
+    }
+    if (!table_) return;
+    Para item;
+    item.table = std::move(table_);
+    table_.reset();
+    out_.body.paras.push_back(std::move(item));
+}
+
+void Reader::tableWord(const QByteArray& w, bool hasParam, int param) {
+    auto twips = [&](int lo, int hi) { return std::clamp(param, lo, hi); };
+    if (w == "trowd") {
+        rowDef_ = TableRow();
+        cellDef_ = TableCell();
+        borderSide_ = -1;
+    } else if (w == "trgaph") {
+        rowDef_.gap = twips(0, 1440);
+    } else if (w == "trpaddl") {
+        rowDef_.gap = twips(0, 1440);
+    } else if (w == "trleft") {
+        rowDef_.left = twips(-31680, 31680);
+    } else if (w == "trhdr") {
+        rowDef_.header = !hasParam || param != 0;
+    } else if (w == "trrh") {
+        rowDef_.height = twips(-31680, 31680);
+    } else if (w == "clbrdrt" || w == "clbrdrl" || w == "clbrdrb" || w == "clbrdrr") {
+        borderSide_ = w == "clbrdrt" ? 0 : w == "clbrdrl" ? 1 : w == "clbrdrb" ? 2 : 3;
+        borderStyled_ = false;
+        borderWidth_ = 0;
+        cellDef_.border[size_t(borderSide_)] = 0;
+    } else if (w == "brdrw") {
+        borderWidth_ = twips(1, 150);
+        if (borderSide_ >= 0 && borderStyled_) cellDef_.border[size_t(borderSide_)] = borderWidth_;
+    } else if (w == "brdrnone" || w == "brdrnil" || w == "brdrtbl") {
+        if (borderSide_ >= 0) cellDef_.border[size_t(borderSide_)] = 0;
+        borderStyled_ = false;
+    } else if (w.startsWith("brdr") && w != "brdrcf" && w != "brsp") {
+        // Every line style is drawn as a single line.
+        if (borderSide_ >= 0) {
+            borderStyled_ = true;
+            cellDef_.border[size_t(borderSide_)] = borderWidth_ > 0 ? borderWidth_ : 10;
+        }
+    } else if (w == "clmgf") {
+        cellDef_.merged = false;
+    } else if (w == "clmrg") {
+        cellDef_.merged = true;
+    } else if (w == "clvmgf") {
+        cellDef_.vmergeFirst = true;
+    } else if (w == "clvmrg") {
+        cellDef_.vmerged = true;
+    } else if (w == "cellx") {
+        cellDef_.right = twips(-31680, 31680);
+        if (rowDef_.cells.size() < size_t(kMaxTableColumns) * 4) rowDef_.cells.push_back(cellDef_);
+        cellDef_ = TableCell();
+        borderSide_ = -1;
+    } else if (w == "brdrt" || w == "brdrl" || w == "brdrb" || w == "brdrr" || w == "box" ||
+               w.startsWith("trbrdr") || w.startsWith("cldg") || w.startsWith("clbrdr")) {
+        borderSide_ = -1;  // paragraph, row and diagonal borders: not the cell's sides
+    }
 }
 
 // How the section just started begins: on a new page, or continuing the page.
@@ -579,6 +719,27 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         labelKept_ = para_.runs.empty() ? 0 : para_.runs.back().text.size();
         return;
     }
+    if (cur_.dest == Dest::Body) {
+        // Row (\tr..), cell (\cl.., \cellx) and border words, told apart by their first letters
+        // (this runs for every word of the body).
+        const char c0 = w.at(0);
+        if ((c0 == 't' && w.startsWith("tr")) || (c0 == 'c' && (w.startsWith("cl") || w == "cellx")) ||
+            (c0 == 'b' && (w.startsWith("brdr") || w == "box"))) {
+            tableWord(w, hasParam, param);
+            return;
+        }
+        // The words every cell repeats, before the long search below.
+        if (c0 == 'i' && (w == "intbl" || w == "itap")) {
+            cur_.para.intbl = w == "intbl" ? on : param > 0;
+            return;
+        }
+        if (c0 == 'c' && w == "cell") {
+            flushText();
+            parJustEnded_ = false;
+            endCell();
+            return;
+        }
+    }
     if (w == "fonttbl") { flushText(); cur_.dest = Dest::FontTable; return; }
     if (w == "colortbl") { flushText(); cur_.dest = Dest::ColorTable; return; }
     if (w == "stylesheet") { flushText(); cur_.dest = Dest::StyleSheet; return; }
@@ -680,7 +841,8 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     if (w == "sect") {
         if (cur_.dest != Dest::Body) return;
         // "\par\sect" (LibreOffice) ends the section with the paragraph just ended.
-        if (afterPar && para_.runs.empty() && !out_.body.paras.empty())
+        if (afterPar && para_.runs.empty() && !out_.body.paras.empty() && !table_ &&
+            rowCells_.empty() && cellParas_.empty() && !out_.body.paras.back().table)
             out_.body.paras.back().sectionBreak = true;
         else
             endParagraph(true);
@@ -695,8 +857,11 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         pageBreakPending_ = true;
         return;
     }
+    if (w == "cell" && cur_.dest == Dest::Body) {
+        endCell();
+        return;
+    }
     if (w == "cell" || w == "nestcell") {
-        if (para_.runs.empty() && afterNestedRow_ && w == "cell") return;
         put(QLatin1Char('\t'));
         flushText();
         return;
@@ -765,6 +930,8 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         "slmult", "pagebb", "s", "outlinelevel", "tqr", "tqc", "tx"};
     if (cur_.dest == Dest::Body && paragraphWords.contains(w)) textDepth_ = 0;
     if (w == "pard") { p = ParaState(); return; }
+    if (w == "intbl") { p.intbl = on; return; }
+    if (w == "itap") { p.intbl = param > 0; return; }
     if (w == "ql") { p.align = 0; return; }
     if (w == "qc") { p.align = 1; return; }
     if (w == "qr") { p.align = 2; return; }
@@ -930,8 +1097,11 @@ FileContent Reader::run() {
     }
     flushText();
     // A last \par is the document's final mark; text after it is a last paragraph of its own.
-    if (!para_.runs.empty() || out_.body.paras.empty()) {
-        cur_.dest = Dest::Body;
+    cur_.dest = Dest::Body;
+    if (!para_.runs.empty()) endParagraph(false);
+    closeTable();
+    if (out_.body.paras.empty()) {
+        cur_.para.intbl = false;
         endParagraph(false);
     }
 

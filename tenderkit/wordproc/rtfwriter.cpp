@@ -6,8 +6,10 @@
 
 #include <QHash>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <cmath>
 
 namespace wp {
@@ -100,6 +102,8 @@ private:
     void paraProps(QByteArray& out, const QTextBlockFormat& f);
     void sectionProps(QByteArray& out, bool first, bool continuous);
     void picture(QByteArray& out, const QTextImageFormat& f);
+    void runs(QByteArray& out, const QTextBlock& b);
+    void table(QByteArray& out, const QTextTable* t);
 
     const Document& doc_;
     const QTextDocument* text_;
@@ -279,6 +283,108 @@ void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
     out += '}';
 }
 
+void Writer::runs(QByteArray& out, const QTextBlock& b) {
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        const QTextCharFormat f = frag.charFormat();
+        if (f.isImageFormat()) {
+            for (int k = 0; k < frag.length(); ++k) picture(out, f.toImageFormat());
+            continue;
+        }
+        // Each run states all of its format, so the paragraph's doesn't leak into it.
+        out += "{\\plain";
+        charProps(out, f);
+        out += ' ';
+        appendText(out, frag.text());
+        out += '}';
+    }
+}
+
+// Each row states its cells (edges, borders, merges) before their paragraphs, the form every
+// word processor reads. A horizontally merged cell is one wider cell; a vertically merged one
+// is its first cell (\clvmgf) and the empty ones below it (\clvmrg).
+void Writer::table(QByteArray& out, const QTextTable* t) {
+    const QTextTableFormat tf = t->format();
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    const PageSetupData& p = doc_.pageSetup();
+    const double body = (p.width - p.left - p.right) / kPointsPerTableUnit;
+    auto twips = [](double units) { return int(std::lround(units * kTwipsPerTableUnit)); };
+    const double left = tf.doubleProperty(kTableLeft);
+    std::vector<int> edges;
+    double x = left;
+    for (int c = 0; c < t->columns(); ++c) {
+        const bool fixed = c < widths.size() && widths[c].type() == QTextLength::FixedLength;
+        x += fixed ? widths[c].rawValue() : body / t->columns();
+        edges.push_back(twips(x));
+    }
+    static const char* const sides[4] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};
+    // The cells standing in a row: its own and those merged down from above, looked up once.
+    struct Cell {
+        QTextTableCell cell;
+        QTextTableCellFormat format;
+        int row, column, span, rowSpan;
+    };
+    std::vector<Cell> cells;
+    for (int r = 0; r < t->rows(); ++r) {
+        cells.clear();
+        for (int c = 0; c < t->columns();) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            const int column = cell.column();
+            const int span = std::clamp(cf.tableCellColumnSpan(), 1, t->columns() - column);
+            cells.push_back(Cell{cell, cf, cell.row(), column, span, std::max(1, cf.tableCellRowSpan())});
+            c = column + span;
+        }
+        out += "\\trowd";
+        double gap = 0;
+        double height = 0;
+        for (const Cell& c : cells) {
+            if (c.row != r) continue;
+            gap = std::max(gap, c.format.leftPadding());
+            if (c.format.hasProperty(kRowHeight) && height == 0) height = c.format.doubleProperty(kRowHeight);
+        }
+        appendInt(out, "\\trgaph", twips(gap));
+        appendInt(out, "\\trleft", twips(left));
+        if (r < tf.headerRowCount()) out += "\\trhdr";
+        if (height != 0) appendInt(out, "\\trrh", twips(height));
+        for (const Cell& c : cells) {
+            if (c.rowSpan > 1) out += c.row == r ? "\\clvmgf" : "\\clvmrg";
+            const QTextTableCellFormat& cf = c.format;
+            const double w[4] = {cf.topBorder(), cf.leftBorder(), cf.bottomBorder(), cf.rightBorder()};
+            const QTextFrameFormat::BorderStyle st[4] = {cf.topBorderStyle(), cf.leftBorderStyle(),
+                                                         cf.bottomBorderStyle(), cf.rightBorderStyle()};
+            // A vertical merge's top line is drawn by its first cell, its bottom by its last.
+            const bool topRow = c.row == r, bottomRow = c.row + c.rowSpan - 1 == r;
+            for (int k = 0; k < 4; ++k) {
+                if (!(w[k] > 0) || st[k] == QTextFrameFormat::BorderStyle_None) continue;
+                if ((k == 0 && !topRow) || (k == 2 && !bottomRow)) continue;
+                out += sides[k];
+                appendInt(out, "\\brdrs\\brdrw", std::clamp(twips(w[k]), 1, 150));
+            }
+            appendInt(out, "\\cellx", edges[size_t(c.column + c.span - 1)]);
+        }
+        out += '\n';
+        for (const Cell& c : cells) {
+            if (c.row != r) {
+                out += "\\pard\\plain\\intbl\\cell\n";
+                continue;
+            }
+            const int lastPosition = c.cell.lastPosition();
+            for (QTextBlock b = text_->findBlock(c.cell.firstPosition()); b.isValid(); b = b.next()) {
+                paraProps(out, b.blockFormat());
+                out += "\\intbl";
+                charProps(out, b.charFormat());
+                out += ' ';
+                runs(out, b);
+                if (b.position() + b.length() - 1 >= lastPosition) break;
+                out += "\\par\n";
+            }
+            out += "\\cell\n";
+        }
+        out += "\\row\n";
+    }
+}
+
 QByteArray Writer::run() {
     fontIndex(QTextCharFormat());  // \f0 is the body font
     for (int i = 1; i <= 16; ++i) colors_.push_back(colorForIndex(i).rgb() & 0xFFFFFF);
@@ -288,6 +394,13 @@ QByteArray Writer::run() {
     sectionProps(body, true, false);
     bool inToc = false;
     for (QTextBlock b = text_->begin(); b.isValid(); b = b.next()) {
+        if (b.position() > 0 && text_->characterAt(b.position() - 1) == QChar(0xFDD0)) {
+            if (const QTextTable* t = QTextCursor(b).currentTable()) {
+                table(body, t);
+                b = text_->findBlock(t->lastPosition() + 1);
+                if (!b.isValid()) break;
+            }
+        }
         const QTextBlockFormat bf = b.blockFormat();
         const bool entry = bf.hasProperty(kTocLevel);
         if (entry && !inToc) {
@@ -297,20 +410,7 @@ QByteArray Writer::run() {
         paraProps(body, bf);
         charProps(body, b.charFormat());
         body += ' ';
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            const QTextCharFormat f = frag.charFormat();
-            if (f.isImageFormat()) {
-                for (int k = 0; k < frag.length(); ++k) picture(body, f.toImageFormat());
-                continue;
-            }
-            // Each run states all of its format, so the paragraph's doesn't leak into it.
-            body += "{\\plain";
-            charProps(body, f);
-            body += ' ';
-            appendText(body, frag.text());
-            body += '}';
-        }
+        runs(body, b);
         // The field ends before the last entry's mark, as other word processors write it:
         // a section break right after the contents then stays outside them. The mark's format
         // is stated again outside the field. (An empty entry has no text to carry it.)

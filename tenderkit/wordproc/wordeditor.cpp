@@ -6,12 +6,20 @@
 #include <QActionGroup>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontComboBox>
+#include <QFormLayout>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextTable>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace wp {
@@ -147,6 +155,7 @@ WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(d
     doc_->setSelectionSource([this] { return edit_->textCursor(); });
     connect(edit_, &QTextEdit::currentCharFormatChanged, this, &WordEditor::showFormat);
     connect(edit_, &QTextEdit::cursorPositionChanged, this, &WordEditor::showFormat);
+    addTableCommands();
     showFormat();
 }
 
@@ -225,6 +234,7 @@ void WordEditor::setAlignment(int code) {
 }
 
 void WordEditor::showFormat() {
+    updateTableActions();
     if (updating_) return;
     updating_ = true;
     const QTextCharFormat f = edit_->currentCharFormat();
@@ -242,6 +252,199 @@ void WordEditor::showFormat() {
     const int code = (a & Qt::AlignHCenter) ? 1 : (a & Qt::AlignRight) ? 2 : (a & Qt::AlignJustify) ? 3 : 0;
     align_[code]->setChecked(true);
     updating_ = false;
+}
+
+// ---- Tables ----------------------------------------------------------------------------------
+
+namespace {
+QIcon tableIcon() {
+    QPixmap pm(20, 20);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    p.drawRect(2, 3, 15, 13);
+    p.drawLine(2, 8, 17, 8);
+    p.drawLine(2, 12, 17, 12);
+    p.drawLine(7, 3, 7, 16);
+    p.drawLine(12, 3, 12, 16);
+    return QIcon(pm);
+}
+
+bool askSize(QWidget* parent, int* rows, int* columns) {
+    QDialog dlg(parent);
+    dlg.setWindowTitle(QStringLiteral("插入表格"));
+    auto* form = new QFormLayout(&dlg);
+    auto* r = new QSpinBox(&dlg);
+    r->setRange(1, 500);
+    r->setValue(*rows);
+    auto* c = new QSpinBox(&dlg);
+    c->setRange(1, kMaxTableColumns);
+    c->setValue(*columns);
+    form->addRow(QStringLiteral("行数(&R)："), r);
+    form->addRow(QStringLiteral("列数(&C)："), c);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    if (dlg.exec() != QDialog::Accepted) return false;
+    *rows = r->value();
+    *columns = c->value();
+    return true;
+}
+}  // namespace
+
+void WordEditor::addTableCommands() {
+    askTableSize = askSize;
+    tableMenu_ = new QMenu(QStringLiteral("表格"), this);
+    tableInsert_ = tableMenu_->addAction(QStringLiteral("插入表格(&I)..."));
+    tableMenu_->addSeparator();
+    rowAbove_ = tableMenu_->addAction(QStringLiteral("在上方插入行(&A)"));
+    rowBelow_ = tableMenu_->addAction(QStringLiteral("在下方插入行(&B)"));
+    columnLeft_ = tableMenu_->addAction(QStringLiteral("在左侧插入列(&L)"));
+    columnRight_ = tableMenu_->addAction(QStringLiteral("在右侧插入列(&R)"));
+    tableMenu_->addSeparator();
+    rowDelete_ = tableMenu_->addAction(QStringLiteral("删除行(&D)"));
+    columnDelete_ = tableMenu_->addAction(QStringLiteral("删除列(&E)"));
+    tableDelete_ = tableMenu_->addAction(QStringLiteral("删除表格(&T)"));
+    connect(tableInsert_, &QAction::triggered, this, [this] {
+        int rows = 2, columns = 3;
+        if (askTableSize && askTableSize(this, &rows, &columns)) insertTable(rows, columns);
+    });
+    connect(rowAbove_, &QAction::triggered, this, [this] { insertRow(false); });
+    connect(rowBelow_, &QAction::triggered, this, [this] { insertRow(true); });
+    connect(columnLeft_, &QAction::triggered, this, [this] { insertColumn(false); });
+    connect(columnRight_, &QAction::triggered, this, [this] { insertColumn(true); });
+    connect(rowDelete_, &QAction::triggered, this, &WordEditor::deleteRow);
+    connect(columnDelete_, &QAction::triggered, this, &WordEditor::deleteColumn);
+    connect(tableDelete_, &QAction::triggered, this, &WordEditor::deleteTable);
+    // Read-only is set from outside: the menu checks again as it opens.
+    connect(tableMenu_, &QMenu::aboutToShow, this, &WordEditor::updateTableActions);
+    bar_->addSeparator();
+    auto* button = new QToolButton(bar_);
+    button->setIcon(tableIcon());
+    button->setToolTip(QStringLiteral("表格"));
+    button->setMenu(tableMenu_);
+    button->setPopupMode(QToolButton::InstantPopup);
+    bar_->addWidget(button);
+}
+
+void WordEditor::updateTableActions() {
+    if (!tableMenu_) return;
+    const bool editable = !edit_->isReadOnly();
+    const bool inTable = edit_->textCursor().currentTable() != nullptr;
+    // Tables don't nest: a table inside a cell would be flattened when read back.
+    tableInsert_->setEnabled(editable && !inTable);
+    for (QAction* a : {rowAbove_, rowBelow_, columnLeft_, columnRight_, rowDelete_, columnDelete_,
+                       tableDelete_})
+        a->setEnabled(editable && inTable);
+}
+
+bool WordEditor::insertTable(int rows, int columns) {
+    if (edit_->isReadOnly() || rows < 1 || columns < 1 || columns > kMaxTableColumns ||
+        edit_->textCursor().currentTable())
+        return false;
+    const PageSetupData& ps = doc_->pageSetup();
+    const int body = int(std::lround((ps.width - ps.left - ps.right) * 20));
+    Table table;
+    Para empty;
+    empty.markFormat = edit_->currentCharFormat();
+    for (int r = 0; r < rows; ++r) {
+        TableRow row;
+        row.gap = 108;  // the usual 0.19 cm on either side of a cell's text
+        for (int c = 0; c < columns; ++c) {
+            TableCell cell;
+            cell.right = int(std::lround(double(body) * (c + 1) / columns));
+            cell.border = {10, 10, 10, 10};
+            cell.paras.push_back(empty);
+            row.cells.push_back(std::move(cell));
+        }
+        table.rows.push_back(std::move(row));
+    }
+    QTextCursor c = edit_->textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    const int at = c.position();
+    wp::insertTable(c, table);
+    c.endEditBlock();
+    c.setPosition(at + 1);  // the first cell
+    edit_->setTextCursor(c);
+    edit_->setFocus();
+    updateTableActions();
+    return true;
+}
+
+void WordEditor::insertRow(bool below) {
+    QTextCursor c = edit_->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t || edit_->isReadOnly()) return;
+    const QTextTableCell cell = t->cellAt(c);
+    t->insertRows(below ? cell.row() + cell.rowSpan() : cell.row(), 1);
+}
+
+void WordEditor::insertColumn(bool right) {
+    QTextCursor c = edit_->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t || edit_->isReadOnly() || t->columns() >= kMaxTableColumns) return;
+    const QTextTableCell cell = t->cellAt(c);
+    const QList<QTextLength> before = t->format().columnWidthConstraints();
+    double total = 0;
+    for (const QTextLength& w : before) total += w.rawValue();
+    c.beginEditBlock();
+    t->insertColumns(right ? cell.column() + cell.columnSpan() : cell.column(), 1);
+    // The table keeps its width: the columns share it as they did.
+    QTextTableFormat tf = t->format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    double now = 0;
+    for (const QTextLength& w : widths) now += w.rawValue();
+    if (now > 0 && total > 0 && widths.size() == t->columns()) {
+        for (QTextLength& w : widths) w = QTextLength(QTextLength::FixedLength, w.rawValue() * total / now);
+        tf.setColumnWidthConstraints(widths);
+        t->setFormat(tf);
+    }
+    c.endEditBlock();
+}
+
+void WordEditor::deleteRow() {
+    QTextCursor c = edit_->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t || edit_->isReadOnly()) return;
+    const QTextTableCell cell = t->cellAt(c);
+    if (cell.row() == 0 && cell.rowSpan() >= t->rows()) return deleteTable();
+    t->removeRows(cell.row(), 1);
+}
+
+void WordEditor::deleteColumn() {
+    QTextCursor c = edit_->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t || edit_->isReadOnly()) return;
+    const QTextTableCell cell = t->cellAt(c);
+    if (cell.column() == 0 && cell.columnSpan() >= t->columns()) return deleteTable();
+    t->removeColumns(cell.column(), 1);
+}
+
+void WordEditor::deleteTable() {
+    QTextCursor c = edit_->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t || edit_->isReadOnly()) return;
+    QTextDocument* doc = doc_->textDocument();
+    // The paragraphs before and after the table stay two paragraphs.
+    const QTextBlock before = doc->findBlock(t->firstPosition() - 1);
+    const QTextBlock after = doc->findBlock(t->lastPosition() + 1);
+    const QTextBlockFormat beforeFormat = before.blockFormat(), afterFormat = after.blockFormat();
+    const QTextCharFormat beforeMark = before.charFormat(), afterMark = after.charFormat();
+    c.beginEditBlock();
+    c.setPosition(t->firstPosition() - 1);
+    c.setPosition(t->lastPosition() + 1, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    c.insertBlock(afterFormat, afterMark);
+    QTextCursor prev(doc);
+    prev.setPosition(c.block().previous().position());
+    prev.setBlockFormat(beforeFormat);
+    prev.setBlockCharFormat(beforeMark);
+    c.endEditBlock();
+    edit_->setTextCursor(c);
 }
 
 // ---- Container -------------------------------------------------------------------------------

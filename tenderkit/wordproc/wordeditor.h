@@ -4,6 +4,7 @@
 #include "wordproc.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -12,6 +13,7 @@ class QTextCharFormat;
 class QTextEdit;
 class QToolBar;
 class QAction;
+class QMenu;
 
 namespace wp {
 
@@ -33,12 +35,27 @@ public:
     void setAlignment(int code);
     void setColor(const QColor& color);
 
+    // Table commands at the cursor, as the tool bar's table menu gives them.
+    QMenu* tableMenu() const { return tableMenu_; }
+    // A table of bordered empty cells over the body's width; the cursor goes to its first cell.
+    bool insertTable(int rows, int columns);
+    void insertRow(bool below);
+    void insertColumn(bool right);
+    void deleteRow();
+    void deleteColumn();
+    void deleteTable();
+    // Enables the commands that can act at the cursor.
+    void updateTableActions();
+    // Asks for the size of a new table; false when cancelled. Tests replace it.
+    std::function<bool(QWidget* parent, int* rows, int* columns)> askTableSize;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void merge(const QTextCharFormat& format);
     void showFormat();
+    void addTableCommands();
 
     Document* doc_;
     QTextEdit* edit_;
@@ -49,6 +66,15 @@ private:
     QAction* italic_;
     QAction* underline_;
     QAction* align_[4];
+    QMenu* tableMenu_ = nullptr;
+    QAction* tableInsert_ = nullptr;
+    QAction* rowAbove_ = nullptr;
+    QAction* rowBelow_ = nullptr;
+    QAction* columnLeft_ = nullptr;
+    QAction* columnRight_ = nullptr;
+    QAction* rowDelete_ = nullptr;
+    QAction* columnDelete_ = nullptr;
+    QAction* tableDelete_ = nullptr;
     bool updating_ = false;
 };
 

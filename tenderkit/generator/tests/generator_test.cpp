@@ -1,11 +1,14 @@
 // The generator on the engine, without widgets. Document texts read "\r" for a paragraph mark,
-// "\f" for a next-page section break and "\t" in the contents entries.
+// "\f" for a next-page section break, "\a" for a table cell's mark and "\t" in the contents
+// entries.
 #include "app.h"
 #include "bidgenerator.h"
 #include "source.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 using namespace tenderkit;
@@ -16,6 +19,7 @@ namespace {
 
 QString readable(QString t) {
     t.replace(QLatin1Char('\r'), QStringLiteral("⏎")).replace(QLatin1Char('\f'), QStringLiteral("↡"));
+    t.replace(QLatin1Char('\a'), QStringLiteral("¤"));
     return t.replace(QLatin1Char('\t'), QStringLiteral("→"));
 }
 
@@ -158,6 +162,16 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
              EXPECT_DOUBLE_EQ(doc.PageSetup().PageWidth(), 700);
              EXPECT_DOUBLE_EQ(doc.PageSetup().PageHeight(), 500);
              EXPECT_DOUBLE_EQ(doc.PageSetup().LeftMargin(), 50);
+         }},
+        {"a section ending in a table with an empty last cell keeps its table", false,
+         {{0, "设备", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell\\cell\\row}"},
+          {0, "方案", "乙"}},
+         nullptr, "目  录⏎第 一 章 设备→2⏎第 二 章 方案→3⏎↡第 一 章 设备⏎⏎A¤¤↡第 二 章 方案⏎乙⏎",
+         [](wp::Document& doc, const BidGenerator&) {
+             int tables = 0;
+             for (QTextFrame* f : doc.textDocument()->rootFrame()->childFrames())
+                 tables += qobject_cast<QTextTable*>(f) != nullptr;
+             EXPECT_EQ(tables, 1);
          }},
         {"A4 ignores width and height", false, {{0, "概况", "甲"}},
          [](TBiaoShuInfo& s) {

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 using wp::WordContainer;
@@ -84,4 +86,133 @@ TEST(WordEditor, EditsGoThroughTheEngineRules) {
     QApplication::processEvents();
     QDir().mkpath(QStringLiteral("screenshots"));
     box.grab().save(QStringLiteral("screenshots/word_editor.png"));
+}
+
+namespace {
+void type(QTextEdit* edit, const QString& text) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(edit, &key);
+}
+
+QTextTable* onlyTable(wp::Document* doc) {
+    const auto frames = doc->textDocument()->rootFrame()->childFrames();
+    return frames.size() == 1 ? qobject_cast<QTextTable*>(frames.front()) : nullptr;
+}
+}  // namespace
+
+TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCantAct) {
+    WordContainer box;
+    box.resize(760, 420);
+    box.CreateObject();
+    box.DoVerb();
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    doc->Range().InsertAfter(QStringLiteral("主要施工机械表\r表后说明"));
+    QTextCursor c(doc->textDocument());
+    c.setPosition(7);  // the end of the first paragraph
+    edit->setTextCursor(c);
+
+    const QList<QAction*> actions = editor->tableMenu()->actions();
+    auto action = [&](const char* caption) {
+        for (QAction* a : actions)
+            if (a->text().startsWith(QString::fromUtf8(caption))) return a;
+        ADD_FAILURE() << caption;
+        return actions.front();
+    };
+    const char* inTableOnly[] = {"在上方插入行", "在下方插入行", "在左侧插入列", "在右侧插入列",
+                                 "删除行", "删除列", "删除表格"};
+    auto expectEnabled = [&](bool insert, bool inTable) {
+        editor->updateTableActions();
+        EXPECT_EQ(action("插入表格")->isEnabled(), insert);
+        for (const char* name : inTableOnly) EXPECT_EQ(action(name)->isEnabled(), inTable) << name;
+    };
+    expectEnabled(true, false);
+
+    // Inserting asks for the size; cancelling inserts nothing.
+    editor->askTableSize = [](QWidget*, int*, int*) { return false; };
+    action("插入表格")->trigger();
+    EXPECT_EQ(onlyTable(doc), nullptr);
+    editor->askTableSize = [](QWidget*, int* rows, int* columns) {
+        *rows = 3;
+        *columns = 3;
+        return true;
+    };
+    action("插入表格")->trigger();
+    QTextTable* t = onlyTable(doc);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 3);
+    EXPECT_EQ(edit->textCursor().currentTable(), t);
+    EXPECT_DOUBLE_EQ(t->cellAt(1, 1).format().toTableCellFormat().leftBorder(), 10 / 15.0);
+    expectEnabled(false, true);
+
+    // Typing and formatting inside cells as anywhere.
+    const char* header[] = {"序号", "名称", "数量"};
+    for (int col = 0; col < 3; ++col) {
+        edit->setTextCursor(t->cellAt(0, col).firstCursorPosition());
+        type(edit, QString::fromUtf8(header[col]));
+    }
+    edit->setTextCursor(t->cellAt(1, 1).firstCursorPosition());
+    type(edit, QStringLiteral("挖掘机"));
+    QTextCursor sel = t->cellAt(0, 0).firstCursorPosition();
+    sel.setPosition(t->cellAt(0, 2).lastPosition(), QTextCursor::KeepAnchor);
+    edit->setTextCursor(sel);
+    editor->setBold(true);
+    EXPECT_NE(doc->Range(t->cellAt(0, 2).firstPosition(), t->cellAt(0, 2).firstPosition() + 1).Font().Bold(), 0);
+    EXPECT_EQ(doc->Range(t->cellAt(1, 1).firstPosition(), t->cellAt(1, 1).firstPosition() + 1).Font().Bold(), 0);
+    EXPECT_EQ(doc->Range().Text(),
+              QStringLiteral("主要施工机械表\r序号\a名称\a数量\a\a挖掘机\a\a\a\a\a\r表后说明\r"));
+
+    // Rows and columns at the cursor; an inserted column keeps the table's width.
+    edit->setTextCursor(t->cellAt(1, 1).firstCursorPosition());
+    const double width = [&] {
+        double sum = 0;
+        for (const QTextLength& w : t->format().columnWidthConstraints()) sum += w.rawValue();
+        return sum;
+    }();
+    action("在下方插入行")->trigger();
+    action("在右侧插入列")->trigger();
+    ASSERT_EQ(t->rows(), 4);
+    ASSERT_EQ(t->columns(), 4);
+    double sum = 0;
+    for (const QTextLength& w : t->format().columnWidthConstraints()) sum += w.rawValue();
+    EXPECT_NEAR(sum, width, 0.01);
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral(
+        "主要施工机械表\r序号\a名称\a\a数量\a\a挖掘机\a\a\a\a\a\a\a\a\a\a\a\r表后说明\r"));
+    edit->setTextCursor(t->cellAt(3, 2).firstCursorPosition());
+    action("删除行")->trigger();
+    edit->setTextCursor(t->cellAt(2, 2).firstCursorPosition());
+    action("删除列")->trigger();
+    EXPECT_EQ(t->rows(), 3);
+    EXPECT_EQ(t->columns(), 3);
+    EXPECT_EQ(doc->Range().Text(),
+              QStringLiteral("主要施工机械表\r序号\a名称\a数量\a\a挖掘机\a\a\a\a\a\r表后说明\r"));
+
+    // The table is saved as a table.
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("t.rtf"));
+    doc->SaveAs(name);
+    wp::Document back;
+    back.Open(name);
+    EXPECT_EQ(back.Range().Text(), doc->Range().Text());
+    ASSERT_NE(onlyTable(&back), nullptr);
+    EXPECT_EQ(onlyTable(&back)->columns(), 3);
+
+    // Read-only: nothing can act.
+    edit->setReadOnly(true);
+    expectEnabled(false, false);
+    edit->setReadOnly(false);
+
+    box.show();
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    box.grab().save(QStringLiteral("screenshots/word_editor_table.png"));
+
+    // Deleting the table keeps the paragraphs on either side apart.
+    edit->setTextCursor(t->cellAt(0, 0).firstCursorPosition());
+    action("删除表格")->trigger();
+    EXPECT_EQ(onlyTable(doc), nullptr);
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("主要施工机械表\r\r表后说明\r"));
+    expectEnabled(true, false);
 }

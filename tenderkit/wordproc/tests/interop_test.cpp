@@ -272,14 +272,15 @@ TEST_F(Interop, ContentsEntriesAndNestedTablesFlattenCleanly) {
         EXPECT_EQ(d->Paragraphs().Item(3).Style(), wp::wdStyleHeading1);
     }
 
-    // LibreOffice's nested table: a row of [A + nested table (n1 | n2)] [C].
+    // LibreOffice's nested table: a row of [A + nested table (n1 | n2)] [C]. The outer table
+    // stays a table; the nested one's row reads as one paragraph of the outer cell.
     const QByteArray nested = kHead +
         "\\trowd\\cellx973\\cellx1304\\pard\\plain\\intbl A\\par"
         "\\pard\\plain\\intbl\\itap2 n1\\nestcell\\pard\\plain\\intbl\\itap2 n2\\nestcell"
         "{\\*\\nesttableprops\\trowd\\cellx421\\cellx872\\nestrow}{\\nonesttables\\par}"
         "\\pard\\plain\\intbl \\cell\\trowd\\cellx973\\cellx1304\\pard\\plain\\intbl C\\cell\\cell\\row"
         "\\pard\\plain after\\par}";
-    EXPECT_EQ(open(nested)->Range().Text(), QStringLiteral("A\rn1\tn2\rC\rafter\r"));
+    EXPECT_EQ(open(nested)->Range().Text(), QStringLiteral("\rA\rn1\tn2\aC\aafter\r"));
 }
 
 TEST_F(Interop, ReadersLetInNothingTheWritersDrop) {

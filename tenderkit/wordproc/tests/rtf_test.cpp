@@ -191,7 +191,7 @@ TEST(Rtf, ReadsWhatOtherWordProcessorsWrite) {
     QTemporaryDir dir;
     doc.Open(writeFile(dir, QStringLiteral("other.rtf"), rtf));
     EXPECT_EQ(doc.Range().Text(),
-              QStringLiteral("标题\r3.1\r中文red\r丂\rA\tB\rend\flast\r"));
+              QStringLiteral("标题\r3.1\r中文red\r丂\rA\aB\aend\flast\r"));
     EXPECT_EQ(doc.Paragraphs().Item(1).Style(), -3);
     EXPECT_EQ(doc.Paragraphs().Item(2).Style(), -4);
     EXPECT_EQ(doc.Range(9, 10).Font().ColorIndex(), 6);

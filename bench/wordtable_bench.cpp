@@ -1,0 +1,172 @@
+// Tables in the word-processor engine:
+//  1. a section of 2,000 table rows (four bordered cells each): open, lay out, print to PDF;
+//  2. a bid of 500 sections generated through the automation members, each section with a
+//     20-row table, beside the same bid whose sections hold the same rows as paragraphs of
+//     tab-separated cells, as the engine kept tables before (ratio).
+// Usage: wordtable_bench [rows] [sections]
+#include "app.h"
+#include "paginator.h"
+#include "wordproc.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QByteArray rtfText(const QString& text) {
+    QByteArray out;
+    for (QChar c : text) {
+        if (c == QLatin1Char('{') || c == QLatin1Char('}')) out += '\\' + QByteArray(1, char(c.unicode()));
+        else if (c.unicode() < 0x80) out += char(c.unicode());
+        else out += "\\u" + QByteArray::number(short(c.unicode())) + '?';
+    }
+    return out;
+}
+
+// Rows of an equipment list: number, name, quantity, remark; every cell bordered.
+QByteArray tableRows(int rows) {
+    QByteArray out;
+    const QByteArray border = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                              "\\clbrdrr\\brdrs\\brdrw10";
+    for (int r = 0; r <= rows; ++r) {
+        out += "\\trowd\\trgaph108\\trleft-108";
+        if (r == 0) out += "\\trhdr";
+        for (int edge : {1200, 4600, 6400, 8300}) out += border + "\\cellx" + QByteArray::number(edge);
+        const QStringList cells = r == 0
+            ? QStringList{QStringLiteral("序号"), QStringLiteral("设备名称"), QStringLiteral("数量"), QStringLiteral("备注")}
+            : QStringList{QString::number(r), QStringLiteral("履带式挖掘机 {项目}"), QStringLiteral("%1 台").arg(r % 7 + 1),
+                          QStringLiteral("自有")};
+        for (const QString& c : cells) out += "\\pard\\plain\\intbl " + rtfText(c) + "\\cell";
+        out += "\\row\n";
+    }
+    return out;
+}
+
+// The same rows flattened to paragraphs of tab-separated cells, as the engine kept tables
+// before it had them.
+QByteArray flatRows(int rows) {
+    QByteArray out;
+    for (int r = 0; r <= rows; ++r) {
+        const QStringList cells = r == 0
+            ? QStringList{QStringLiteral("序号"), QStringLiteral("设备名称"), QStringLiteral("数量"), QStringLiteral("备注")}
+            : QStringList{QString::number(r), QStringLiteral("履带式挖掘机 {项目}"), QStringLiteral("%1 台").arg(r % 7 + 1),
+                          QStringLiteral("自有")};
+        out += "\\pard\\plain " + rtfText(cells.join(QLatin1Char('\t'))).replace("\t", "\\tab ") + "\\par\n";
+    }
+    return out;
+}
+
+QString writeSection(const QTemporaryDir& dir, const QString& name, int tableRows_, bool flat) {
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n";
+    // The same prose as the generator bench's section: about three pages.
+    for (int i = 0; i < 45; ++i)
+        rtf += "\\pard\\plain " +
+               rtfText(QStringLiteral("本工程{项目}施工组织设计依据招标文件及国家现行规范编制，内容包括施工部署、"
+                                      "进度计划、质量保证措施与安全文明施工措施，编制单位{单位}。")) + "\\par\n";
+    if (tableRows_ > 0) rtf += flat ? flatRows(tableRows_) : tableRows(tableRows_);
+    rtf += "\\pard\\plain\\par}";
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(rtf) != rtf.size()) return {};
+    return path;
+}
+
+// The generator's order: headings and section files, variables, contents, header and numbers,
+// then the RTF written.
+double generate(int sections, const QString& sectionFile, const QTemporaryDir& dir, int* pages) {
+    QElapsedTimer t;
+    t.start();
+    wp::Document doc;
+    wp::Range contents = doc.Range(0, 0);
+    for (int i = 0; i < sections; ++i) {
+        if (i > 0) {
+            wp::Range last = doc.Paragraphs().Last().Range();
+            if (!(last.Information(wp::wdFirstCharacterLineNumber) == 1 &&
+                  last.Information(wp::wdFirstCharacterColumnNumber) == 1))
+                last.InsertBreak(wp::wdSectionBreakNextPage);
+        }
+        wp::Paragraph heading = doc.Paragraphs().Last();
+        heading.Range().Font().SetSize(16);
+        heading.Format().SetAlignment(1);
+        heading.Range().InsertAfter(QStringLiteral("第 %1 章 施工机械").arg(i + 1));
+        heading.SetStyle(-2);
+        doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("\r"));
+        doc.Paragraphs().Last().Range().InsertFile(sectionFile);
+    }
+    doc.Range().Find().Execute(QStringLiteral("{项目}"), false, true, false, false, false, true,
+                               QStringLiteral("某大厦"), wp::wdReplaceAll);
+    doc.Range().Find().Execute(QStringLiteral("{单位}"), false, true, false, false, false, true,
+                               QStringLiteral("某建设集团"), wp::wdReplaceAll);
+    const int start = contents.Start(), end = contents.End();
+    contents.InsertBreak(2);
+    contents.SetStart(start);
+    contents.SetEnd(end);
+    contents.InsertAfter(QStringLiteral("目  录\r"));
+    contents.SetStart(contents.End());
+    doc.TablesOfFigures().Add(contents, QStringLiteral("目  录"), true, true, 1, 3, false).UpdatePageNumbers();
+    doc.Sections().Item(1).Headers().Item(1).Range().SetText(QStringLiteral("雁禾文卷汇编系统"));
+    doc.Sections().Item(1).Footers().Item(1).PageNumbers().Add(1, true);
+    doc.SaveAs(dir.filePath(QStringLiteral("bid.rtf")));
+    *pages = doc.paginator().pageCount();
+    return t.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    platform::initApplication(app, QStringLiteral("雁禾文卷汇编系统"));
+    QTemporaryDir dir;
+    const int rows = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 2000;
+    const int sections = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 500;
+
+    // 1. One long table.
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n" +
+                     tableRows(rows) + "\\pard\\plain\\par}";
+    const QString tableFile = dir.filePath(QStringLiteral("table.rtf"));
+    QFile f(tableFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(rtf) != rtf.size()) return 1;
+    f.close();
+    double open = 0, layout = 0, print = 0;
+    int pages = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        wp::Document doc;
+        doc.Open(tableFile);
+        const double o = t.nsecsElapsed() / 1e6;
+        t.restart();
+        pages = doc.paginator().pageCount();
+        const double l = t.nsecsElapsed() / 1e6;
+        t.restart();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("table.pdf")));
+        doc.PrintOut(printer);
+        const double p = t.nsecsElapsed() / 1e6;
+        if (run == 0 || l + p < layout + print) {
+            open = o;
+            layout = l;
+            print = p;
+        }
+    }
+    std::printf("table rows  pages  open ms  layout ms  print ms  layout+print ms\n");
+    std::printf("%10d %6d %8.0f %10.0f %9.0f %16.0f\n", rows, pages, open, layout, print, layout + print);
+
+    // 2. The bid with and without a 20-row table in each section, best of two runs each.
+    const QString plain = writeSection(dir, QStringLiteral("flat.rtf"), 20, true);
+    const QString withTable = writeSection(dir, QStringLiteral("table20.rtf"), 20, false);
+    int pagesPlain = 0, pagesTable = 0;
+    const double tPlain = std::min(generate(sections, plain, dir, &pagesPlain),
+                                   generate(sections, plain, dir, &pagesPlain));
+    const double tTable = std::min(generate(sections, withTable, dir, &pagesTable),
+                                   generate(sections, withTable, dir, &pagesTable));
+    std::printf("sections  pages  without ms  pages  with tables ms  ratio\n");
+    std::printf("%8d %6d %11.0f %6d %15.0f %6.2f\n", sections, pagesPlain, tPlain, pagesTable, tTable,
+                tTable / tPlain);
+    return 0;
+}

@@ -1,0 +1,419 @@
+// Tables: read from RTF as LibreOffice and Word write them, kept in the model, written back as
+// tables, exported as text, found and replaced in, inserted into other documents.
+#include "fileformats.h"
+#include "textops.h"
+#include "wordproc.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using wp::Document;
+
+namespace {
+const QByteArray kHead =
+    "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+    "{\\f1\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n";
+
+// LibreOffice's form: padding words instead of \trgaph, every border on every cell, a header
+// row whose first cell spans two columns (one wider cell), a vertical merge, a minimum height.
+const QByteArray kLibreOffice = kHead +
+    "\\pard\\plain before\\par"
+    "\\trowd\\trql\\trleft0\\trhdr\\trrh400\\trpaddl108\\trpaddr108\\trpaddfl3\\trpaddfr3"
+    "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+    "\\clbrdrr\\brdrs\\brdrw10\\cellx4000"
+    "\\clbrdrt\\brdrs\\brdrw20\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+    "\\clbrdrr\\brdrs\\brdrw10\\cellx6000"
+    "\\pard\\plain\\intbl\\qc{\\f1\\b \\'d0\\'f2\\'ba\\'c5}\\cell"
+    "\\pard\\plain\\intbl{\\f1 \\'c3\\'fb\\'b3\\'c6}\\cell\\row"
+    "\\trowd\\trql\\trleft0\\trpaddl108\\trpaddr108"
+    "\\clvmgf\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrnone\\cellx2000"
+    "\\clbrdrl\\brdrs\\brdrw10\\cellx4000\\cellx6000"
+    "\\pard\\plain\\intbl 1\\cell\\pard\\plain\\intbl{\\f1 \\'cd\\'da\\'bb\\'fa}\\cell"
+    "\\pard\\plain\\intbl{\\f1 \\'cc\\'a8}\\par\\pard\\plain\\intbl 2\\cell\\row"
+    "\\trowd\\trql\\trleft0\\trpaddl108\\trpaddr108"
+    "\\clvmrg\\clbrdrl\\brdrs\\brdrw10\\cellx2000\\cellx4000\\cellx6000"
+    "\\pard\\plain\\intbl\\cell\\pard\\plain\\intbl{\\f1 \\'b5\\'f5\\'b3\\'b5}\\cell"
+    "\\pard\\plain\\intbl{\\f1 \\'cc\\'a8}\\cell\\row"
+    "\\pard\\plain after\\par}";
+
+// Word's form: the row definition again in a group before \row, \trgaph with a negative
+// \trleft, the old horizontal merge (\clmgf, \clmrg), and a nested table in the last cell.
+const QByteArray kWord = kHead +
+    "\\trowd \\irow0\\irowband0\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10 "
+    "\\clvertalt\\clbrdrt\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 \\clmgf\\cellx2000"
+    "\\clbrdrt\\brdrs\\brdrw10 \\clmrg\\cellx4000\\clbrdrt\\brdrs\\brdrw10 \\cellx6000"
+    "\\pard\\plain \\ltrpar\\ql\\intbl {\\f1 \\'ba\\'cf}{\\cell }{\\cell }"
+    "\\pard\\plain\\intbl\\itap2 n1\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+    "\\pard\\plain\\intbl\\itap1 x\\cell"
+    "{\\trowd \\irow0\\trgaph108\\trleft-108\\clbrdrt\\brdrs\\brdrw10 \\clmgf\\cellx2000"
+    "\\clbrdrt\\brdrs\\brdrw10 \\clmrg\\cellx4000\\clbrdrt\\brdrs\\brdrw10 \\cellx6000\\row }"
+    "\\pard\\plain\\itap0 tail\\par}";
+
+class Tables : public ::testing::Test {
+protected:
+    QString file(const QByteArray& bytes, const QString& ext = QStringLiteral(".rtf")) {
+        const QString name = dir_.filePath(QStringLiteral("t%1").arg(++count_) + ext);
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return name;
+    }
+    std::unique_ptr<Document> open(const QByteArray& rtf) {
+        auto doc = std::make_unique<Document>();
+        doc->Open(file(rtf));
+        return doc;
+    }
+    // Text as RTF: every character as \uN.
+QByteArray rtfText(const QString& text) {
+    QByteArray out;
+    for (QChar c : text) {
+        if (c == QLatin1Char('{') || c == QLatin1Char('}')) out += '\\' + QByteArray(1, char(c.unicode()));
+        else if (c.unicode() < 0x80) out += char(c.unicode());
+        else out += "\\u" + QByteArray::number(short(c.unicode())) + '?';
+    }
+    return out;
+}
+
+// Our RTF of the document opened again; written once more it gives the same bytes.
+    std::unique_ptr<Document> reopen(Document& doc) {
+        const QByteArray bytes = wp::writeRtf(doc);
+        auto back = open(bytes);
+        EXPECT_EQ(wp::writeRtf(*back), bytes);
+        return back;
+    }
+    QTemporaryDir dir_;
+    int count_ = 0;
+};
+
+QList<QTextTable*> tablesOf(const Document& doc) {
+    QList<QTextTable*> out;
+    for (QTextFrame* f : doc.textDocument()->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f)) out << t;
+    return out;
+}
+
+QString cellText(const QTextTable* t, int row, int col) {
+    const QTextTableCell c = t->cellAt(row, col);
+    QTextCursor cur = c.firstCursorPosition();
+    cur.setPosition(c.lastPosition(), QTextCursor::KeepAnchor);
+    return cur.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('|'));
+}
+
+std::array<double, 4> borders(const QTextTable* t, int row, int col) {
+    const QTextTableCellFormat f = t->cellAt(row, col).format().toTableCellFormat();
+    return {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
+}
+}  // namespace
+
+TEST_F(Tables, LibreOfficeTableKeepsCellsMergesBordersAndHeaderThroughOurRtf) {
+    auto doc = open(kLibreOffice);
+    auto back = reopen(*doc);
+    for (Document* d : {doc.get(), back.get()}) {
+        const auto tables = tablesOf(*d);
+        ASSERT_EQ(tables.size(), 1);
+        const QTextTable* t = tables[0];
+        ASSERT_EQ(t->rows(), 3);
+        ASSERT_EQ(t->columns(), 3);  // edges 2000, 4000, 6000
+        const auto widths = t->format().columnWidthConstraints();
+        ASSERT_EQ(widths.size(), 3);
+        for (const QTextLength& w : widths) EXPECT_DOUBLE_EQ(w.rawValue(), 2000 / 15.0);  // pixels
+        EXPECT_EQ(t->format().headerRowCount(), 1);
+        // Header: one cell over two columns, then one.
+        EXPECT_EQ(t->cellAt(0, 0).columnSpan(), 2);
+        EXPECT_EQ(cellText(t, 0, 0), QStringLiteral("序号"));
+        EXPECT_EQ(cellText(t, 0, 2), QStringLiteral("名称"));
+        EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().doubleProperty(wp::kRowHeight), 400 / 15.0);
+        EXPECT_EQ(borders(t, 0, 2), (std::array<double, 4>{20 / 15.0, 10 / 15.0, 10 / 15.0, 10 / 15.0}));
+        // The first column's cell spans rows 2 and 3; its bottom border is off.
+        EXPECT_EQ(t->cellAt(1, 0).rowSpan(), 2);
+        EXPECT_EQ(t->cellAt(2, 0).row(), 1);
+        EXPECT_EQ(borders(t, 1, 0), (std::array<double, 4>{0, 10 / 15.0, 0, 0}));
+        EXPECT_EQ(cellText(t, 1, 2), QStringLiteral("台|2"));
+        EXPECT_EQ(cellText(t, 2, 1), QStringLiteral("吊车"));
+        // Formats inside cells.
+        QTextCursor c(d->textDocument());
+        c.setPosition(t->cellAt(0, 0).firstPosition() + 1);
+        EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+        EXPECT_EQ(c.blockFormat().alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        EXPECT_EQ(c.charFormat().fontFamilies().toStringList().value(0), QStringLiteral("宋体"));
+        // Positions: each cell's mark counts one and reads as the word processor's cell mark.
+        EXPECT_EQ(d->Range().Text(),
+                  QStringLiteral("before\r序号\a名称\a1\a挖机\a台\r2\a吊车\a台\aafter\r"));
+    }
+    // The table is written as a table.
+    const QByteArray rtf = wp::writeRtf(*doc);
+    EXPECT_EQ(rtf.count("\\trowd"), 3);
+    EXPECT_EQ(rtf.count("\\row"), 3);
+    EXPECT_EQ(rtf.count("\\trhdr"), 1);
+    EXPECT_EQ(rtf.count("\\clvmgf"), 1);
+    EXPECT_EQ(rtf.count("\\clvmrg"), 1);
+    EXPECT_TRUE(rtf.contains("\\trrh400"));
+    EXPECT_TRUE(rtf.contains("\\clbrdrt\\brdrs\\brdrw20"));
+}
+
+TEST_F(Tables, WordTableWithOldMergesAndANestedTableKeepsEveryText) {
+    auto doc = open(kWord);
+    auto back = reopen(*doc);
+    for (Document* d : {doc.get(), back.get()}) {
+        const auto tables = tablesOf(*d);
+        ASSERT_EQ(tables.size(), 1);
+        const QTextTable* t = tables[0];
+        ASSERT_EQ(t->rows(), 1);
+        ASSERT_EQ(t->columns(), 2);  // the merged pair is one cell
+        EXPECT_DOUBLE_EQ(t->format().doubleProperty(wp::kTableLeft), -108 / 15.0);
+        EXPECT_DOUBLE_EQ(t->format().columnWidthConstraints().value(0).rawValue(), 4108 / 15.0);
+        EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().toTableCellFormat().leftPadding(), 108 / 15.0);
+        EXPECT_EQ(cellText(t, 0, 0), QStringLiteral("合"));
+        // The nested table flattens into the outer cell, tab-separated, in reading order.
+        EXPECT_EQ(cellText(t, 0, 1), QStringLiteral("n1|x"));
+        EXPECT_EQ(d->Range().Text(), QStringLiteral("\r合\an1\rx\atail\r"));
+    }
+}
+
+TEST_F(Tables, BadTableInputIsReadAsWellAsItCanAndKeepsEveryWord) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        const char* text;  // the whole text read
+        int columns;
+    };
+    QByteArray manyEdges = "\\trowd";
+    for (int i = 1; i <= 300; ++i) manyEdges += "\\cellx" + QByteArray::number(i * 7);
+    manyEdges += "\\pard\\intbl";
+    for (int i = 1; i <= 300; ++i) manyEdges += i == 300 ? " z\\cell" : "\\cell";
+    manyEdges += "\\row";
+    const Case cases[] = {
+        {"no cellx", "\\pard\\intbl a\\cell b\\cell\\row", "\ra\ab\aend\r", 2},
+        {"more cells than widths", "\\trowd\\cellx1000\\pard\\intbl a\\cell b\\cell c\\cell\\cell\\row",
+         "\ra\ab\ac\aend\r", 3},
+        {"edges out of order", "\\trowd\\cellx3000\\cellx1000\\cellx-50\\pard\\intbl a\\cell b\\cell c\\cell\\row",
+         "\ra\rb\rc\aend\r", 1},
+        {"huge edge", "\\trowd\\cellx99999999\\pard\\intbl a\\cell\\row", "\ra\aend\r", 1},
+        {"merge with nothing above", "\\trowd\\clvmrg\\cellx1000\\clmrg\\cellx2000\\pard\\intbl a\\cell b\\cell\\row",
+         "\ra\rb\aend\r", 1},
+        {"row never ended", "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\par", "\ra\ab\aend\r", 2},
+        {"many edges", manyEdges, "", -1},
+    };
+    for (const Case& c : cases) {
+        auto doc = open(kHead + c.body + "\\pard\\plain end\\par}");
+        const QString text = doc->Range().Text();
+        if (c.columns < 0) {
+            EXPECT_TRUE(text.contains(QStringLiteral("z\a"))) << c.name;
+            EXPECT_LE(tablesOf(*doc).value(0)->columns(), wp::kMaxTableColumns) << c.name;
+            continue;
+        }
+        EXPECT_EQ(text, QString::fromUtf8(c.text)) << c.name;
+        ASSERT_EQ(tablesOf(*doc).size(), 1) << c.name;
+        EXPECT_EQ(tablesOf(*doc)[0]->columns(), c.columns) << c.name;
+        EXPECT_EQ(reopen(*doc)->Range().Text(), text) << c.name;
+    }
+}
+
+TEST_F(Tables, TextExportSeparatesCellsByTabsAndRowsByParagraphs) {
+    auto doc = open(kLibreOffice);
+    const QString name = dir_.filePath(QStringLiteral("out.txt"));
+    doc->SaveAs(name);
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(wp::decodeText(f.readAll()),
+              QStringLiteral("before\r\n序号\t名称\r\n1\t挖机\t台\r\n2\r\n\t吊车\t台\r\nafter\r\n"));
+}
+
+TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
+    const QString section = file(kHead +
+        "\\pard\\plain " + rtfText(QStringLiteral("{项目}")) + "\\par"
+        "\\trowd\\clbrdrb\\brdrs\\cellx3000\\cellx6000\\pard\\intbl " + rtfText(QStringLiteral("{项目}")) +
+        "\\cell " + rtfText(QStringLiteral("{单位}")) + "\\cell\\row"
+        "\\pard\\plain x\\par}");
+    Document doc;
+    doc.Range().InsertAfter(QStringLiteral("标题\r尾\r"));
+    wp::Range at = doc.Paragraphs().Item(2).Range();
+    at.SetEnd(at.Start());
+    at.InsertFile(section);
+    // The range spans what came in, the table included.
+    // (The file's last mark stays out: its last paragraph joins the one it went into.)
+    EXPECT_EQ(at.Text(), QStringLiteral("{项目}\r{项目}\a{单位}\ax"));
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("标题\r{项目}\r{项目}\a{单位}\ax尾\r\r"));
+    ASSERT_EQ(tablesOf(doc).size(), 1);
+    EXPECT_TRUE(doc.Range().Find().Execute(QStringLiteral("{项目}"), false, true, false, false, false,
+                                           true, QStringLiteral("新建办公楼工程"), wp::wdReplaceAll));
+    EXPECT_TRUE(doc.Range().Find().Execute(QStringLiteral("{单位}"), false, true, false, false, false,
+                                           true, QStringLiteral("某建设公司"), wp::wdReplaceAll));
+    EXPECT_EQ(doc.Range().Text(),
+              QStringLiteral("标题\r新建办公楼工程\r新建办公楼工程\a某建设公司\ax尾\r\r"));
+    const QTextTable* t = tablesOf(doc)[0];
+    EXPECT_EQ(cellText(t, 0, 1), QStringLiteral("某建设公司"));
+    EXPECT_DOUBLE_EQ(t->cellAt(0, 0).format().toTableCellFormat().bottomBorder(), 10 / 15.0);
+    // A match never reaches over a cell's edge.
+    EXPECT_FALSE(doc.Range().Find().Execute(QStringLiteral("工程\a某"), false, false, false, false,
+                                            false, true, QString(), wp::wdReplaceAll));
+    // Putting "" into the whole range leaves one empty paragraph and no table.
+    doc.Range().SetText(QString());
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("\r"));
+    EXPECT_TRUE(tablesOf(doc).isEmpty());
+}
+
+namespace {
+struct Word {
+    int page;
+    QRectF box;
+    QString text;
+};
+
+// Words of a PDF with their boxes in points.
+std::vector<Word> pdfWords(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    std::vector<Word> out;
+    int page = -1;
+    static const QRegularExpression tag(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        out.push_back(Word{page, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                        QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                           m.captured(5)});
+    }
+    return out;
+}
+
+// Heights (points) of the horizontal rules across [x0, x1] on a page rendered at 144 dpi.
+std::vector<double> pdfRules(const QString& pdf, int page, double x0, double x1) {
+    const QString base = pdf + QStringLiteral("-page");
+    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"),
+                                                   QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                                   QStringLiteral("-f"), QString::number(page + 1),
+                                                   QStringLiteral("-l"), QString::number(page + 1), pdf, base});
+    const QImage img = QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
+    std::vector<double> rules;
+    const int a = int(x0 * 2) + 4, b = int(x1 * 2) - 4;
+    for (int y = 0; y < img.height(); ++y) {
+        int dark = 0;
+        for (int x = a; x < b; ++x) dark += qGray(img.pixel(x, y)) < 160;
+        if (dark > (b - a) * 9 / 10 && (rules.empty() || y / 2.0 - rules.back() > 1)) rules.push_back(y / 2.0);
+    }
+    return rules;
+}
+}  // namespace
+
+TEST_F(Tables, AGeneratedBidPrintsEveryCellInsideItsBordersWithTheHeaderOnEachPage) {
+    // A section: a header row, forty rows, one of them taller than a page.
+    QByteArray rtf = kHead + "\\pard\\plain " + rtfText(QStringLiteral("设备表")) + "\\par";
+    const char* widths[] = {"\\cellx1500", "\\cellx5000", "\\cellx8000"};
+    auto row = [&](const QStringList& cells, bool header) {
+        rtf += "\\trowd\\trgaph108\\trleft-108";
+        if (header) rtf += "\\trhdr";
+        for (const char* w : widths)
+            rtf += QByteArray("\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10"
+                              "\\clbrdrr\\brdrs\\brdrw10") + w;
+        for (const QString& c : cells) rtf += "\\pard\\plain\\intbl " + rtfText(c) + "\\cell";
+        rtf += "\\row\n";
+    };
+    row({QStringLiteral("NO"), QStringLiteral("NAME"), QStringLiteral("QTY")}, true);
+    for (int r = 1; r <= 40; ++r) {
+        QString name = QStringLiteral("R%1C2 {项目}").arg(r);
+        if (r == 20)
+            for (int k = 0; k < 400; ++k) name += QStringLiteral(" L%1").arg(k);
+        row({QStringLiteral("R%1C1").arg(r), name, QStringLiteral("R%1C3").arg(r)}, false);
+    }
+    rtf += "\\pard\\plain end\\par}";
+    const QString section = file(rtf);
+
+    // Generated the way the bid is: a heading, the section inserted after it, variables.
+    Document doc;
+    doc.Range().InsertAfter(QStringLiteral("第一章 机械设备\r"));
+    doc.Paragraphs().Item(1).SetStyle(wp::wdStyleHeading1);
+    doc.Paragraphs().Last().Range().InsertFile(section);
+    doc.Range().Find().Execute(QStringLiteral("{项目}"), false, true, false, false, false, true,
+                               QStringLiteral("XM"), wp::wdReplaceAll);
+    const QByteArray out = wp::writeRtf(doc);
+    EXPECT_EQ(out.count("\\trowd"), 41);
+    EXPECT_EQ(out.count("\\trhdr"), 1);
+
+    const QString pdf = dir_.filePath(QStringLiteral("bid.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    doc.PrintOut(printer);
+    const std::vector<Word> words = pdfWords(pdf);
+    const wp::PageSetupData& ps = doc.pageSetup();
+    // Column edges on the page: the margin, \trleft, the \cellx values.
+    const double edges[] = {ps.left - 5.4, ps.left + 75 - 5.4, ps.left + 250 - 5.4, ps.left + 400 - 5.4};
+    std::map<int, std::vector<double>> rules;
+    std::map<int, int> headersOnPage;
+    int cellWords = 0;
+    static const QRegularExpression cellWord(QStringLiteral("^(R\\d+C(\\d)|L\\d+|XM|NO|NAME|QTY)$"));
+    for (const Word& w : words) {
+        const auto m = cellWord.match(w.text);
+        if (!m.hasMatch()) continue;
+        ++cellWords;
+        if (w.text == QLatin1String("NAME")) ++headersOnPage[w.page];
+        int col = 1;
+        if (w.text.startsWith(QLatin1Char('R'))) col = m.captured(2).toInt() - 1;
+        else if (w.text == QLatin1String("NO")) col = 0;
+        else if (w.text == QLatin1String("QTY")) col = 2;
+        EXPECT_GT(w.box.left(), edges[col]) << w.text.toStdString();
+        EXPECT_LT(w.box.right(), edges[col + 1]) << w.text.toStdString();
+        if (!rules.count(w.page)) rules[w.page] = pdfRules(pdf, w.page, edges[0], edges[3]);
+        const std::vector<double>& r = rules[w.page];
+        // A rule above and one below, none through the word.
+        const auto below = std::lower_bound(r.begin(), r.end(), w.box.bottom() - 1);
+        ASSERT_NE(below, r.begin()) << w.text.toStdString() << " page " << w.page;
+        ASSERT_NE(below, r.end()) << w.text.toStdString() << " page " << w.page;
+        EXPECT_LE(*std::prev(below), w.box.top() + 1) << w.text.toStdString();
+    }
+    // The tall row runs over at least one page; every page shows the header row once, and
+    // every other cell word is printed once.
+    const int pages = words.empty() ? 0 : words.back().page + 1;
+    ASSERT_GE(pages, 3);
+    EXPECT_EQ(cellWords, 3 * pages + 40 * 3 + 40 + 400);
+    for (int page = 0; page < pages; ++page) EXPECT_EQ(headersOnPage[page], 1) << page;
+}
+
+TEST_F(Tables, EditsOverATablesEdgeKeepItsCellsAndAFileGoingIntoACellIsFlattened) {
+    const QByteArray rtf = kHead +
+        "\\pard\\plain before\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
+        "\\trowd\\cellx1000\\cellx2000\\pard\\intbl c\\cell\\cell\\row\\pard\\plain after\\par}";
+    auto doc = open(rtf);
+    ASSERT_EQ(doc->Range().Text(), QStringLiteral("before\ra\ab\ac\a\aafter\r"));
+    // The empty last cell reads as a cell mark, not a blank paragraph; deleting it changes nothing.
+    wp::Paragraphs ps = doc->Paragraphs();
+    wp::Range lastCell = ps.Item(ps.Count() - 1).Range();
+    EXPECT_EQ(lastCell.Text(), QStringLiteral("\a"));
+    lastCell.Delete();
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("before\ra\ab\ac\a\aafter\r"));
+    // From inside a paragraph into a cell: the text goes, the cells stay.
+    doc->Range(3, 11).Delete();
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("bef\r\a\ac\a\aafter\r"));
+    ASSERT_EQ(tablesOf(*doc).size(), 1);
+    EXPECT_EQ(tablesOf(*doc)[0]->rows(), 2);
+    // A file with a table inserted into a cell comes in as tab-separated lines.
+    const QString section = file(kHead + "\\pard\\plain x\\par\\trowd\\cellx1000\\cellx2000\\pard\\intbl 1\\cell 2\\cell\\row"
+                                          "\\pard\\plain y\\par}");
+    wp::Range cell = doc->Range(4, 4);
+    cell.InsertFile(section);
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("bef\rx\r1\t2\ry\a\ac\a\aafter\r"));
+    EXPECT_EQ(tablesOf(*doc).size(), 1);
+    EXPECT_EQ(reopen(*doc)->Range().Text(), doc->Range().Text());
+    // A range holding the whole table takes it away.
+    doc->Range(2, doc->Range().End() - 3).Delete();
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("beer\r"));
+    EXPECT_TRUE(tablesOf(*doc).isEmpty());
+}
