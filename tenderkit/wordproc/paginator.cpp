@@ -1,5 +1,6 @@
 #include "paginator.h"
 
+#include "picture.h"
 #include "textops.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -274,8 +275,6 @@ void Paginator::paintPage(QPainter* painter, int page) {
         for (const QTextLayout::FormatRange& r : b.textFormats()) {
             if (!r.format.isImageFormat()) continue;
             const QTextImageFormat img = r.format.toImageFormat();
-            const QImage image = QImage::fromData(
-                doc_->resource(QTextDocument::ImageResource, QUrl(img.name())).toByteArray());
             for (int k = 0; k < n; ++k) {
                 const Placed& p = lines_[size_t(off + k)];
                 QTextLine line = layout.lineAt(k);
@@ -285,7 +284,7 @@ void Paginator::paintPage(QPainter* painter, int page) {
                 const double x = line.cursorToX(r.start) + line.x();
                 const QRectF target(x, line.y() + line.ascent() - img.height(), img.width(),
                                     img.height());
-                if (!image.isNull()) painter->drawImage(target, image);
+                drawPicture(*painter, target, img);
             }
         }
     }

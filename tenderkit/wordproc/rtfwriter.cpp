@@ -3,6 +3,7 @@
 // a TOC field with its result.
 #include "codec.h"
 #include "fileformats.h"
+#include "picture.h"
 
 #include <QHash>
 #include <QTextBlock>
@@ -262,12 +263,21 @@ void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
     QByteArray data = f.property(kImageData).toByteArray();
     if (data.isEmpty())
         data = text_->resource(QTextDocument::ImageResource, QUrl(f.name())).toByteArray();
-    const bool png = data.startsWith("\x89PNG");
-    const bool jpeg = data.startsWith("\xFF\xD8");
-    if (!png && !jpeg) return;
-    out += png ? "{\\pict\\pngblip" : "{\\pict\\jpegblip";
-    appendInt(out, "\\picw", std::lround(f.width() * 96 / 72));
-    appendInt(out, "\\pich", std::lround(f.height() * 96 / 72));
+    // A picture goes back in the form it came in; one placed without a form is PNG or JPEG.
+    PictureForm form = PictureForm::parse(f.property(kPictureForm).toByteArray());
+    if (!f.hasProperty(kPictureForm)) {
+        if (data.startsWith("\x89PNG")) form.type = "pngblip";
+        else if (data.startsWith("\xFF\xD8")) form.type = "jpegblip";
+        else return;
+    }
+    form = PictureForm::parse(form.words());
+    const bool metafile = form.kind == PictureKind::Emf || form.kind == PictureKind::Wmf;
+    // The extent other readers size a picture by when they ignore the goal.
+    const double unit = metafile ? 2540.0 / 72.0 : 96.0 / 72.0;
+    if (form.picw < 0) form.picw = int(std::lround(f.width() * unit));
+    if (form.pich < 0) form.pich = int(std::lround(f.height() * unit));
+    out += "{\\pict";
+    out += form.words();
     appendInt(out, "\\picwgoal", twips(f.width()));
     appendInt(out, "\\pichgoal", twips(f.height()));
     out += '\n';

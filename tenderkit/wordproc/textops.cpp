@@ -100,6 +100,7 @@ QTextCharFormat insertionFormat(const QTextDocument* doc, int pos) {
         plain.clearProperty(QTextFormat::ImageWidth);
         plain.clearProperty(QTextFormat::ImageHeight);
         plain.clearProperty(kImageData);
+        plain.clearProperty(kPictureForm);
         return plain;
     }
     return f;

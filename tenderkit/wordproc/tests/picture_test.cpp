@@ -1,0 +1,259 @@
+// Pictures in RTF as other word processors write them: kept with their bytes and size, drawn
+// on the page and in the editor, and written back in their own form.
+#include "fileformats.h"
+#include "paginator.h"
+#include "picture.h"
+#include "textops.h"
+#include "wordeditor.h"
+#include "wordproc.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFragment>
+#include <QTextImageFormat>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A 32 x 16 pixel enhanced metafile filled red.
+const QByteArray kEmf = QByteArray::fromHex(
+    "01000000" "58000000"                           // header record, 88 bytes
+    "00000000" "00000000" "1f000000" "0f000000"     // bounds (0, 0, 31, 15) pixels
+    "00000000" "00000000" "4f030000" "a7010000"     // frame (0, 0, 847, 423) 0.01 mm
+    "20454d46" "00000100" "b4000000" "06000000"     // " EMF", version, 180 bytes, 6 records
+    "0200" "0000" "00000000" "00000000" "00000000"  // 2 handles, no description, no palette
+    "80070000" "a0050000" "fc010000" "7d010000"     // reference 1920 x 1440 px, 508 x 381 mm
+    "27000000" "18000000" "01000000"                // create brush 1:
+    "00000000" "ff000000" "00000000"                //   solid, red
+    "25000000" "0c000000" "01000000"                // select brush 1
+    "25000000" "0c000000" "08000080"                // select the null pen
+    "2b000000" "18000000" "00000000" "00000000" "21000000" "11000000"  // rectangle filling 32 x 16
+    "0e000000" "14000000" "00000000" "10000000" "14000000");           // end of file
+
+// A Windows metafile as RTF holds it (no placeable header): a 200 x 100 window filled blue.
+const QByteArray kWmf = QByteArray::fromHex(
+    "0100" "0900" "0003" "2c000000" "0100" "07000000" "0000"  // header: 44 words, 1 object
+    "04000000" "0301" "0800"                  // set map mode: anisotropic
+    "05000000" "0b02" "0000" "0000"           // set window origin (0, 0)
+    "05000000" "0c02" "6400" "c800"           // set window extent 200 x 100 (y, x)
+    "07000000" "fc02" "0000" "0000ff00" "0000"  // create brush: solid, blue
+    "04000000" "2d01" "0000"                  // select object 0
+    "07000000" "1b04" "6500" "c900" "0000" "0000"  // rectangle (0, 0, 201, 101)
+    "03000000" "0000");                       // end of file
+
+// A 2 x 2 device-independent bitmap: top row red, green; bottom row blue, white.
+const QByteArray kDib = QByteArray::fromHex(
+    "28000000" "02000000" "02000000" "0100" "1800"  // info header: 2 x 2, 24 bits
+    "00000000" "10000000" "00000000" "00000000" "00000000" "00000000"
+    "ff0000" "ffffff" "0000"                        // bottom row: blue, white, padding
+    "0000ff" "00ff00" "0000");                      // top row: red, green, padding
+
+// A 16 x 4 monochrome device bitmap: the left half white on the top two rows, the right half
+// white on the bottom two.
+const QByteArray kDdb = QByteArray::fromHex("ff00" "ff00" "00ff" "00ff");
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+std::vector<QTextImageFormat> picturesOf(const QTextDocument* doc) {
+    std::vector<QTextImageFormat> out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                for (int k = 0; k < it.fragment().length(); ++k)
+                    out.push_back(it.fragment().charFormat().toImageFormat());
+    return out;
+}
+
+QImage drawn(const QTextImageFormat& f, QSize size) {
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    wp::drawPicture(p, QRectF(0, 0, size.width(), size.height()), f);
+    return img;
+}
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+struct Ink {
+    QPointF at;  // relative to the picture
+    QColor colour;
+};
+
+struct PictureCase {
+    const char* name;
+    QByteArray rtf;      // the picture's group as the other program writes it
+    QByteArray bytes;    // what must be kept
+    const char* form;    // the words it is written back with, before its goal
+    double width, height;  // points
+    std::vector<Ink> ink;
+};
+
+QByteArray hex(const QByteArray& b) { return b.toHex(); }
+
+std::vector<PictureCase> pictureCases() {
+    const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), white(255, 255, 255),
+        black(0, 0, 0);
+    std::vector<PictureCase> v;
+    // Word: the drawing as EMF, a Windows metafile for older readers beside it.
+    v.push_back({"word emf",
+                 "{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}"
+                 "{\\sp{\\sn fLine}{\\sv 0}}}\\picscalex100\\picscaley100\\piccropl0\\piccropr0"
+                 "\\piccropt0\\piccropb0\\picw847\\pich423\\picwgoal1200\\pichgoal600\\emfblip"
+                 "\\bliptag-1283437311{\\*\\blipuid b3806c01e8bbd1d4fc3e6e3c08d1f0d1}" +
+                     hex(kEmf) + "}}{\\nonshppict{\\pict\\picscalex100\\picscaley100\\picw847"
+                 "\\pich423\\picwgoal1200\\pichgoal600\\wmetafile8\\bliptag1 " + hex(kWmf) + "}}",
+                 kEmf, "\\emfblip\\picw847\\pich423", 60, 30,
+                 {{{0.5, 0.5}, red}, {{0.05, 0.9}, red}}});
+    // LibreOffice: a Windows metafile scaled to half its goal.
+    v.push_back({"libreoffice wmf",
+                 "{\\*\\shppict{\\pict\\picscalex50\\picscaley50\\piccropl0\\piccropr0\\piccropt0"
+                 "\\piccropb0\\picw7056\\pich3528\\picwgoal4000\\pichgoal2000\\wmetafile8\n" +
+                     hex(kWmf) + "}}",
+                 kWmf, "\\wmetafile8\\picw7056\\pich3528", 100, 50,
+                 {{{0.5, 0.5}, blue}, {{0.9, 0.2}, blue}}});
+    v.push_back({"device-independent bitmap",
+                 "{\\pict\\picw2\\pich2\\picwgoal600\\pichgoal600\\dibitmap0 " + hex(kDib) + "}",
+                 kDib, "\\dibitmap0\\picw2\\pich2", 30, 30,
+                 {{{0.25, 0.25}, red}, {{0.75, 0.25}, green}, {{0.25, 0.75}, blue}, {{0.75, 0.75}, white}}});
+    // No goal: the extent in pixels gives the size.
+    v.push_back({"monochrome device bitmap",
+                 "{\\pict\\wbitmap0\\picw16\\pich4\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes2 " +
+                     hex(kDdb) + "}",
+                 kDdb, "\\wbitmap0\\picw16\\pich4\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes2", 12, 3,
+                 {{{0.2, 0.1}, white}, {{0.8, 0.1}, black}, {{0.2, 0.9}, black}, {{0.8, 0.9}, white}}});
+    // Bytes nothing here draws: kept in an empty frame of their size.
+    v.push_back({"macintosh picture",
+                 "{\\pict\\macpict\\picw40\\pich20\\picwgoal400\\pichgoal200 00110102ff}",
+                 QByteArray::fromHex("00110102ff"), "\\macpict\\picw40\\pich20", 20, 10,
+                 {{{0.5, 0.5}, white}, {{0.0, 0.5}, QColor(128, 128, 128)}}});
+    v.push_back({"damaged metafile",
+                 "{\\pict\\emfblip\\picw706\\pich706\\picwgoal400\\pichgoal400 0100000058000000}",
+                 QByteArray::fromHex("0100000058000000"), "\\emfblip\\picw706\\pich706", 20, 20,
+                 {{{0.5, 0.5}, white}, {{0.5, 0.0}, QColor(128, 128, 128)}}});
+    return v;
+}
+
+}  // namespace
+
+TEST(Pictures, EachFormIsKeptDrawnAndWrittenBackInItsOwnForm) {
+    QTemporaryDir dir;
+    for (const PictureCase& c : pictureCases()) {
+        SCOPED_TRACE(c.name);
+        const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 "
+                               "\\'cb\\'ce\\'cc\\'e5;}}\\pard\\plain \\'cd\\'bc " + c.rtf + "\\par}";
+        wp::Document doc;
+        doc.Range().InsertFile(writeFile(dir, QStringLiteral("in.rtf"), rtf));
+        EXPECT_EQ(doc.Range().Text(), QStringLiteral("图 /\r"));
+
+        // Written and read again, the picture is the same.
+        const QByteArray out = wp::writeRtf(doc);
+        EXPECT_TRUE(out.contains("{\\pict" + QByteArray(c.form) + "\\picwgoal")) << out.right(300).constData();
+        wp::Document back;
+        back.Open(writeFile(dir, QStringLiteral("out.rtf"), out));
+        for (const wp::Document* d : {&doc, &back}) {
+            const auto pics = picturesOf(d->textDocument());
+            ASSERT_EQ(pics.size(), 1u);
+            const QTextImageFormat& f = pics.front();
+            EXPECT_NEAR(f.width(), c.width, 0.01);
+            EXPECT_NEAR(f.height(), c.height, 0.01);
+            EXPECT_EQ(f.property(wp::kImageData).toByteArray(), c.bytes);
+            EXPECT_EQ(f.property(wp::kPictureForm).toByteArray(), QByteArray(c.form));
+
+            const QImage img = drawn(f, QSize(80, 40));
+            for (const Ink& ink : c.ink) {
+                const QPoint p(std::min(79, int(ink.at.x() * 80)), std::min(39, int(ink.at.y() * 40)));
+                EXPECT_TRUE(near(img.pixelColor(p), ink.colour))
+                    << p.x() << "," << p.y() << " is " << img.pixelColor(p).name().toStdString();
+            }
+        }
+    }
+}
+
+TEST(Pictures, HostileSizesAndCountsDrawAnEmptyFrame) {
+    // Sizes and counts that claim more than the bytes hold, or more than anyone draws.
+    const QByteArray bigDib = QByteArray::fromHex("28000000" "40420f00" "40420f00" "0100" "1800") +
+                              QByteArray(30, '\0');
+    struct Case {
+        const char* name;
+        QByteArray form;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"bitmap of a million squared", "\\dibitmap0", bigDib},
+        {"bitmap header longer than its bytes", "\\dibitmap0", QByteArray::fromHex("ff000000")},
+        {"device rows past the bytes", "\\wbitmap0\\picw16\\pich400\\wbmbitspixel1\\wbmwidthbytes2", kDdb},
+        {"device row shorter than its pixels", "\\wbitmap0\\picw64\\pich2\\wbmbitspixel24\\wbmwidthbytes2", kDdb},
+        {"device bitmap of a lost palette", "\\wbitmap0\\picw2\\pich2\\wbmbitspixel8\\wbmwidthbytes2", kDdb},
+        {"metafile without a window or extent", "\\wmetafile8", kWmf.left(18)},
+        {"metafile header only", "\\wmetafile8\\picw100\\pich100", QByteArray::fromHex("0100090000")},
+        {"png that is not one", "\\pngblip", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(20, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextImageFormat f;
+        f.setWidth(40);
+        f.setHeight(20);
+        f.setProperty(wp::kImageData, c.bytes);
+        f.setProperty(wp::kPictureForm, c.form);
+        const QImage img = drawn(f, QSize(40, 20));
+        EXPECT_EQ(img.pixelColor(0, 10), QColor(128, 128, 128));
+        EXPECT_EQ(img.pixelColor(20, 10), QColor(Qt::white));
+    }
+}
+
+TEST(Pictures, AnEmfDrawingComesOutOnThePageAndInTheEditor) {
+    // A section holding a drawing goes into a generated document through InsertFile.
+    QTemporaryDir dir;
+    const QByteArray section = "{\\rtf1\\ansi{\\*\\shppict{\\pict\\picw847\\pich423\\picwgoal2400"
+                               "\\pichgoal1200\\emfblip " + hex(kEmf) + "}}\\par}";
+    wp::Document bid;
+    bid.Range().InsertAfter(QStringLiteral("第一章\r"));
+    wp::Range at = bid.Range(bid.Range().End() - 1, bid.Range().End() - 1);
+    at.InsertFile(writeFile(dir, QStringLiteral("section.rtf"), section));
+    bid.SaveAs(dir.filePath(QStringLiteral("bid.rtf")));
+    QFile saved(dir.filePath(QStringLiteral("bid.rtf")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\\emfblip\\picw847\\pich423\\picwgoal2400\\pichgoal1200"));
+
+    // The printed page: the body at 2 dots per point holds a red drawing of 120 x 60 points.
+    wp::Paginator& pages = bid.paginator();
+    QImage page(int(pages.bodyWidth() * 2), int(pages.bodyHeight() * 2), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        p.scale(2, 2);
+        pages.paintPage(&p, 0);
+    }
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) == qRgb(255, 0, 0)) ++red;
+    EXPECT_NEAR(red, 240 * 120, 240 * 4);
+
+    // The editor shows it at the screen's resolution.
+    wp::WordContainer box;
+    box.resize(700, 400);
+    box.CreateObject();
+    box.DoVerb();
+    box.OleObject()->Range().InsertFile(dir.filePath(QStringLiteral("bid.rtf")));
+    const QImage shot = box.editor()->textEdit()->viewport()->grab().toImage();
+    int shown = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (near(shot.pixelColor(x, y), QColor(255, 0, 0))) ++shown;
+    const double dpi = box.editor()->textEdit()->logicalDpiX();
+    EXPECT_NEAR(shown, 120 * 60 * dpi / 72 * dpi / 72, 120 * dpi / 72 * 4);
+}
