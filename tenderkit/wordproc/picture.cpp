@@ -10,6 +10,7 @@
 #include <QTextImageFormat>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "canvas.h"
 #include "emf_play.h"
@@ -127,14 +128,19 @@ QByteArray bmpFile(const QByteArray& dib) {
     return file + dib;
 }
 
-QImage decode(const QByteArray& bytes, const char* format) {
+// Reads the picture (only its header with `headerOnly`, giving an image of no pixels).
+std::optional<QImage> decode(const QByteArray& bytes, const char* format, bool headerOnly = false) {
     QByteArray data = bytes;
     QBuffer buf(&data);
     buf.open(QIODevice::ReadOnly);
     QImageReader reader(&buf, format);
+    reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxBitmapPixels) return {};
-    return reader.read();
+    if (!reader.canRead() || (size.isValid() && qint64(size.width()) * size.height() > kMaxBitmapPixels))
+        return std::nullopt;
+    if (headerOnly) return size.isEmpty() ? std::nullopt : std::optional<QImage>(QImage());
+    QImage img = reader.read();
+    return img.isNull() ? std::nullopt : std::optional<QImage>(std::move(img));
 }
 
 // A device-dependent bitmap: rows of raw pixels, top row first. Monochrome and true-colour
@@ -166,11 +172,11 @@ QImage ddb(const QByteArray& bits, const PictureForm& form) {
 // The bitmap the picture is, at its own size; null for metafiles and undrawable bytes.
 QImage bitmap(const QByteArray& bytes, PictureKind kind, const PictureForm& form) {
     switch (kind) {
-    case PictureKind::Png: return decode(bytes, "png");
-    case PictureKind::Jpeg: return decode(bytes, "jpeg");
+    case PictureKind::Png: return decode(bytes, "png").value_or(QImage());
+    case PictureKind::Jpeg: return decode(bytes, "jpeg").value_or(QImage());
     case PictureKind::Dib: {
         const QByteArray file = bmpFile(bytes);
-        return file.isEmpty() ? QImage() : decode(file, "bmp");
+        return file.isEmpty() ? QImage() : decode(file, "bmp").value_or(QImage());
     }
     case PictureKind::Ddb: return ddb(bytes, form);
     default: return {};
@@ -205,6 +211,35 @@ QSize renderSize(QSizeF wanted) {
 }
 
 }  // namespace
+
+bool pictureReadable(const QByteArray& bytes, const PictureForm& form) {
+    const PictureKind kind = pictureKind(bytes, form);
+    switch (kind) {
+    case PictureKind::Png: return decode(bytes, "png", true).has_value();
+    case PictureKind::Jpeg: return decode(bytes, "jpeg", true).has_value();
+    case PictureKind::Dib: {
+        const QByteArray file = bmpFile(bytes);
+        return !file.isEmpty() && decode(file, "bmp", true).has_value();
+    }
+    case PictureKind::Emf:
+    case PictureKind::Wmf: {
+        const QByteArray meta = metafileBytes(bytes, kind, form);
+        return !meta.isEmpty() && !MetafileNaturalSize(meta).isEmpty();
+    }
+    default: return false;
+    }
+}
+
+QByteArray deviceBitmapAsDib(const QByteArray& bits, const PictureForm& form, QSize* size) {
+    const QImage img = ddb(bits, form);
+    if (img.isNull()) return {};
+    QByteArray file;
+    QBuffer buf(&file);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "BMP") || file.size() <= 14) return {};
+    if (size) *size = img.size();
+    return file.mid(14);
+}
 
 PictureForm PictureForm::parse(const QByteArray& words) {
     PictureForm f;

@@ -37,6 +37,15 @@ PictureKind pictureKind(const QByteArray& bytes, const PictureForm& form);
 // empty when the bytes say none.
 QSizeF naturalPictureSize(const QByteArray& bytes, const PictureForm& form);
 
+// Whether the bytes are a picture of their kind, by their headers (nothing is decoded): what
+// other word processors are given to read. They refuse a whole file for one picture they
+// can't read.
+bool pictureReadable(const QByteArray& bytes, const PictureForm& form);
+
+// A monochrome or true-colour device bitmap as a device-independent one, which other word
+// processors read; empty for any other.
+QByteArray deviceBitmapAsDib(const QByteArray& bits, const PictureForm& form, QSize* size);
+
 // The picture as an image of `pixels` (transparent where it draws nothing); null when it
 // can't be drawn.
 QImage renderPicture(const QByteArray& bytes, const PictureForm& form, QSize pixels);

@@ -558,6 +558,7 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         return;
     }
     if (w == "shppict") return;  // its picture is the one to take
+    if (w == "keptpict") return;  // a picture written where other readers don't look
     if (star) {
         flushText();
         cur_.dest = Dest::Skip;

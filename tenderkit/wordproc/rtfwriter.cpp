@@ -271,11 +271,25 @@ void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
         else return;
     }
     form = PictureForm::parse(form.words());
+    // Other word processors read no device bitmaps: the same pixels go as a device-independent one.
+    if (form.kind == PictureKind::Ddb) {
+        QSize size;
+        const QByteArray dib = deviceBitmapAsDib(data, form, &size);
+        if (!dib.isEmpty()) {
+            data = dib;
+            form = PictureForm::parse("\\dibitmap0\\picw" + QByteArray::number(size.width()) +
+                                      "\\pich" + QByteArray::number(size.height()));
+        }
+    }
+    // A picture other readers can't read would stop them reading the whole file; it goes in
+    // a destination they skip, which this reader opens.
+    const bool readable = pictureReadable(data, form);
     const bool metafile = form.kind == PictureKind::Emf || form.kind == PictureKind::Wmf;
     // The extent other readers size a picture by when they ignore the goal.
     const double unit = metafile ? 2540.0 / 72.0 : 96.0 / 72.0;
     if (form.picw < 0) form.picw = int(std::lround(f.width() * unit));
     if (form.pich < 0) form.pich = int(std::lround(f.height() * unit));
+    if (!readable) out += "{\\*\\keptpict";
     out += "{\\pict";
     out += form.words();
     appendInt(out, "\\picwgoal", twips(f.width()));
@@ -286,7 +300,7 @@ void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
         out += hex.mid(i, 128);
         out += '\n';
     }
-    out += '}';
+    out += readable ? "}" : "}}";
 }
 
 QByteArray Writer::run() {

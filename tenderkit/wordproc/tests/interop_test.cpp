@@ -284,7 +284,7 @@ TEST_F(Interop, ContentsEntriesAndNestedTablesFlattenCleanly) {
 
 TEST_F(Interop, ReadersLetInNothingTheWritersDrop) {
     // Control characters from \u or \'hh; a picture whose bytes are not what its word says
-    // stays in its place (framed) and goes back as it came.
+    // stays in its place (framed) and goes back as it came, where other readers skip it.
     QImage img(2, 2, QImage::Format_RGB32);
     img.fill(Qt::blue);
     QByteArray png;
@@ -299,7 +299,7 @@ TEST_F(Interop, ReadersLetInNothingTheWritersDrop) {
     EXPECT_EQ(doc->Range().Text(), QStringLiteral("abcdef\tg//\r"));
     auto back = reopen(*doc);
     EXPECT_EQ(back->Range().Text(), doc->Range().Text());
-    EXPECT_TRUE(wp::writeRtf(*back).contains("{\\pict\\pngblip\\picw2\\pich2\\picwgoal30\\pichgoal30\n474946383961\n}"));
+    EXPECT_TRUE(wp::writeRtf(*back).contains("{\\*\\keptpict{\\pict\\pngblip\\picw2\\pich2\\picwgoal30\\pichgoal30\n474946383961\n}}"));
 
     // UTF-16 text with a lone surrogate: replaced on the way in, so the save keeps it.
     QByteArray utf16("\xFF\xFE", 2);

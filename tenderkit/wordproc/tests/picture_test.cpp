@@ -99,6 +99,8 @@ struct PictureCase {
     const char* form;    // the words it is written back with, before its goal
     double width, height;  // points
     std::vector<Ink> ink;
+    const char* written = nullptr;   // how it is written when not in its own form
+    const char* backForm = nullptr;  // its form read back then
 };
 
 QByteArray hex(const QByteArray& b) { return b.toHex(); }
@@ -117,6 +119,15 @@ std::vector<PictureCase> pictureCases() {
                  "\\pich423\\picwgoal1200\\pichgoal600\\wmetafile8\\bliptag1 " + hex(kWmf) + "}}",
                  kEmf, "\\emfblip\\picw847\\pich423", 60, 30,
                  {{{0.5, 0.5}, red}, {{0.05, 0.9}, red}}});
+    // LibreOffice: the goal of the metafile's pixels, scaled up to the size shown.
+    v.push_back({"libreoffice emf",
+                 "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn wzDescription}{\\sv }}{\\sp{\\sn wzName}"
+                 "{\\sv }}}\\picscalex498\\picscaley500\\piccropl0\\piccropr0\\piccropt0\\piccropb0"
+                 "\\picw32\\pich16\\picwgoal481\\pichgoal240\\emfblip\n" + hex(kEmf) + "}}"
+                 "{\\nonshppict{\\pict\\picw32\\pich16\\picwgoal481\\pichgoal240\\wmetafile8\n" +
+                     hex(kWmf) + "}}",
+                 kEmf, "\\emfblip\\picw32\\pich16", 119.769, 60,
+                 {{{0.5, 0.5}, red}, {{0.95, 0.95}, red}}});
     // LibreOffice: a Windows metafile scaled to half its goal.
     v.push_back({"libreoffice wmf",
                  "{\\*\\shppict{\\pict\\picscalex50\\picscaley50\\piccropl0\\piccropr0\\piccropt0"
@@ -133,16 +144,19 @@ std::vector<PictureCase> pictureCases() {
                  "{\\pict\\wbitmap0\\picw16\\pich4\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes2 " +
                      hex(kDdb) + "}",
                  kDdb, "\\wbitmap0\\picw16\\pich4\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes2", 12, 3,
-                 {{{0.2, 0.1}, white}, {{0.8, 0.1}, black}, {{0.2, 0.9}, black}, {{0.8, 0.9}, white}}});
+                 {{{0.2, 0.1}, white}, {{0.8, 0.1}, black}, {{0.2, 0.9}, black}, {{0.8, 0.9}, white}},
+                 "{\\pict\\dibitmap0\\picw16\\pich4\\picwgoal", "\\dibitmap0\\picw16\\pich4"});
     // Bytes nothing here draws: kept in an empty frame of their size.
     v.push_back({"macintosh picture",
                  "{\\pict\\macpict\\picw40\\pich20\\picwgoal400\\pichgoal200 00110102ff}",
                  QByteArray::fromHex("00110102ff"), "\\macpict\\picw40\\pich20", 20, 10,
-                 {{{0.5, 0.5}, white}, {{0.0, 0.5}, QColor(128, 128, 128)}}});
+                 {{{0.5, 0.5}, white}, {{0.0, 0.5}, QColor(128, 128, 128)}},
+                 "{\\*\\keptpict{\\pict\\macpict\\picw40\\pich20\\picwgoal"});
     v.push_back({"damaged metafile",
                  "{\\pict\\emfblip\\picw706\\pich706\\picwgoal400\\pichgoal400 0100000058000000}",
                  QByteArray::fromHex("0100000058000000"), "\\emfblip\\picw706\\pich706", 20, 20,
-                 {{{0.5, 0.5}, white}, {{0.5, 0.0}, QColor(128, 128, 128)}}});
+                 {{{0.5, 0.5}, white}, {{0.5, 0.0}, QColor(128, 128, 128)}},
+                 "{\\*\\keptpict{\\pict\\emfblip\\picw706\\pich706\\picwgoal"});
     return v;
 }
 
@@ -158,19 +172,25 @@ TEST(Pictures, EachFormIsKeptDrawnAndWrittenBackInItsOwnForm) {
         doc.Range().InsertFile(writeFile(dir, QStringLiteral("in.rtf"), rtf));
         EXPECT_EQ(doc.Range().Text(), QStringLiteral("图 /\r"));
 
-        // Written and read again, the picture is the same.
+        // Written and read again, the picture is the same. Other word processors read no
+        // device bitmaps, and refuse a whole file for a picture they can't read.
         const QByteArray out = wp::writeRtf(doc);
-        EXPECT_TRUE(out.contains("{\\pict" + QByteArray(c.form) + "\\picwgoal")) << out.right(300).constData();
+        const QByteArray written = c.written ? QByteArray(c.written) : "{\\pict" + QByteArray(c.form) + "\\picwgoal";
+        EXPECT_TRUE(out.contains(written)) << out.right(300).constData();
         wp::Document back;
         back.Open(writeFile(dir, QStringLiteral("out.rtf"), out));
         for (const wp::Document* d : {&doc, &back}) {
             const auto pics = picturesOf(d->textDocument());
             ASSERT_EQ(pics.size(), 1u);
             const QTextImageFormat& f = pics.front();
-            EXPECT_NEAR(f.width(), c.width, 0.01);
-            EXPECT_NEAR(f.height(), c.height, 0.01);
-            EXPECT_EQ(f.property(wp::kImageData).toByteArray(), c.bytes);
-            EXPECT_EQ(f.property(wp::kPictureForm).toByteArray(), QByteArray(c.form));
+            // Within the twip the goal is written in.
+            EXPECT_NEAR(f.width(), c.width, 0.025);
+            EXPECT_NEAR(f.height(), c.height, 0.025);
+            const bool changed = d == &back && c.backForm;
+            if (!changed) {
+                EXPECT_EQ(f.property(wp::kImageData).toByteArray(), c.bytes);
+            }
+            EXPECT_EQ(f.property(wp::kPictureForm).toByteArray(), QByteArray(changed ? c.backForm : c.form));
 
             const QImage img = drawn(f, QSize(80, 40));
             for (const Ink& ink : c.ink) {
