@@ -23,6 +23,7 @@ namespace {
 constexpr qint64 kMaxBitmapPixels = 40LL * 1000 * 1000;
 // A metafile is played into an image no larger than this, whatever the printer's resolution.
 constexpr qint64 kMaxRenderPixels = 16LL * 1000 * 1000;
+constexpr int kMaxPrintDpi = 300;
 
 uint32_t le32(const QByteArray& b, qsizetype at) {
     uint32_t v = 0;
@@ -335,9 +336,12 @@ void drawPicture(QPainter& painter, const QRectF& target, const QTextImageFormat
         else painter.drawImage(target, img);
         return;
     }
-    // Metafiles are played at the resolution they land on.
-    const QRectF onDevice = painter.deviceTransform().mapRect(target);
-    const QImage img = renderPicture(bytes, form, renderSize(onDevice.size()));
+    // Metafiles are played at the resolution they land on, but no finer than an office
+    // printer's: their one-pixel pens and hatches are device pixels, too fine to see at 1200 dpi.
+    QSizeF pixels = painter.deviceTransform().mapRect(target).size();
+    const int dpi = painter.device() ? painter.device()->logicalDpiX() : 0;
+    if (dpi > kMaxPrintDpi) pixels *= double(kMaxPrintDpi) / dpi;
+    const QImage img = renderPicture(bytes, form, renderSize(pixels));
     if (img.isNull()) drawFrame(painter, target);
     else painter.drawImage(target, img);
 }
