@@ -6,8 +6,8 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 
+#include "docpicture.h"
 #include "fileformats.h"
-#include "picture.h"
 
 extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     fuzz::init();

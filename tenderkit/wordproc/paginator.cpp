@@ -1,6 +1,6 @@
 #include "paginator.h"
 
-#include "picture.h"
+#include "docpicture.h"
 #include "textops.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,8 +1,8 @@
 // RTF reader. A flat loop over the bytes with an explicit group stack (no recursion driven by
 // the input); depth, \bin lengths, picture sizes and \u values are checked before use.
 #include "codec.h"
+#include "docpicture.h"
 #include "fileformats.h"
-#include "picture.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -2,8 +2,8 @@
 // with outline levels, section breaks, header and page-number footer, the contents table as
 // a TOC field with its result.
 #include "codec.h"
+#include "docpicture.h"
 #include "fileformats.h"
-#include "picture.h"
 
 #include <QHash>
 #include <QTextBlock>

@@ -23,7 +23,7 @@ enum Property : int {
     kEmboss = QTextFormat::UserProperty + 12,
     kEngrave = QTextFormat::UserProperty + 13,
     kImageData = QTextFormat::UserProperty + 14,    // image: the picture's bytes
-    kPictureForm = QTextFormat::UserProperty + 40,  // image: RTF words naming its form (picture.h)
+    kPictureForm = QTextFormat::UserProperty + 40,  // image: RTF words naming its form (docpicture.h)
     kRaise = QTextFormat::UserProperty + 15,        // half points a super/subscript is moved
     kContinuousSection = QTextFormat::UserProperty + 3,  // block: its section break keeps the page
 };

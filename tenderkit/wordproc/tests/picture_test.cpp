@@ -2,7 +2,7 @@
 // on the page and in the editor, and written back in their own form.
 #include "fileformats.h"
 #include "paginator.h"
-#include "picture.h"
+#include "docpicture.h"
 #include "textops.h"
 #include "wordeditor.h"
 #include "wordproc.h"

@@ -1,4 +1,4 @@
-#include "picture.h"
+#include "docpicture.h"
 
 #include "textops.h"
 
