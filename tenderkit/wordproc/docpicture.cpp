@@ -3,6 +3,7 @@
 #include "textops.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QImageReader>
 #include <QPainter>
 #include <QRegularExpression>
@@ -324,10 +325,40 @@ QImage renderPicture(const QByteArray& bytes, const PictureForm& form, QSize pix
     return img.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void drawPicture(QPainter& painter, const QRectF& target, const QTextImageFormat& format) {
+PictureData pictureData(const QTextDocument* doc, const QTextImageFormat& format) {
+    PictureData d;
+    if (format.hasProperty(kImageData) || !doc) {
+        d.bytes = format.property(kImageData).toByteArray();
+        d.form = format.property(kPictureForm).toByteArray();
+        d.formGiven = format.hasProperty(kPictureForm);
+        return d;
+    }
+    const QString name = format.name();
+    d.bytes = doc->resource(QTextDocument::ImageResource, QUrl(name)).toByteArray();
+    const QVariant form = doc->resource(QTextDocument::ImageResource, QUrl(pictureFormResourceName(name)));
+    d.form = form.toByteArray();
+    d.formGiven = form.isValid();
+    return d;
+}
+
+QString pictureResourceName(const QByteArray& bytes, const QByteArray& form, bool formGiven) {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(bytes);
+    if (formGiven) {
+        hash.addData(QByteArrayView("\0form", 5));
+        hash.addData(form);
+    }
+    return QStringLiteral("wpimg:") + QString::fromLatin1(hash.result().toHex());
+}
+
+QString pictureFormResourceName(const QString& name) { return name + QStringLiteral(":form"); }
+
+void drawPicture(QPainter& painter, const QRectF& target, const QTextImageFormat& format,
+                 const QTextDocument* doc) {
     if (target.isEmpty()) return;
-    const QByteArray bytes = format.property(kImageData).toByteArray();
-    const PictureForm form = PictureForm::parse(format.property(kPictureForm).toByteArray());
+    const PictureData data = pictureData(doc, format);
+    const QByteArray& bytes = data.bytes;
+    const PictureForm form = PictureForm::parse(data.form);
     const PictureKind kind = pictureKind(bytes, form);
     if (kind != PictureKind::Emf && kind != PictureKind::Wmf) {
         // Bitmaps go to the device whole: a printer gets every pixel the picture has.
@@ -351,7 +382,7 @@ QSizeF PictureObject::intrinsicSize(QTextDocument*, int, const QTextFormat& form
     return QSizeF(f.width(), f.height()) * (dpi_ / 72.0);
 }
 
-void PictureObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+void PictureObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int,
                                const QTextFormat& format) {
     const QTextImageFormat f = format.toImageFormat();
     const QSize pixels = renderSize(painter->deviceTransform().mapRect(rect).size());
@@ -360,9 +391,8 @@ void PictureObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocum
     auto it = cache_.find(key);
     if (it == cache_.end()) {
         if (cache_.size() >= 64) cache_.clear();
-        it = cache_.insert(key, renderPicture(f.property(kImageData).toByteArray(),
-                                              PictureForm::parse(f.property(kPictureForm).toByteArray()),
-                                              pixels));
+        const PictureData data = pictureData(doc, f);
+        it = cache_.insert(key, renderPicture(data.bytes, PictureForm::parse(data.form), pixels));
     }
     if (it->isNull()) drawFrame(*painter, rect);
     else painter->drawImage(rect, *it);

@@ -14,6 +14,7 @@
 
 class QPainter;
 class QRectF;
+class QTextDocument;
 class QTextImageFormat;
 
 namespace wp {
@@ -50,8 +51,21 @@ QByteArray deviceBitmapAsDib(const QByteArray& bits, const PictureForm& form, QS
 // can't be drawn.
 QImage renderPicture(const QByteArray& bytes, const PictureForm& form, QSize pixels);
 
+// A picture's bytes and form words, from its format or, for one that lost them on the way
+// through the clipboard (Qt keeps only its name and size), from the document's resources.
+struct PictureData {
+    QByteArray bytes;
+    QByteArray form;
+    bool formGiven = false;  // false: a picture the engine placed without a form
+};
+PictureData pictureData(const QTextDocument* doc, const QTextImageFormat& format);
+// The resource names under which a picture's bytes and form words are kept.
+QString pictureResourceName(const QByteArray& bytes, const QByteArray& form, bool formGiven);
+QString pictureFormResourceName(const QString& name);
+
 // Draws the picture stretched into target; one that can't be drawn is an empty frame.
-void drawPicture(QPainter& painter, const QRectF& target, const QTextImageFormat& format);
+void drawPicture(QPainter& painter, const QRectF& target, const QTextImageFormat& format,
+                 const QTextDocument* doc = nullptr);
 
 // Qt's text layout draws pictures through this in the editor view: sizes in points shown at
 // the view's resolution, metafiles played, undrawable pictures framed.

@@ -284,7 +284,7 @@ void Paginator::paintPage(QPainter* painter, int page) {
                 const double x = line.cursorToX(r.start) + line.x();
                 const QRectF target(x, line.y() + line.ascent() - img.height(), img.width(),
                                     img.height());
-                drawPicture(*painter, target, img);
+                drawPicture(*painter, target, img, doc_);
             }
         }
     }

@@ -260,12 +260,11 @@ void Writer::sectionProps(QByteArray& out, bool first, bool continuous) {
 }
 
 void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
-    QByteArray data = f.property(kImageData).toByteArray();
-    if (data.isEmpty())
-        data = text_->resource(QTextDocument::ImageResource, QUrl(f.name())).toByteArray();
+    const PictureData picture = pictureData(text_, f);
+    QByteArray data = picture.bytes;
     // A picture goes back in the form it came in; one placed without a form is PNG or JPEG.
-    PictureForm form = PictureForm::parse(f.property(kPictureForm).toByteArray());
-    if (!f.hasProperty(kPictureForm)) {
+    PictureForm form = PictureForm::parse(picture.form);
+    if (!picture.formGiven) {
         if (data.startsWith("\x89PNG")) form.type = "pngblip";
         else if (data.startsWith("\xFF\xD8")) form.type = "jpegblip";
         else return;

@@ -1,6 +1,7 @@
 #include "textops.h"
 
-#include <QCryptographicHash>
+#include "docpicture.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -205,10 +206,14 @@ void insertRun(QTextCursor& c, QTextDocument* doc, const Run& run) {
     if (run.format.isImageFormat()) {
         QTextImageFormat img = run.format.toImageFormat();
         const QByteArray data = img.property(kImageData).toByteArray();
-        const QString name = QStringLiteral("wpimg:") +
-            QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
-        if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid())
+        const QByteArray form = img.property(kPictureForm).toByteArray();
+        const bool formGiven = img.hasProperty(kPictureForm);
+        const QString name = pictureResourceName(data, form, formGiven);
+        if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) {
             doc->addResource(QTextDocument::ImageResource, QUrl(name), data);
+            if (formGiven)
+                doc->addResource(QTextDocument::ImageResource, QUrl(pictureFormResourceName(name)), form);
+        }
         img.setName(name);
         c.insertText(QString(QChar::ObjectReplacementCharacter), img);
         return;

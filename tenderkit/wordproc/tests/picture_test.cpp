@@ -74,11 +74,11 @@ std::vector<QTextImageFormat> picturesOf(const QTextDocument* doc) {
     return out;
 }
 
-QImage drawn(const QTextImageFormat& f, QSize size) {
+QImage drawn(const QTextImageFormat& f, QSize size, const QTextDocument* doc = nullptr) {
     QImage img(size, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);
-    wp::drawPicture(p, QRectF(0, 0, size.width(), size.height()), f);
+    wp::drawPicture(p, QRectF(0, 0, size.width(), size.height()), f, doc);
     return img;
 }
 
@@ -276,4 +276,31 @@ TEST(Pictures, AnEmfDrawingComesOutOnThePageAndInTheEditor) {
             if (near(shot.pixelColor(x, y), QColor(255, 0, 0))) ++shown;
     const double dpi = box.editor()->textEdit()->logicalDpiX();
     EXPECT_NEAR(shown, 120 * 60 * dpi / 72 * dpi / 72, 120 * dpi / 72 * 4);
+}
+
+TEST(Pictures, APictureCopiedAndPastedInTheEditorIsTheSamePicture) {
+    QTemporaryDir dir;
+    wp::WordContainer box;
+    box.resize(700, 400);
+    box.CreateObject();
+    box.DoVerb();
+    wp::Document* doc = box.OleObject();
+    doc->Range().InsertFile(writeFile(dir, QStringLiteral("in.rtf"),
+        "{\\rtf1\\ansi{\\pict\\wmetafile8\\picw7056\\pich3528\\picwgoal2000\\pichgoal1000 " + hex(kWmf) + "}\\par}"));
+    QTextEdit* edit = box.editor()->textEdit();
+    QTextCursor c(doc->textDocument());
+    c.setPosition(0);
+    c.setPosition(1, QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+    edit->copy();
+    c.setPosition(1);
+    edit->setTextCursor(c);
+    edit->paste();
+    const auto pics = picturesOf(doc->textDocument());
+    ASSERT_EQ(pics.size(), 2u);
+    const QByteArray out = wp::writeRtf(*doc);
+    EXPECT_EQ(out.count("{\\pict\\wmetafile8\\picw7056\\pich3528\\picwgoal2000\\pichgoal1000"), 2) << out.constData();
+    // Qt's clipboard keeps only the picture's name and size; the rest is found by the name.
+    const QImage img = drawn(pics.back(), QSize(40, 20), doc->textDocument());
+    EXPECT_TRUE(near(img.pixelColor(20, 10), QColor(0, 0, 255)));
 }
