@@ -635,7 +635,9 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         if (w == "pngblip" || w == "jpegblip" || w == "emfblip" || w == "macpict")
             pict_.form.type = w;
         else if (w == "wmetafile" || w == "dibitmap" || w == "wbitmap" || w == "pmmetafile")
-            pict_.form.type = w + QByteArray::number(hasParam ? std::clamp(param, 0, 65535) : 0);
+            // A metafile without its mapping mode is in MM_TEXT (1).
+            pict_.form.type = w + QByteArray::number(hasParam ? std::clamp(param, 0, 65535)
+                                                              : w == "wmetafile" ? 1 : 0);
         else if (w == "picwgoal") pict_.goalW = std::max(0, param);
         else if (w == "pichgoal") pict_.goalH = std::max(0, param);
         // Numbers kept to be written back are held to what a picture can have.
