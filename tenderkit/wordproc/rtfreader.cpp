@@ -63,6 +63,7 @@ struct State {
     int field = -1;
     bool tocResult = false;
     bool nestProps = false;  // inside \nesttableprops: only its \nestrow counts
+    bool shapeInst = false;  // inside a body shape's \shpinst: only its picture counts
 };
 
 struct StyleInfo {
@@ -133,6 +134,7 @@ private:
     QString styleName_;
     std::vector<QString> fieldInst_;
     PictState pict_;
+    bool shapePicture_ = false;  // the shape being read gave its picture
     // Formats of the character states seen lately: a file of many small groups has few.
     struct CachedFormat {
         CharState ch;
@@ -499,7 +501,8 @@ void Reader::popGroup() {
     ucSkip_ = 0;
     starPending_ = false;
     if (leaving == Dest::Pict && cur_.dest != Dest::Pict) {
-        if (cur_.dest == Dest::Body) finishPicture();
+        if (cur_.dest == Dest::Body || cur_.shapeInst) finishPicture();
+        if (cur_.shapeInst) shapePicture_ = true;
         pict_ = PictState();
     }
     if (leaving == Dest::StyleSheet && cur_.dest == Dest::StyleSheet && !styleName_.isEmpty())
@@ -561,12 +564,25 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     if (w == "keptpict") return;  // a picture written where other readers don't look
     if (star) {
         flushText();
+        // A floating picture is in its shape's properties; it is taken in the shape's place.
+        cur_.shapeInst = cur_.shapeInst || (w == "shpinst" && cur_.dest == Dest::Body);
         cur_.dest = Dest::Skip;
         cur_.nestProps = w == "nesttableprops";
         return;
     }
     if (cur_.dest == Dest::Skip) {
         if (w == "nestrow" && cur_.nestProps) endRow(true);
+        if (w == "pict" && cur_.shapeInst) {
+            cur_.dest = Dest::Pict;
+            pict_ = PictState();
+        }
+        return;
+    }
+    // The result of a shape whose picture was taken is that picture again, for older readers.
+    if (w == "shp") { shapePicture_ = false; return; }
+    if (w == "shprslt" && shapePicture_) {
+        flushText();
+        cur_.dest = Dest::Skip;
         return;
     }
     if (w == "fonttbl") { flushText(); cur_.dest = Dest::FontTable; return; }

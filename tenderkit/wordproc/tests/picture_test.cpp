@@ -128,6 +128,23 @@ std::vector<PictureCase> pictureCases() {
                      hex(kWmf) + "}}",
                  kEmf, "\\emfblip\\picw32\\pich16", 119.769, 60,
                  {{{0.5, 0.5}, red}, {{0.95, 0.95}, red}}});
+    // Floating pictures come in their shape's place. Word adds the picture again as the
+    // shape's result, for older readers.
+    v.push_back({"word floating emf",
+                 "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2400\\shpbottom1200\\shpbxcolumn"
+                 "\\shpbypara\\shpwr3\\shpz0\\shplid1026{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv "
+                 "{\\pict\\picscalex100\\picscaley100\\picw847\\pich423\\picwgoal1200\\pichgoal600\\emfblip"
+                 "\\bliptag255{\\*\\blipuid 0123}" + hex(kEmf) + "}}}{\\sp{\\sn pictureGray}{\\sv 0}}}"
+                 "{\\shprslt\\par\\pard\\ql\\itap0 {\\pict\\picw847\\pich423\\picwgoal1200\\pichgoal600"
+                 "\\wmetafile8 " + hex(kWmf) + "}\\par}}",
+                 kEmf, "\\emfblip\\picw847\\pich423", 60, 30, {{{0.5, 0.5}, red}}});
+    v.push_back({"libreoffice floating emf",
+                 "{\\shp{\\*\\shpinst\\shpwr2\\shpwrk3\\shpbypara\\shpbyignore\\shptop0\\shpbottom1134"
+                 "\\shpbxcolumn\\shpbxignore\\shpleft3685\\shpright5953{\\sp{\\sn shapeType}{\\sv 75}}"
+                 "{\\sp{\\sn wzDescription}{\\sv }}{\\sp{\\sn wzName}{\\sv }}{\\sp{\\sn pib}{\\sv {\\pict"
+                 "\\picscalex378\\picscaley378\\piccropl0\\piccropr0\\piccropt0\\piccropb0\\picw32\\pich16"
+                 "\\picwgoal600\\pichgoal300\\emfblip\n" + hex(kEmf) + "}}}}}",
+                 kEmf, "\\emfblip\\picw32\\pich16", 113.4, 56.7, {{{0.5, 0.5}, red}}});
     // LibreOffice: a Windows metafile scaled to half its goal.
     v.push_back({"libreoffice wmf",
                  "{\\*\\shppict{\\pict\\picscalex50\\picscaley50\\piccropl0\\piccropr0\\piccropt0"
