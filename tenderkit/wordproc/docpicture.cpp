@@ -195,10 +195,10 @@ void drawFrame(QPainter& painter, const QRectF& target) {
     painter.save();
     painter.setPen(QPen(QColor(128, 128, 128), 0));
     painter.setBrush(Qt::NoBrush);
-    // Inside the target by one device pixel, so its right and bottom edges show too.
+    // Its line is drawn inside the target, so no clip at the target's edges takes it.
     const QTransform t = painter.deviceTransform();
-    const double px = t.m11() > 0 && t.m22() > 0 ? 1.0 / std::min(t.m11(), t.m22()) : 0.0;
-    painter.drawRect(target.adjusted(0, 0, -px, -px));
+    const double px = t.m11() > 0 && t.m22() > 0 ? 0.5 / std::min(t.m11(), t.m22()) : 0.0;
+    painter.drawRect(target.adjusted(px, px, -px, -px));
     painter.restore();
 }
 

@@ -102,8 +102,9 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     base.setPointSizeF(kDefaultFontSize);
     const QFont markFont = block.charFormat().font().resolve(base);
     layout.setFont(QFont(markFont, &device_));  // sizes at the layout resolution
-    // A picture takes the place of a no-break space widened to the picture's width (the
-    // object character itself can't be widened).
+    // A picture takes the place of a no-break space stretched to the picture's width (the
+    // object character itself can't be widened, and Qt adds no word spacing to a space after
+    // Chinese text).
     QString text = block.text();
     text.replace(QChar::ObjectReplacementCharacter, QChar::Nbsp);
     layout.setText(text);
@@ -120,8 +121,14 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
             if (f.isImageFormat()) {
                 const QTextImageFormat img = f.toImageFormat();
                 const QFont font(f.font(), &device_);
-                f.setFontWordSpacing(img.width() -
-                                     QFontMetricsF(font).horizontalAdvance(QChar(QChar::Nbsp)));
+                const double advance = QFontMetricsF(font).horizontalAdvance(QChar(QChar::Nbsp));
+                double stretch = advance > 0 ? img.width() / advance : 1;
+                // Fonts stretch up to 40 times; a wider picture's space is in a larger font.
+                if (stretch > 40) {
+                    f.setFontPointSize(font.pointSizeF() * stretch / 40);
+                    stretch = 40;
+                }
+                f.setFontStretch(std::clamp(int(std::lround(stretch * 100)), 1, 4000));
                 f.setForeground(Qt::transparent);
             }
             found = resolved.insert(frag.charFormatIndex(), f);
@@ -153,9 +160,11 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         line.setLineWidth(std::max(1.0, avail - indent));
         line.setPosition(QPointF(bf.leftMargin() + indent, 0));
         double h = line.height();
+        // A picture stands on the baseline; its top is the line's top (height() is rounded up
+        // from ascent and descent, so the part below the baseline is taken from it).
         for (const auto& [at, size] : images)
             if (at >= line.textStart() && at < line.textStart() + line.textLength())
-                h = std::max(h, size.height() + line.descent());
+                h = std::max(h, size.height() + line.height() - line.ascent());
         switch (bf.lineHeightType()) {
         case QTextBlockFormat::ProportionalHeight: h = h * bf.lineHeight() / 100.0; break;
         case QTextBlockFormat::FixedHeight: h = bf.lineHeight(); break;

@@ -321,3 +321,38 @@ TEST(Pictures, APictureCopiedAndPastedInTheEditorIsTheSamePicture) {
     const QImage img = drawn(pics.back(), QSize(40, 20), doc->textDocument());
     EXPECT_TRUE(near(img.pixelColor(20, 10), QColor(0, 0, 255)));
 }
+
+TEST(Pictures, TextAfterAPictureStartsPastIt) {
+    // After Chinese text as after Latin: the picture takes its width on the line.
+    for (const QByteArray& before : {QByteArray("A "), QByteArray("\\'cd\\'bc ")}) {
+        SCOPED_TRACE(before.constData());
+        QTemporaryDir dir;
+        wp::Document doc;
+        doc.Range().InsertFile(writeFile(dir, QStringLiteral("in.rtf"),
+            "{\\rtf1\\ansi\\ansicpg936 " + before + "{\\pict\\emfblip\\picwgoal1200\\pichgoal600 " +
+                hex(kEmf) + "}WWWW\\par}"));
+        wp::Paginator& pages = doc.paginator();
+        QImage page(int(pages.bodyWidth()), int(pages.bodyHeight()), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            pages.paintPage(&p, 0);
+        }
+        int redLeft = page.width(), redRight = -1, redTop = page.height(), inkRight = -1, red = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c == QColor(255, 0, 0)) {
+                    ++red;
+                    redLeft = std::min(redLeft, x);
+                    redRight = std::max(redRight, x);
+                    redTop = std::min(redTop, y);
+                } else if (c.lightness() < 128) {
+                    inkRight = std::max(inkRight, x);
+                }
+            }
+        EXPECT_EQ(redRight - redLeft, 59);
+        EXPECT_EQ(red, 60 * 30);  // whole: its top is the line's, not above the body
+        EXPECT_GT(inkRight, redRight + 20);  // four letters of the body font past the picture
+    }
+}
