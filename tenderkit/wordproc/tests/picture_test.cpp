@@ -1,5 +1,7 @@
 // Pictures in RTF as other word processors write them: kept with their bytes and size, drawn
 // on the page and in the editor, and written back in their own form.
+#include "canvas.h"
+#include "emf_record.h"
 #include "fileformats.h"
 #include "paginator.h"
 #include "docpicture.h"
@@ -355,4 +357,33 @@ TEST(Pictures, TextAfterAPictureStartsPastIt) {
         EXPECT_EQ(red, 60 * 30);  // whole: its top is the line's, not above the body
         EXPECT_GT(inkRight, redRight + 20);  // four letters of the body font past the picture
     }
+}
+
+TEST(Pictures, MetafilesPrintNoFinerThanAnOfficePrinter) {
+    // A one-pixel line of a drawing an inch wide, printed at 1200 dots per inch, is as wide
+    // as at 300: a device pixel of a 1200 dpi printer is too thin to see.
+    TEmfRecorder rec(QSize(96, 96));
+    {
+        TCanvas canvas(rec);
+        canvas.MoveTo(48, 0);
+        canvas.LineTo(48, 96);
+    }
+    QTextImageFormat f;
+    f.setWidth(72);
+    f.setHeight(72);
+    f.setProperty(wp::kImageData, rec.Finish());
+    f.setProperty(wp::kPictureForm, QByteArray("\\emfblip"));
+    QImage page(1200, 1200, QImage::Format_RGB32);
+    page.setDotsPerMeterX(47244);
+    page.setDotsPerMeterY(47244);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        wp::drawPicture(p, QRectF(0, 0, 1200, 1200), f);
+    }
+    int ink = 0;
+    for (int x = 0; x < page.width(); ++x)
+        if (page.pixelColor(x, 600).lightness() < 128) ++ink;
+    EXPECT_GE(ink, 3);
+    EXPECT_LE(ink, 6);
 }
