@@ -4,7 +4,6 @@
 #include "textops.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QTextBlock>
@@ -40,6 +39,7 @@ protected:
 };
 
 constexpr double kDefaultTab = 21.0;  // two characters of the body font
+constexpr QChar kPictureStandIn(0x3007);
 
 // Qt measures a word that doesn't fit to its end on every line it breaks, so a word of a
 // million characters costs a million per line. Paragraphs holding a word longer than any
@@ -55,6 +55,32 @@ bool hasHugeWord(const QString& text) {
         last = at;
     }
     return false;
+}
+
+// Stretches the format's picture stand-in to `width`, measured as laid out: a stretched font
+// may be another face, so its advance is not the plain one in proportion. Fonts stretch up to
+// 40 times; a wider picture's stand-in is in a larger font.
+void fitStandIn(QTextCharFormat& f, double width, const QFont& layoutFont, QPaintDevice* device) {
+    auto advance = [&] {
+        QTextLayout probe(QString(kPictureStandIn), layoutFont, device);
+        probe.setFormats({QTextLayout::FormatRange{0, 1, f}});
+        probe.beginLayout();
+        const QTextLine line = probe.createLine();
+        probe.endLayout();
+        return line.isValid() ? line.naturalTextWidth() : 0.0;
+    };
+    double stretch = 100;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double now = advance();
+        if (!(now > 0) || std::abs(now - width) < 0.01) return;
+        stretch = stretch * width / now;
+        if (stretch > 4000) {
+            f.setFontPointSize(f.fontPointSize() * stretch / 4000);
+            stretch = 4000;
+        }
+        stretch = std::clamp(std::round(stretch), 1.0, 4000.0);
+        f.setFontStretch(int(stretch));
+    }
 }
 
 Qt::Alignment toQt(Qt::Alignment a) {
@@ -102,11 +128,11 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     base.setPointSizeF(kDefaultFontSize);
     const QFont markFont = block.charFormat().font().resolve(base);
     layout.setFont(QFont(markFont, &device_));  // sizes at the layout resolution
-    // A picture takes the place of a no-break space stretched to the picture's width (the
-    // object character itself can't be widened, and Qt adds no word spacing to a space after
-    // Chinese text).
+    // A picture takes the place of an ideograph stretched to the picture's width, drawn
+    // transparent. The object character itself can't be widened; a space can't stand in, as Qt
+    // neither widens a space after Chinese text nor counts one that ends a line.
     QString text = block.text();
-    text.replace(QChar::ObjectReplacementCharacter, QChar::Nbsp);
+    text.replace(QChar::ObjectReplacementCharacter, kPictureStandIn);
     layout.setText(text);
     // A paragraph of many runs has few distinct formats: each is resolved once.
     QList<QTextLayout::FormatRange> formats;
@@ -119,16 +145,7 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
             QTextCharFormat f = frag.charFormat();
             f.setFont(f.font().resolve(base));
             if (f.isImageFormat()) {
-                const QTextImageFormat img = f.toImageFormat();
-                const QFont font(f.font(), &device_);
-                const double advance = QFontMetricsF(font).horizontalAdvance(QChar(QChar::Nbsp));
-                double stretch = advance > 0 ? img.width() / advance : 1;
-                // Fonts stretch up to 40 times; a wider picture's space is in a larger font.
-                if (stretch > 40) {
-                    f.setFontPointSize(font.pointSizeF() * stretch / 40);
-                    stretch = 40;
-                }
-                f.setFontStretch(std::clamp(int(std::lround(stretch * 100)), 1, 4000));
+                fitStandIn(f, f.toImageFormat().width(), layout.font(), &device_);
                 f.setForeground(Qt::transparent);
             }
             found = resolved.insert(frag.charFormatIndex(), f);

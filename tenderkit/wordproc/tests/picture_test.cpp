@@ -324,15 +324,19 @@ TEST(Pictures, APictureCopiedAndPastedInTheEditorIsTheSamePicture) {
     EXPECT_TRUE(near(img.pixelColor(20, 10), QColor(0, 0, 255)));
 }
 
-TEST(Pictures, TextAfterAPictureStartsPastIt) {
-    // After Chinese text as after Latin: the picture takes its width on the line.
-    for (const QByteArray& before : {QByteArray("A "), QByteArray("\\'cd\\'bc ")}) {
+TEST(Pictures, APictureTakesItsWidthOnItsLine) {
+    // After Chinese text as after Latin the text goes on past the picture; alone on a centred
+    // line a wide picture is in the middle.
+    for (const QByteArray& before : {QByteArray("A "), QByteArray("\\'cd\\'bc "), QByteArray("\\qc ")}) {
         SCOPED_TRACE(before.constData());
+        const bool centred = before.startsWith("\\qc");
+        const int width = centred ? 300 : 60;
         QTemporaryDir dir;
         wp::Document doc;
         doc.Range().InsertFile(writeFile(dir, QStringLiteral("in.rtf"),
-            "{\\rtf1\\ansi\\ansicpg936 " + before + "{\\pict\\emfblip\\picwgoal1200\\pichgoal600 " +
-                hex(kEmf) + "}WWWW\\par}"));
+            "{\\rtf1\\ansi\\ansicpg936 " + before + "{\\pict\\emfblip\\picwgoal" +
+                QByteArray::number(width * 20) + "\\pichgoal600 " +
+                hex(kEmf) + (centred ? "}\\par}" : "}WWWW\\par}")));
         wp::Paginator& pages = doc.paginator();
         QImage page(int(pages.bodyWidth()), int(pages.bodyHeight()), QImage::Format_RGB32);
         page.fill(Qt::white);
@@ -353,9 +357,10 @@ TEST(Pictures, TextAfterAPictureStartsPastIt) {
                     inkRight = std::max(inkRight, x);
                 }
             }
-        EXPECT_EQ(redRight - redLeft, 59);
-        EXPECT_EQ(red, 60 * 30);  // whole: its top is the line's, not above the body
-        EXPECT_GT(inkRight, redRight + 20);  // four letters of the body font past the picture
+        EXPECT_EQ(redRight - redLeft, width - 1);
+        EXPECT_EQ(red, width * 30);  // whole: its top is the line's, not above the body
+        if (centred) EXPECT_NEAR(redLeft, (page.width() - width) / 2.0, 1.5);
+        else EXPECT_GT(inkRight, redRight + 20);  // four letters of the body font past the picture
     }
 }
 
