@@ -1,8 +1,12 @@
 // The RTF reader: input is refused with a message or goes into a document whole.
 #include "fuzz.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
+#include <QTextImageFormat>
 
+#include "docpicture.h"
 #include "fileformats.h"
 
 extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
@@ -13,6 +17,13 @@ extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     } catch (const platform::UserError&) {
         return 0;
     }
+    // Every picture kept is drawn, framed when it can't be.
+    QImage canvas(24, 16, QImage::Format_RGB32);
+    QPainter painter(&canvas);
+    for (const wp::Para& p : content.body.paras)
+        for (const wp::Run& r : p.runs)
+            if (r.format.isImageFormat()) wp::drawPicture(painter, QRectF(1, 1, 22, 14), r.format.toImageFormat());
+    painter.end();
     QTextDocument doc;
     wp::insertFragment(&doc, 0, content.body);
     FUZZ_CHECK(wp::documentLength(&doc) >= 1);

@@ -1,9 +1,9 @@
 #include "paginator.h"
 
+#include "docpicture.h"
 #include "textops.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QTextBlock>
@@ -42,6 +42,7 @@ protected:
 };
 
 constexpr double kDefaultTab = 21.0;  // two characters of the body font
+constexpr QChar kPictureStandIn(0x3007);
 
 // Qt measures a word that doesn't fit to its end on every line it breaks, so a word of a
 // million characters costs a million per line. Paragraphs holding a word longer than any
@@ -64,6 +65,32 @@ QTextTable* tableStartingAt(const QTextBlock& b) {
     if (b.position() == 0 || b.document()->characterAt(b.position() - 1) != QChar(0xFDD0)) return nullptr;
     QTextTable* t = QTextCursor(b).currentTable();
     return t && t->firstPosition() == b.position() ? t : nullptr;
+}
+
+// Stretches the format's picture stand-in to `width`, measured as laid out: a stretched font
+// may be another face, so its advance is not the plain one in proportion. Fonts stretch up to
+// 40 times; a wider picture's stand-in is in a larger font.
+void fitStandIn(QTextCharFormat& f, double width, const QFont& layoutFont, QPaintDevice* device) {
+    auto advance = [&] {
+        QTextLayout probe(QString(kPictureStandIn), layoutFont, device);
+        probe.setFormats({QTextLayout::FormatRange{0, 1, f}});
+        probe.beginLayout();
+        const QTextLine line = probe.createLine();
+        probe.endLayout();
+        return line.isValid() ? line.naturalTextWidth() : 0.0;
+    };
+    double stretch = 100;
+    for (int pass = 0; pass < 3; ++pass) {
+        const double now = advance();
+        if (!(now > 0) || std::abs(now - width) < 0.01) return;
+        stretch = stretch * width / now;
+        if (stretch > 4000) {
+            f.setFontPointSize(f.fontPointSize() * stretch / 4000);
+            stretch = 4000;
+        }
+        stretch = std::clamp(std::round(stretch), 1.0, 4000.0);
+        f.setFontStretch(int(stretch));
+    }
 }
 
 Qt::Alignment toQt(Qt::Alignment a) {
@@ -129,10 +156,11 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     base.setPointSizeF(kDefaultFontSize);
     const QFont markFont = block.charFormat().font().resolve(base);
     layout.setFont(QFont(markFont, &device_));  // sizes at the layout resolution
-    // A picture takes the place of a no-break space widened to the picture's width (the
-    // object character itself can't be widened).
+    // A picture takes the place of an ideograph stretched to the picture's width, drawn
+    // transparent. The object character itself can't be widened; a space can't stand in, as Qt
+    // neither widens a space after Chinese text nor counts one that ends a line.
     QString text = block.text();
-    text.replace(QChar::ObjectReplacementCharacter, QChar::Nbsp);
+    text.replace(QChar::ObjectReplacementCharacter, kPictureStandIn);
     layout.setText(text);
     // A paragraph of many runs has few distinct formats: each is resolved once.
     QList<QTextLayout::FormatRange> formats;
@@ -145,10 +173,7 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
             QTextCharFormat f = frag.charFormat();
             f.setFont(f.font().resolve(base));
             if (f.isImageFormat()) {
-                const QTextImageFormat img = f.toImageFormat();
-                const QFont font(f.font(), &device_);
-                f.setFontWordSpacing(img.width() -
-                                     QFontMetricsF(font).horizontalAdvance(QChar(QChar::Nbsp)));
+                fitStandIn(f, f.toImageFormat().width(), layout.font(), &device_);
                 f.setForeground(Qt::transparent);
             }
             found = resolved.insert(frag.charFormatIndex(), f);
@@ -200,9 +225,11 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         line.setLineWidth(std::max(1.0, avail - indent + overhang));
         line.setPosition(QPointF(bf.leftMargin() + indent, 0));
         double h = line.height();
+        // A picture stands on the baseline; its top is the line's top (height() is rounded up
+        // from ascent and descent, so the part below the baseline is taken from it).
         for (const auto& [at, size] : images)
             if (at >= line.textStart() && at < line.textStart() + line.textLength())
-                h = std::max(h, size.height() + line.descent());
+                h = std::max(h, size.height() + line.height() - line.ascent());
         switch (bf.lineHeightType()) {
         case QTextBlockFormat::ProportionalHeight: h = h * bf.lineHeight() / 100.0; break;
         case QTextBlockFormat::FixedHeight: h = bf.lineHeight(); break;
@@ -569,8 +596,6 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
         for (const QTextLayout::FormatRange& r : b.textFormats()) {
             if (!r.format.isImageFormat()) continue;
             const QTextImageFormat img = r.format.toImageFormat();
-            const QImage image = QImage::fromData(
-                doc_->resource(QTextDocument::ImageResource, QUrl(img.name())).toByteArray());
             for (int k = 0; k < n; ++k) {
                 const Placed& p = lines_[size_t(off + k)];
                 QTextLine line = layout.lineAt(k);
@@ -580,7 +605,7 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
                 const double x = line.cursorToX(r.start) + line.x();
                 const QRectF target(x, line.y() + line.ascent() - img.height(), img.width(),
                                     img.height());
-                if (!image.isNull()) painter->drawImage(target, image);
+                drawPicture(*painter, target, img, doc_);
             }
         }
     }

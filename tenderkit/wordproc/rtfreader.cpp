@@ -1,6 +1,7 @@
 // RTF reader. A flat loop over the bytes with an explicit group stack (no recursion driven by
 // the input); depth, \bin lengths, picture sizes and \u values are checked before use.
 #include "codec.h"
+#include "docpicture.h"
 #include "fileformats.h"
 
 #include <QHash>
@@ -64,6 +65,7 @@ struct State {
     bool tocResult = false;
     bool nestProps = false;  // inside \nesttableprops: only its \nestrow counts
     bool listLabel = false;  // inside \listtext or \pntext
+    bool shapeInst = false;  // inside a body shape's \shpinst: only its picture counts
 };
 
 struct StyleInfo {
@@ -77,10 +79,10 @@ struct FontInfo {
 };
 
 struct PictState {
-    bool usable = false;  // PNG or JPEG
     QByteArray data;
     int nibble = -1;
-    double goalW = 0, goalH = 0, w = 0, h = 0;
+    PictureForm form;  // the words saying what the bytes are, kept to write them back
+    double goalW = 0, goalH = 0;
     int scaleX = 100, scaleY = 100;
 };
 
@@ -140,6 +142,7 @@ private:
     QString styleName_;
     std::vector<QString> fieldInst_;
     PictState pict_;
+    bool shapePicture_ = false;  // the shape being read gave its picture
     // Formats of the character states seen lately: a file of many small groups has few.
     struct CachedFormat {
         CharState ch;
@@ -586,24 +589,35 @@ void Reader::setBreakKind(bool continuous) {
     else f.clearProperty(kContinuousSection);
 }
 
+// Every picture is kept with its bytes and form, drawable or not; only a picture of neither
+// bytes nor size has nothing to keep.
 void Reader::finishPicture() {
-    // Only pictures the writer can write back: PNG or JPEG bytes, whatever the blip says.
-    if (!pict_.usable || !(pict_.data.startsWith("\x89PNG") || pict_.data.startsWith("\xFF\xD8")))
-        return;
-    double w = pict_.goalW > 0 ? pict_.goalW / 20.0 : pict_.w * 72.0 / 96.0;
-    double h = pict_.goalH > 0 ? pict_.goalH / 20.0 : pict_.h * 72.0 / 96.0;
+    const PictureForm form = PictureForm::parse(pict_.form.words());
+    if (pict_.data.isEmpty() && !(pict_.goalW > 0 && pict_.goalH > 0)) return;
+    double w = pict_.goalW / 20.0, h = pict_.goalH / 20.0;
+    if (!(w > 0 && h > 0)) {
+        // Without a goal the extent gives the size: 0.01 mm for metafiles, pixels otherwise.
+        const PictureKind kind = pictureKind(pict_.data, form);
+        const bool metafile = kind == PictureKind::Emf || kind == PictureKind::Wmf;
+        const double unit = metafile ? 72.0 / 2540.0 : 72.0 / 96.0;
+        if (w <= 0 && form.picw > 0) w = form.picw * unit;
+        if (h <= 0 && form.pich > 0) h = form.pich * unit;
+    }
+    if (!(w > 0 && h > 0)) {
+        const QSizeF natural = naturalPictureSize(pict_.data, form);
+        if (w <= 0) w = natural.width();
+        if (h <= 0) h = natural.height();
+    }
+    // A picture that says no size at all is kept in a frame of an inch.
+    if (!(w > 0)) w = 72;
+    if (!(h > 0)) h = 72;
     w = w * pict_.scaleX / 100.0;
     h = h * pict_.scaleY / 100.0;
-    if (!(w > 0 && h > 0)) {
-        const QImage img = QImage::fromData(pict_.data);
-        w = img.width() * 72.0 / 96.0;
-        h = img.height() * 72.0 / 96.0;
-    }
-    if (!(w > 0 && h > 0)) return;
     QTextImageFormat f;
-    f.setWidth(std::min(w, 1584.0));
-    f.setHeight(std::min(h, 1584.0));
+    f.setWidth(std::clamp(w, 0.05, 1584.0));
+    f.setHeight(std::clamp(h, 0.05, 1584.0));
     f.setProperty(kImageData, pict_.data);
+    f.setProperty(kPictureForm, form.words());
     para_.runs.push_back(Run{QString(QChar::ObjectReplacementCharacter), f});
 }
 
@@ -643,7 +657,8 @@ void Reader::popGroup() {
         }
     }
     if (leaving == Dest::Pict && cur_.dest != Dest::Pict) {
-        if (cur_.dest == Dest::Body) finishPicture();
+        if (cur_.dest == Dest::Body || cur_.shapeInst) finishPicture();
+        if (cur_.shapeInst) shapePicture_ = true;
         pict_ = PictState();
     }
     if (leaving == Dest::StyleSheet && cur_.dest == Dest::StyleSheet && !styleName_.isEmpty())
@@ -670,7 +685,7 @@ void Reader::literal(uchar c) {
             pict_.nibble = v;
         } else {
             if (pict_.data.size() >= kMaxPicture) fail(QStringLiteral("图片过大"));
-            if (pict_.usable) pict_.data.append(char(pict_.nibble * 16 + v));
+            pict_.data.append(char(pict_.nibble * 16 + v));
             pict_.nibble = -1;
         }
         return;
@@ -702,14 +717,28 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         return;
     }
     if (w == "shppict") return;  // its picture is the one to take
+    if (w == "keptpict") return;  // a picture written where other readers don't look
     if (star) {
         flushText();
+        // A floating picture is in its shape's properties; it is taken in the shape's place.
+        cur_.shapeInst = cur_.shapeInst || (w == "shpinst" && cur_.dest == Dest::Body);
         cur_.dest = Dest::Skip;
         cur_.nestProps = w == "nesttableprops";
         return;
     }
     if (cur_.dest == Dest::Skip) {
         if (w == "nestrow" && cur_.nestProps) endRow(true);
+        if (w == "pict" && cur_.shapeInst) {
+            cur_.dest = Dest::Pict;
+            pict_ = PictState();
+        }
+        return;
+    }
+    // The result of a shape whose picture was taken is that picture again, for older readers.
+    if (w == "shp") { shapePicture_ = false; return; }
+    if (w == "shprslt" && shapePicture_) {
+        flushText();
+        cur_.dest = Dest::Skip;
         return;
     }
     if ((w == "listtext" || w == "pntext") && !cur_.listLabel) {
@@ -803,11 +832,20 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         else if (w == "outlinelevel" && param >= 0 && param <= 8) styleInfo_.heading = param + 1;
         return;
     case Dest::Pict:
-        if (w == "pngblip" || w == "jpegblip") pict_.usable = true;
+        if (w == "pngblip" || w == "jpegblip" || w == "emfblip" || w == "macpict")
+            pict_.form.type = w;
+        else if (w == "wmetafile" || w == "dibitmap" || w == "wbitmap" || w == "pmmetafile")
+            // A metafile without its mapping mode is in MM_TEXT (1).
+            pict_.form.type = w + QByteArray::number(hasParam ? std::clamp(param, 0, 65535)
+                                                              : w == "wmetafile" ? 1 : 0);
         else if (w == "picwgoal") pict_.goalW = std::max(0, param);
         else if (w == "pichgoal") pict_.goalH = std::max(0, param);
-        else if (w == "picw") pict_.w = std::max(0, param);
-        else if (w == "pich") pict_.h = std::max(0, param);
+        // Numbers kept to be written back are held to what a picture can have.
+        else if (w == "picw" && param >= 0 && param <= 1000000) pict_.form.picw = param;
+        else if (w == "pich" && param >= 0 && param <= 1000000) pict_.form.pich = param;
+        else if (w == "wbmbitspixel" && param > 0 && param <= 32) pict_.form.bitsPixel = param;
+        else if (w == "wbmplanes" && param > 0 && param <= 32) pict_.form.planes = param;
+        else if (w == "wbmwidthbytes" && param > 0 && param <= 1000000) pict_.form.widthBytes = param;
         else if (w == "picscalex" && param > 0 && param <= 1000) pict_.scaleX = param;
         else if (w == "picscaley" && param > 0 && param <= 1000) pict_.scaleY = param;
         return;
@@ -1042,7 +1080,7 @@ FileContent Reader::run() {
                 if (word == "bin") {
                     if (!hasParam || value < 0 || value > n - pos_)
                         fail(QStringLiteral("\\bin 数据不完整"));
-                    if (cur_.dest == Dest::Pict && pict_.usable) {
+                    if (cur_.dest == Dest::Pict) {
                         if (pict_.data.size() + value > kMaxPicture) fail(QStringLiteral("图片过大"));
                         pict_.data.append(in_.constData() + pos_, qsizetype(value));
                     }

@@ -2,6 +2,7 @@
 // with outline levels, section breaks, header and page-number footer, the contents table as
 // a TOC field with its result.
 #include "codec.h"
+#include "docpicture.h"
 #include "fileformats.h"
 
 #include <QHash>
@@ -263,15 +264,37 @@ void Writer::sectionProps(QByteArray& out, bool first, bool continuous) {
 }
 
 void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
-    QByteArray data = f.property(kImageData).toByteArray();
-    if (data.isEmpty())
-        data = text_->resource(QTextDocument::ImageResource, QUrl(f.name())).toByteArray();
-    const bool png = data.startsWith("\x89PNG");
-    const bool jpeg = data.startsWith("\xFF\xD8");
-    if (!png && !jpeg) return;
-    out += png ? "{\\pict\\pngblip" : "{\\pict\\jpegblip";
-    appendInt(out, "\\picw", std::lround(f.width() * 96 / 72));
-    appendInt(out, "\\pich", std::lround(f.height() * 96 / 72));
+    const PictureData picture = pictureData(text_, f);
+    QByteArray data = picture.bytes;
+    // A picture goes back in the form it came in; one placed without a form is PNG or JPEG.
+    PictureForm form = PictureForm::parse(picture.form);
+    if (!picture.formGiven) {
+        if (data.startsWith("\x89PNG")) form.type = "pngblip";
+        else if (data.startsWith("\xFF\xD8")) form.type = "jpegblip";
+        else return;
+    }
+    form = PictureForm::parse(form.words());
+    // Other word processors read no device bitmaps: the same pixels go as a device-independent one.
+    if (form.kind == PictureKind::Ddb) {
+        QSize size;
+        const QByteArray dib = deviceBitmapAsDib(data, form, &size);
+        if (!dib.isEmpty()) {
+            data = dib;
+            form = PictureForm::parse("\\dibitmap0\\picw" + QByteArray::number(size.width()) +
+                                      "\\pich" + QByteArray::number(size.height()));
+        }
+    }
+    // A picture other readers can't read would stop them reading the whole file; it goes in
+    // a destination they skip, which this reader opens.
+    const bool readable = pictureReadable(data, form);
+    const bool metafile = form.kind == PictureKind::Emf || form.kind == PictureKind::Wmf;
+    // The extent other readers size a picture by when they ignore the goal.
+    const double unit = metafile ? 2540.0 / 72.0 : 96.0 / 72.0;
+    if (form.picw < 0) form.picw = int(std::lround(f.width() * unit));
+    if (form.pich < 0) form.pich = int(std::lround(f.height() * unit));
+    if (!readable) out += "{\\*\\keptpict";
+    out += "{\\pict";
+    out += form.words();
     appendInt(out, "\\picwgoal", twips(f.width()));
     appendInt(out, "\\pichgoal", twips(f.height()));
     out += '\n';
@@ -280,7 +303,7 @@ void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
         out += hex.mid(i, 128);
         out += '\n';
     }
-    out += '}';
+    out += readable ? "}" : "}}";
 }
 
 void Writer::runs(QByteArray& out, const QTextBlock& b) {

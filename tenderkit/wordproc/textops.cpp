@@ -1,6 +1,7 @@
 #include "textops.h"
 
-#include <QCryptographicHash>
+#include "docpicture.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -149,6 +150,7 @@ QTextCharFormat insertionFormat(const QTextDocument* doc, int pos) {
         plain.clearProperty(QTextFormat::ImageWidth);
         plain.clearProperty(QTextFormat::ImageHeight);
         plain.clearProperty(kImageData);
+        plain.clearProperty(kPictureForm);
         return plain;
     }
     return f;
@@ -306,10 +308,14 @@ void insertRun(QTextCursor& c, QTextDocument* doc, const Run& run) {
     if (run.format.isImageFormat()) {
         QTextImageFormat img = run.format.toImageFormat();
         const QByteArray data = img.property(kImageData).toByteArray();
-        const QString name = QStringLiteral("wpimg:") +
-            QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex());
-        if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid())
+        const QByteArray form = img.property(kPictureForm).toByteArray();
+        const bool formGiven = img.hasProperty(kPictureForm);
+        const QString name = pictureResourceName(data, form, formGiven);
+        if (!doc->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) {
             doc->addResource(QTextDocument::ImageResource, QUrl(name), data);
+            if (formGiven)
+                doc->addResource(QTextDocument::ImageResource, QUrl(pictureFormResourceName(name)), form);
+        }
         img.setName(name);
         c.insertText(QString(QChar::ObjectReplacementCharacter), img);
         return;

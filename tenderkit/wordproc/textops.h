@@ -25,7 +25,8 @@ enum Property : int {
     kDoubleStrike = QTextFormat::UserProperty + 11,
     kEmboss = QTextFormat::UserProperty + 12,
     kEngrave = QTextFormat::UserProperty + 13,
-    kImageData = QTextFormat::UserProperty + 14,    // image: the PNG or JPEG bytes
+    kImageData = QTextFormat::UserProperty + 14,    // image: the picture's bytes
+    kPictureForm = QTextFormat::UserProperty + 40,  // image: RTF words naming its form (docpicture.h)
     kRaise = QTextFormat::UserProperty + 15,        // half points a super/subscript is moved
     kContinuousSection = QTextFormat::UserProperty + 3,  // block: its section break keeps the page
     kRowHeight = QTextFormat::UserProperty + 20,    // table cell: its row's height (< 0 exact)

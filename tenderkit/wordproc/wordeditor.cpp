@@ -1,7 +1,9 @@
 #include "wordeditor.h"
 
+#include "docpicture.h"
 #include "textops.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QActionGroup>
 #include <QColorDialog>
@@ -150,6 +152,8 @@ WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(d
     edit_->setLineWrapColumnOrWidth(int((doc_->pageSetup().width - doc_->pageSetup().left -
                                          doc_->pageSetup().right) * 96.0 / 72.0));
     text->setDocumentMargin(18);  // only the screen layout uses it
+    text->documentLayout()->registerHandler(QTextFormat::ImageObject,
+                                            new PictureObject(edit_->logicalDpiX(), this));
     text->setModified(modified);
     edit_->installEventFilter(this);
     doc_->setSelectionSource([this] { return edit_->textCursor(); });

@@ -3,9 +3,16 @@
 // entries.
 #include "app.h"
 #include "bidgenerator.h"
+#include "canvas.h"
+#include "emf_record.h"
+#include "paginator.h"
 #include "source.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextTable>
@@ -209,6 +216,58 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
         EXPECT_EQ(progress.front(), c.titleRoot ? 2 : 1);
         EXPECT_TRUE(tempFiles(dir).isEmpty()) << tempFiles(dir).join(' ').toStdString();
     }
+}
+
+TEST(Generator, AnEmfDrawingInASectionIsADrawingInTheDocumentItsRtfAndItsPages) {
+    // A red drawing of 160 x 80 pixels, recorded as EMF and shown at 120 x 60 points.
+    TEmfRecorder rec(QSize(160, 80));
+    {
+        TCanvas canvas(rec);
+        canvas.Brush().SetColor(clRed);
+        canvas.Pen().SetStyle(psClear);
+        canvas.Rectangle(0, 0, 162, 82);
+    }
+    const QByteArray emf = rec.Finish();
+    const QByteArray section = "{\\rtf1\\ansi\\ansicpg936 \\'cd\\'bc{\\*\\shppict{\\pict\\picw4233\\pich2117"
+                               "\\picwgoal2400\\pichgoal1200\\emfblip\n" + emf.toHex() + "}}\\par}";
+    QTemporaryDir dir;
+    MemorySource src({{0, "总平面图", section}});
+    BidGenerator g(src, dir.path(), QStringLiteral("标书标题"));
+    wp::Document doc;
+    g.Generate(doc);
+    EXPECT_EQ(readable(doc.Range().Text()).toStdString(), "目  录⏎第 一 章 总平面图→2⏎↡第 一 章 总平面图⏎图/⏎");
+
+    const QString rtf = dir.filePath(QStringLiteral("bid.rtf"));
+    doc.SaveAs(rtf);
+    QFile saved(rtf);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("{\\pict\\emfblip\\picw4233\\pich2117\\picwgoal2400\\pichgoal1200\n" +
+                                         emf.left(32).toHex()));
+
+    // Its page: 120 x 60 points of red at 2 dots per point.
+    wp::Paginator& pages = doc.paginator();
+    const int page = pages.pageCount() - 1;
+    QImage img(int(pages.bodyWidth() * 2), int(pages.bodyHeight() * 2), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        p.scale(2, 2);
+        pages.paintPage(&p, page);
+    }
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == qRgb(255, 0, 0)) ++red;
+    EXPECT_NEAR(red, 240 * 120, 240 * 4);
+
+    // Printed, the drawing is an image on the last page of the PDF.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("bid.pdf")));
+    doc.PrintOut(printer);
+    QFile pdf(dir.filePath(QStringLiteral("bid.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().contains("/Subtype /Image"));
 }
 
 TEST(Generator, UnreadableSectionsAreMarkedAndListedWhileTheRunGoesOn) {

@@ -284,7 +284,8 @@ TEST_F(Interop, ContentsEntriesAndNestedTablesFlattenCleanly) {
 }
 
 TEST_F(Interop, ReadersLetInNothingTheWritersDrop) {
-    // Control characters from \u or \'hh, a picture that is neither PNG nor JPEG.
+    // Control characters from \u or \'hh; a picture whose bytes are not what its word says
+    // stays in its place (framed) and goes back as it came, where other readers skip it.
     QImage img(2, 2, QImage::Format_RGB32);
     img.fill(Qt::blue);
     QByteArray png;
@@ -296,9 +297,10 @@ TEST_F(Interop, ReadersLetInNothingTheWritersDrop) {
         "{\\pict\\pngblip\\picw2\\pich2 474946383961}"
         "{\\pict\\jpegblip\\picw2\\pich2 " + png.toHex() + "}\\par}";
     auto doc = open(rtf);
-    EXPECT_EQ(doc->Range().Text(), QStringLiteral("abcdef\tg/\r"));
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("abcdef\tg//\r"));
     auto back = reopen(*doc);
     EXPECT_EQ(back->Range().Text(), doc->Range().Text());
+    EXPECT_TRUE(wp::writeRtf(*back).contains("{\\*\\keptpict{\\pict\\pngblip\\picw2\\pich2\\picwgoal30\\pichgoal30\n474946383961\n}}"));
 
     // UTF-16 text with a lone surrogate: replaced on the way in, so the save keeps it.
     QByteArray utf16("\xFF\xFE", 2);
