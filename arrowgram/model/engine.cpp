@@ -5,10 +5,12 @@
 // works are indexed by node once, the recursions remember what they found and run on explicit
 // stacks (a flow line of 100 000 works is as deep as it is long).
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <queue>
 #include <unordered_set>
 
@@ -26,6 +28,8 @@ bool noFloat(double diff, float a, float b) {
     const double step = d(std::nextafter(big, std::numeric_limits<float>::infinity())) - d(big);
     return std::fabs(diff) <= std::max(0.001, step);
 }
+
+std::atomic<bool> gRankedTiesAtOnce{true};
 
 float floatBetween(float later, float earlier) {
     const double diff = d(later) - d(earlier);
@@ -469,6 +473,8 @@ void TQMRNetworkAddNodeWork::SortNodes() {
     RenumberNodes();
 }
 
+void TQMRNetworkAddNodeWork::SetRankedTiesAtOnce(bool on) { gRankedTiesAtOnce = on; }
+
 void TQMRNetworkAddNodeWork::arrangeNodes() {
     const int n = nodes_->Count();
     auto et = [this](int i) { return EarlyTimes[static_cast<size_t>(i)]; };
@@ -640,7 +646,106 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
             begin = std::max(fall, 0);
         }
     };
-    if (!ordered && !runPasses(order)) {
+    // Nodes of one time only ever change places among themselves, and only while they stand
+    // together: a tie move takes the nodes that move before q out of the run of q's time that
+    // follows q, keeping their order, and puts them before q. The times alone decide where each
+    // time's nodes stand after every pass, so what the passes do to one time's nodes depends on
+    // no other time's, only on which runs they meet in. Two cases need no passes:
+    //  - The tie rule ranks the block (a node moves before another exactly when its rank is
+    //    lower). A move then takes a node only past nodes ranked above it, so equals never
+    //    cross; a settled order has no node that moves before an earlier one, so it is sorted
+    //    by rank. The passes can only end in the order by rank, equals as they stood (and they
+    //    end well within the bound: a block of k takes fewer than k tie passes).
+    //  - A small block whose every sequence of such moves, on any runs, ends in one order
+    //    within the bound: the passes make one of those sequences.
+    // A generated flow line, its nodes far from time order, would take a pass for every place
+    // a node moves; this settles it at once. Any other block leaves the network to the passes.
+    struct Moves {
+        int k;
+        const std::vector<uint64_t>* below;  // below[x]: the nodes that move before x, as bits
+    };
+    // The one order every sequence of moves ends in (positions into the block), or none.
+    auto onlyEnd = [&](const Moves& m, int bound) -> std::optional<std::vector<int>> {
+        std::vector<int> start(static_cast<size_t>(m.k));
+        std::iota(start.begin(), start.end(), 0);
+        std::vector<std::vector<int>> seen{start};
+        std::vector<int> depth{0};  // the longest sequence of moves found to reach each order
+        std::optional<std::vector<int>> end;
+        for (size_t at = 0; at < seen.size(); ++at) {
+            if (seen.size() > 2000) return std::nullopt;
+            bool settles = true;
+            for (int p = 0; p < m.k; ++p)
+                for (int len = 1; p + len < m.k; ++len) {
+                    std::vector<int> next = seen[at];
+                    const int q = next[static_cast<size_t>(p)];
+                    std::stable_partition(next.begin() + p + 1, next.begin() + p + 1 + len, [&](int r) {
+                        return ((*m.below)[static_cast<size_t>(q)] >> r & 1) != 0;
+                    });
+                    int moved = 0;
+                    while (moved < len && ((*m.below)[static_cast<size_t>(q)] >> next[static_cast<size_t>(p + 1 + moved)] & 1)) ++moved;
+                    if (moved == 0) continue;
+                    std::rotate(next.begin() + p, next.begin() + p + 1, next.begin() + p + 1 + moved);
+                    settles = false;
+                    auto it = std::find(seen.begin(), seen.end(), next);
+                    const int d = depth[at] + 1;
+                    if (d > bound || it - seen.begin() <= static_cast<std::ptrdiff_t>(at)) return std::nullopt;
+                    if (it == seen.end()) {
+                        seen.push_back(next);
+                        depth.push_back(d);
+                    } else {
+                        depth[static_cast<size_t>(it - seen.begin())] = std::max(depth[static_cast<size_t>(it - seen.begin())], d);
+                    }
+                }
+            if (!settles) continue;
+            if (end && *end != seen[at]) return std::nullopt;
+            end = seen[at];
+        }
+        return end;
+    };
+    auto settledAtOnce = [&](std::vector<int>& ord) {
+        if (std::any_of(EarlyTimes.begin(), EarlyTimes.end(), [](float t) { return t != t; })) return false;
+        constexpr int kMaxBlock = 64, kMaxSearched = 6;  // every pair of a block costs a chain search
+        std::vector<int> sorted(ord);
+        stableSortByTime(sorted);
+        std::vector<int> rank(kMaxBlock), byRank, copy;
+        std::vector<uint64_t> below(kMaxBlock);
+        for (int a = 0; a < n;) {
+            int b = a + 1;
+            while (b < n && et(sorted[static_cast<size_t>(b)]) == et(sorted[static_cast<size_t>(a)])) ++b;
+            const int k = b - a;
+            int* block = sorted.data() + a;
+            a = b;
+            if (k == 1) continue;
+            if (k > kMaxBlock) return false;
+            bool ranked = true;
+            for (int x = 0; x < k; ++x) {
+                below[static_cast<size_t>(x)] = 0;
+                for (int y = 0; y < k; ++y)
+                    if (y != x && movesBefore(block[y], block[x])) below[static_cast<size_t>(x)] |= uint64_t(1) << y;
+                rank[static_cast<size_t>(x)] = std::popcount(below[static_cast<size_t>(x)]);
+            }
+            for (int x = 0; x < k && ranked; ++x)
+                for (int y = 0; y < k && ranked; ++y)
+                    ranked = y == x || (((below[static_cast<size_t>(x)] >> y & 1) != 0) ==
+                                        (rank[static_cast<size_t>(y)] < rank[static_cast<size_t>(x)]));
+            copy.assign(block, block + k);
+            if (ranked) {
+                byRank.resize(static_cast<size_t>(k));
+                std::iota(byRank.begin(), byRank.end(), 0);
+                std::stable_sort(byRank.begin(), byRank.end(),
+                                 [&](int x, int y) { return rank[static_cast<size_t>(x)] < rank[static_cast<size_t>(y)]; });
+            } else {
+                if (k > kMaxSearched) return false;
+                auto end = onlyEnd({k, &below}, 2 * longestBlock);
+                if (!end) return false;
+                byRank = std::move(*end);
+            }
+            for (int x = 0; x < k; ++x) block[x] = copy[static_cast<size_t>(byRank[static_cast<size_t>(x)])];
+        }
+        ord = std::move(sorted);
+        return true;
+    };
+    if (!ordered && !(gRankedTiesAtOnce && settledAtOnce(order)) && !runPasses(order)) {
         std::iota(order.begin(), order.end(), 0);
         stableSortByTime(order);
     }

@@ -164,6 +164,7 @@ public:
     void Delete(int index);
     void Clear();
     void Move(int from, int to);  // the platform's item.Index := to
+    void Rearrange(const std::vector<TNodeItem*>& order);  // every node once, in a new order
     void Assign(const TNodes& other);
 
     void BeginUpdate();
@@ -446,6 +447,9 @@ public:
 
     void ComputeEarlyTimes();
     void SortNodes();
+    // Ties that rank their nodes are settled in one step (on by default; the same order as the
+    // passes). Off runs the passes throughout, to compare the two.
+    static void SetRankedTiesAtOnce(bool on);
     void RenumberNodes();
     void ComputeLateTimes();
     void SortWorks();
