@@ -12,6 +12,7 @@
 #include <numeric>
 #include <optional>
 #include <queue>
+#include <tuple>
 #include <unordered_set>
 
 #include "network.h"
@@ -30,6 +31,30 @@ bool noFloat(double diff, float a, float b) {
 }
 
 std::atomic<bool> gRankedTiesAtOnce{true};
+
+// Puts element order[i] of every vector at i, in place, following the cycles of the order
+// (which is used up: every entry ends as its own position).
+template <class... V>
+void placeInOrder(std::vector<int>& order, V&... v) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == static_cast<int>(i)) continue;
+        auto held = std::make_tuple(std::move(v[i])...);
+        size_t j = i;
+        for (;;) {
+            const size_t from = static_cast<size_t>(order[j]);
+            order[j] = static_cast<int>(j);
+            if (from == i) break;
+            ((v[j] = std::move(v[from])), ...);
+            j = from;
+        }
+        std::apply([&](auto&... h) { ((v[j] = std::move(h)), ...); }, held);
+    }
+}
+
+// A node's time by its index, 0 where none was computed.
+float timeAt(const std::vector<float>& times, int index) {
+    return index < static_cast<int>(times.size()) ? times[static_cast<size_t>(index)] : 0;
+}
 
 float floatBetween(float later, float earlier) {
     const double diff = d(later) - d(earlier);
@@ -65,20 +90,12 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
         lo = i ? std::min(lo, l) : l;
         hi = i ? std::max(hi, h) : h;
     }
-    std::vector<TNodeItem*>& nodeOfSlot = a.nodeOfSlot;  // one node lookup per node, not per work end
-    nodeOfSlot.clear();
     // Identities are dense as a rule (a new node takes the largest + 1): the slot is then the
     // identity itself, less the smallest one.
     a.dense = lo >= 0 && static_cast<int64_t>(hi) - lo <= 4 * static_cast<int64_t>(m) + 1024;
     a.lo = lo;
     if (a.dense) {
         a.slotCount = hi - lo + 1;
-        nodeOfSlot.assign(static_cast<size_t>(a.slotCount), nullptr);
-        for (int i = 0; i < nodes_->Count(); ++i) {
-            TNodeItem* node = nodes_->GetItem(i);
-            const int s = a.slot(node->newId_);
-            if (s >= 0 && !nodeOfSlot[static_cast<size_t>(s)]) nodeOfSlot[static_cast<size_t>(s)] = node;
-        }
         for (size_t k = 0; k < um; ++k) {
             priorSlot[k] -= lo;
             nextSlot[k] -= lo;
@@ -86,13 +103,11 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
     } else {
         a.slotOf.reset(lo, hi, um * 2);
         a.slotCount = 0;
-        nodeOfSlot.reserve(static_cast<size_t>(nodes_->Count()));
         auto slotFor = [&](int id) {
             int s = a.slotOf.find(id);
             if (s < 0) {
                 s = a.slotCount++;
                 a.slotOf.insert(id, s);
-                nodeOfSlot.push_back(nodes_->FindNode(id));
             }
             return s;
         };
@@ -101,28 +116,30 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
             nextSlot[k] = slotFor(nextSlot[k]);
         }
     }
-    a.priorOf.resize(um);
-    a.nextOf.resize(um);
-    for (size_t k = 0; k < um; ++k) {
-        a.priorOf[k] = nodeOfSlot[static_cast<size_t>(priorSlot[k])];
-        a.nextOf[k] = nodeOfSlot[static_cast<size_t>(nextSlot[k])];
-    }
     const size_t slotCount = static_cast<size_t>(a.slotCount);
-    a.inStart.assign(slotCount + 1, 0);
-    a.outStart.assign(slotCount + 1, 0);
+    a.indexOfSlot.assign(slotCount, -1);
+    a.slotOfIndex.resize(static_cast<size_t>(nodes_->Count()));
+    for (int i = 0; i < nodes_->Count(); ++i) {  // one node lookup per node, not per work end
+        const int s = a.slot(nodes_->GetItem(i)->newId_);
+        a.slotOfIndex[static_cast<size_t>(i)] = s;
+        if (s >= 0 && a.indexOfSlot[static_cast<size_t>(s)] < 0) a.indexOfSlot[static_cast<size_t>(s)] = i;
+    }
+    // Lists by slot in one pass each, without fill arrays: counts go two places up, so that
+    // after the sums entry s + 1 is where slot s starts and, moved along while filling, ends
+    // as where slot s + 1 starts.
+    a.inStart.assign(slotCount + 2, 0);
+    a.outStart.assign(slotCount + 2, 0);
     for (size_t k = 0; k < um; ++k) {
-        ++a.inStart[static_cast<size_t>(nextSlot[k]) + 1];
-        ++a.outStart[static_cast<size_t>(priorSlot[k]) + 1];
+        ++a.inStart[static_cast<size_t>(nextSlot[k]) + 2];
+        ++a.outStart[static_cast<size_t>(priorSlot[k]) + 2];
     }
     std::partial_sum(a.inStart.begin(), a.inStart.end(), a.inStart.begin());
     std::partial_sum(a.outStart.begin(), a.outStart.end(), a.outStart.begin());
-    a.inList.assign(um, 0);
-    a.outList.assign(um, 0);
-    std::vector<int> inFill(a.inStart.begin(), a.inStart.end() - 1);
-    std::vector<int> outFill(a.outStart.begin(), a.outStart.end() - 1);
+    a.inList.resize(um);
+    a.outList.resize(um);
     for (size_t k = 0; k < um; ++k) {  // collection order within every list
-        a.inList[static_cast<size_t>(inFill[static_cast<size_t>(nextSlot[k])]++)] = static_cast<int>(k);
-        a.outList[static_cast<size_t>(outFill[static_cast<size_t>(priorSlot[k])]++)] = static_cast<int>(k);
+        a.inList[static_cast<size_t>(a.inStart[static_cast<size_t>(nextSlot[k]) + 1]++)] = static_cast<int>(k);
+        a.outList[static_cast<size_t>(a.outStart[static_cast<size_t>(priorSlot[k]) + 1]++)] = static_cast<int>(k);
     }
     adjVersion_ = linkVersion_;
     return a;
@@ -230,12 +247,12 @@ void TQMRNetworkAddNodeWork::buildKeyFlags() const {
     std::vector<uint8_t> zero(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i) {
         const size_t k = static_cast<size_t>(i);
-        const TNodeItem* s = a.priorOf[k];
-        const TNodeItem* e = a.nextOf[k];
-        if (!s || !e) continue;
+        const int s = a.indexOfSlot[static_cast<size_t>(a.priorSlot[k])];
+        const int e = a.indexOfSlot[static_cast<size_t>(a.nextSlot[k])];
+        if (s < 0 || e < 0) continue;
         // GetTotalTime, with the nodes at hand
-        const float ef = ToSingle(d(GetNodeEarlyTime(s)) + d(a.dur[k]) - d(a.par[k]) + d(a.lag[k]));
-        zero[static_cast<size_t>(i)] = floatBetween(GetNodeLastTime(e), ef) == 0;
+        const float ef = ToSingle(d(timeAt(EarlyTimes, s)) + d(a.dur[k]) - d(a.par[k]) + d(a.lag[k]));
+        zero[static_cast<size_t>(i)] = floatBetween(timeAt(LateTimes, e), ef) == 0;
     }
     const size_t slotCount = static_cast<size_t>(a.slotCount);
     // reach[s]: 0 unknown, 1 in progress, 2 false, 3 true
@@ -381,9 +398,8 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
     EarlyTimes.assign(static_cast<size_t>(n), -1.0f);
     if (n == 0) return;
     const Adjacency& a = adjacency();
-    std::vector<int> slotOfNode(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) slotOfNode[static_cast<size_t>(i)] = a.slot(nodes_->GetItem(i)->newId_);
-    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
+    const std::vector<int>& slotOfNode = a.slotOfIndex;
+    const std::vector<int>& indexOfSlot = a.indexOfSlot;
 
     // state: 0 not computed, 1 being computed, 2 computed (in value)
     std::vector<uint8_t> state(static_cast<size_t>(n), 0);
@@ -484,7 +500,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     bool forward = true, shortens = false, topological = true;
     const int m = works_->Count();
     const Adjacency& adj = adjacency();
-    const std::vector<int> indexOfSlot = adj.nodeIndexBySlot();
+    const std::vector<int>& indexOfSlot = adj.indexOfSlot;
     auto endsOf = [&](size_t k) {
         return std::pair{indexOfSlot[static_cast<size_t>(adj.priorSlot[k])],
                          indexOfSlot[static_cast<size_t>(adj.nextSlot[k])]};
@@ -516,7 +532,9 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     if (ordered) links.clear();
     if (forward)
         std::erase_if(links, [&](const std::pair<int, int>& l) { return et(l.first) != et(l.second); });
-    std::vector<int> predStart(static_cast<size_t>(n) + 1, 0);
+    // What the tie rule needs, only where there are ties to settle.
+    const size_t tieNodes = ordered ? 0 : static_cast<size_t>(n);
+    std::vector<int> predStart(tieNodes + 1, 0);
     for (const auto& l : links) ++predStart[static_cast<size_t>(l.first) + 1];
     std::partial_sum(predStart.begin(), predStart.end(), predStart.begin());
     std::vector<int> preds(links.size());
@@ -527,7 +545,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     auto hasPreds = [&](int x) {
         return predStart[static_cast<size_t>(x)] != predStart[static_cast<size_t>(x) + 1];
     };
-    std::vector<uint32_t> stamp(static_cast<size_t>(n), 0);
+    std::vector<uint32_t> stamp(tieNodes, 0);
     uint32_t round = 0;
     std::vector<int> stack;
     // A chain of works leads from node r to node q.
@@ -550,8 +568,8 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
         }
         return false;
     };
-    std::vector<float> offsets(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) offsets[static_cast<size_t>(i)] = nodes_->GetItem(i)->offset_;
+    std::vector<float> offsets(tieNodes);
+    for (size_t i = 0; i < tieNodes; ++i) offsets[i] = nodes_->items_[i]->offset_;
     auto offset = [&offsets](int i) { return offsets[static_cast<size_t>(i)]; };
     auto movesBefore = [&](int r, int q) {
         return ancestor(q, r) || (offset(q) > offset(r) && !ancestor(r, q));
@@ -754,16 +772,17 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     bool changed = false;
     for (int i = 0; i < n && !changed; ++i) changed = order[static_cast<size_t>(i)] != i;
     if (changed) {
-        std::vector<std::unique_ptr<TNodeItem>> items(static_cast<size_t>(n));
-        std::vector<float> times(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            const size_t from = static_cast<size_t>(order[static_cast<size_t>(i)]);
-            items[static_cast<size_t>(i)] = std::move(nodes_->items_[from]);
-            times[static_cast<size_t>(i)] = EarlyTimes[from];
+        const bool indexed = adjVersion_ == linkVersion_;  // the links stay; node positions move
+        std::vector<int> position(indexed ? static_cast<size_t>(n) : 0);
+        for (size_t i = 0; i < position.size(); ++i) position[static_cast<size_t>(order[i])] = static_cast<int>(i);
+        if (indexed) {
+            placeInOrder(order, nodes_->items_, EarlyTimes, adj_.slotOfIndex);
+            for (int& index : adj_.indexOfSlot)
+                if (index >= 0) index = position[static_cast<size_t>(index)];
+        } else {
+            placeInOrder(order, nodes_->items_, EarlyTimes);
         }
-        nodes_->items_ = std::move(items);
         nodes_->reindex(0);
-        EarlyTimes = std::move(times);
     }
 }
 
@@ -859,7 +878,7 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
     if (n == 0) return;
     const Adjacency& a = adjacency();
     const int m = works_->Count();
-    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
+    const std::vector<int>& indexOfSlot = a.indexOfSlot;
     auto endsOf = [&](int k) {
         return std::pair{indexOfSlot[static_cast<size_t>(a.priorSlot[static_cast<size_t>(k)])],
                          indexOfSlot[static_cast<size_t>(a.nextSlot[static_cast<size_t>(k)])]};
@@ -913,37 +932,31 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
 void TQMRNetworkAddNodeWork::SortWorks() {
     const int m = works_->Count();
     if (m < 2) return;
-    struct Key {
-        int node;
-        float lag;
-    };
-    std::vector<Key> keys(static_cast<size_t>(m));
     const Adjacency& a = adjacency();
-    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
-    for (int i = 0; i < m; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const int prior = indexOfSlot[static_cast<size_t>(a.priorSlot[k])];
-        keys[k] = {prior >= 0 ? prior : nodes_->Count(), ToSingle(d(a.lag[k]) - d(a.par[k]))};
-    }
+    const int n = nodes_->Count();
+    // The keys come from the index as they are needed: a first recomputation meets fresh
+    // memory, and every array it fills costs its pages.
+    auto nodeOf = [&](int i) {
+        const int prior = a.indexOfSlot[static_cast<size_t>(a.priorSlot[static_cast<size_t>(i)])];
+        return prior >= 0 ? prior : n;
+    };
+    auto lagOf = [&](int i) { return ToSingle(d(a.lag[static_cast<size_t>(i)]) - d(a.par[static_cast<size_t>(i)])); };
     auto before = [&](int x, int y) {
-        const Key& kx = keys[static_cast<size_t>(x)];
-        const Key& ky = keys[static_cast<size_t>(y)];
-        return kx.node < ky.node || (kx.node == ky.node && kx.lag < ky.lag);
+        const int nx = nodeOf(x), ny = nodeOf(y);
+        return nx < ny || (nx == ny && lagOf(x) < lagOf(y));
     };
     bool changed = false;
     for (int i = 0; i + 1 < m && !changed; ++i) changed = before(i + 1, i);
     if (!changed) return;  // the sort would leave every work where it is
-    // By start node with a counting sort (stable), then each node's works by S - P.
-    const size_t buckets = static_cast<size_t>(nodes_->Count()) + 2;
-    std::vector<int> start(buckets, 0);
-    for (const Key& k : keys) ++start[static_cast<size_t>(k.node) + 1];
+    // By start node with a counting sort (stable), then each node's works by S - P. Counts go
+    // two places up, so that entry b + 1 ends as where bucket b + 1 starts (see adjacency).
+    const size_t buckets = static_cast<size_t>(n) + 1;
+    std::vector<int> start(buckets + 2, 0);
+    for (int i = 0; i < m; ++i) ++start[static_cast<size_t>(nodeOf(i)) + 2];
     std::partial_sum(start.begin(), start.end(), start.begin());
     std::vector<int> order(static_cast<size_t>(m));
-    {
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < m; ++i) order[static_cast<size_t>(fill[static_cast<size_t>(keys[static_cast<size_t>(i)].node)]++)] = i;
-    }
-    for (size_t b = 0; b + 1 < buckets; ++b) {
+    for (int i = 0; i < m; ++i) order[static_cast<size_t>(start[static_cast<size_t>(nodeOf(i)) + 1]++)] = i;
+    for (size_t b = 0; b < buckets; ++b) {
         auto first = order.begin() + start[b], last = order.begin() + start[b + 1];
         if (last - first > 32) {
             std::stable_sort(first, last, before);
@@ -952,11 +965,12 @@ void TQMRNetworkAddNodeWork::SortWorks() {
         for (auto it = first + (first != last); it < last; ++it)  // few works per node: insertion
             for (auto j = it; j != first && before(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
     }
-    std::vector<std::unique_ptr<TWorkItem>> items(static_cast<size_t>(m));
-    for (int i = 0; i < m; ++i)
-        items[static_cast<size_t>(i)] = std::move(works_->items_[static_cast<size_t>(order[static_cast<size_t>(i)])]);
-    works_->items_ = std::move(items);
-    works_->reindex(0);
+    // New indexes in the works' present order, which is mostly their order in memory.
+    std::vector<int>& placeOf = start;
+    placeOf.resize(static_cast<size_t>(m));
+    for (int i = 0; i < m; ++i) placeOf[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+    for (int i = 0; i < m; ++i) works_->items_[static_cast<size_t>(i)]->index_ = placeOf[static_cast<size_t>(i)];
+    placeInOrder(order, works_->items_);
     touchLinks();
 }
 
