@@ -810,6 +810,12 @@ TCanvas::Ink TCanvas::currentInk() const {
 
 void TCanvas::SetReuseWideOutlines(bool on) { gStrokeCacheOn = on; }
 
+namespace {
+std::atomic<bool> gCutWideCurves{true};
+}  // namespace
+
+void TCanvas::SetCutWideCurves(bool on) { gCutWideCurves = on; }
+
 void TCanvas::drawFigure(const Figure& fig) { drawFigure(fig, currentInk()); }
 
 void TCanvas::drawFigure(const Figure& fig, const Ink& ink) {
@@ -1111,8 +1117,37 @@ void TCanvas::PolyBezier(std::span<const TPoint> pts) {
         }
     }
     Figure f;
-    f.lines.push_back({p, false, true});
-    drawFigure(f);
+    const bool wide = raster_ && pen_.Width() > 1 && pen_.Style() != psClear && gCutWideCurves;
+    if (!wide) {
+        f.lines.push_back({p, false, true});
+        drawFigure(f);
+        return;
+    }
+    // A wide pen's outline is made along every segment; a curve far larger than the device
+    // would be stroked along thousands of segments nobody sees. With round ends and joins the
+    // stroke is the union of its segments' strokes, so the runs of segments that reach the
+    // device are stroked alone and the pixels stay those of the whole curve.
+    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
+                                     dev.m22() * dev.m22());
+    const double reach = std::min(pen_.Width(), kMaxPenWidth) * stretch / 2 + 4;
+    const QRectF near = QRectF(deviceBounds()).adjusted(-reach, -reach, reach, reach);
+    const QPolygonF d = dev.map(p);
+    QPolygonF run;
+    for (qsizetype k = 0; k + 1 < d.size(); ++k) {
+        const bool seen = std::max(d[k].x(), d[k + 1].x()) >= near.left() &&
+                          std::min(d[k].x(), d[k + 1].x()) <= near.right() &&
+                          std::max(d[k].y(), d[k + 1].y()) >= near.top() &&
+                          std::min(d[k].y(), d[k + 1].y()) <= near.bottom();
+        if (seen) {
+            if (run.isEmpty()) run << p[k];
+            run << p[k + 1];
+        } else if (!run.isEmpty()) {
+            f.lines.push_back({run, false, true});
+            run.clear();
+        }
+    }
+    if (!run.isEmpty()) f.lines.push_back({run, false, true});
+    if (!f.lines.empty()) drawFigure(f);
 }
 
 void TCanvas::Polygon(std::span<const TPoint> pts) {

@@ -333,6 +333,51 @@ TEST(CanvasLines, BezierPassesThroughItsEnds) {
     EXPECT_EQ(column(img, 20, 5, 10), "...#..");  // the top of the curve, at t = 0.5
 }
 
+// A wide pen strokes only the part of a curve that can reach the device: a curve millions of
+// pixels long, seen through a small image, looks exactly like the whole line of its points
+// (from a view that the curve enters, crosses, loops through or only passes near).
+TEST(CanvasLines, AWideCurveFarLargerThanTheDeviceLooksLikeItsWholeLine) {
+    struct Case {
+        std::vector<TPoint> pts;
+        int width;
+        double scale;
+    };
+    const int F = 1 << 27;
+    const Case cases[] = {
+        {{{-F, 60}, {80, -F}, {80, F}, {F, 60}}, 5, 1},
+        {{{-F, 60}, {80, -F}, {80, F}, {F, 60}}, 40, 1},
+        {{{80 - F, 60}, {80 + 2 * F, 60 - F}, {80 - 2 * F, 60 + F}, {80 + F, 60}}, 9, 1},  // crosses back
+        {{{10, 10}, {F, 0}, {0, F}, {150, 110}}, 3, 1},  // ends inside, bulges far out
+        {{{-1980, 15}, {20, -9000}, {20, 9000}, {2020, 15}}, 12, 4},
+        {{{-F, 130}, {-F / 3, 130}, {F / 3, 130}, {F, 130}}, 30, 1},  // only the pen reaches the view
+    };
+    for (const Case& c : cases) {
+        for (TPenMode mode : {pmCopy, pmNotXor}) {
+            QImage curve = noiseImage(160, 120), whole = curve;
+            TXForm xf;
+            xf.eM11 = xf.eM22 = c.scale;
+            {
+                TCanvas cv(&curve);
+                cv.SetWorldTransform(xf);
+                cv.Pen().SetWidth(c.width);
+                cv.Pen().SetMode(mode);
+                cv.PolyBezier(c.pts);
+            }
+            TCanvas::SetCutWideCurves(false);
+            {
+                TCanvas cv(&whole);
+                cv.SetWorldTransform(xf);
+                cv.Pen().SetWidth(c.width);
+                cv.Pen().SetMode(mode);
+                cv.PolyBezier(c.pts);
+            }
+            TCanvas::SetCutWideCurves(true);
+            EXPECT_NE(curve, noiseImage(160, 120)) << c.width;  // the view sees some of it
+            EXPECT_EQ(curve, whole) << c.width << " " << int(mode);
+        }
+    }
+}
+
 // ---- Pen modes -----------------------------------------------------------------------------
 
 TEST(CanvasModes, NotXorTwiceRestoresTheImage) {
