@@ -2,6 +2,9 @@
 // rectangle fills and frames.
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -25,12 +28,30 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
     const double wanted = std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5);
     int n = std::isfinite(wanted) ? int(std::clamp(wanted, closed ? 8.0 : 2.0, 8192.0)) : 8192;
     if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
+    // Symbols and repeated shapes ask for the same ellipses again and again: the last ones are
+    // kept, keyed by the bits of what decides every point, and the very points come back.
+    struct Entry {
+        std::array<uint64_t, 7> key;
+        QPolygonF points;
+    };
+    static thread_local std::vector<Entry> kept;
+    static thread_local size_t nextSlot = 0;
+    const std::array<uint64_t, 7> key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
+                                      std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
+                                      std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
+                                      uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
+    for (const Entry& e : kept)
+        if (e.key == key) return e.points;
     QPolygonF p;
     p.reserve(n + 1);
     for (int i = 0; i < (closed ? n : n + 1); ++i) {
         const double a = a0 + sweep * i / n;
         p << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
+    constexpr size_t kKept = 16;
+    if (kept.size() < kKept) kept.push_back({key, p});
+    else kept[nextSlot] = {key, p};
+    nextSlot = (nextSlot + 1) % kKept;
     return p;
 }
 
