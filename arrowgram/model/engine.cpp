@@ -51,6 +51,14 @@ void placeInOrder(std::vector<int>& order, V&... v) {
     }
 }
 
+// How many items ahead a walk over the works asks for them, and the asking: the fields a
+// recomputation reads span the first two cache lines of an item.
+constexpr int kAhead = 16;
+inline void prefetchItem(const void* item) {
+    __builtin_prefetch(item);
+    __builtin_prefetch(static_cast<const char*>(item) + 64);
+}
+
 // A node's time by its index, 0 where none was computed.
 float timeAt(const std::vector<float>& times, int index) {
     return index < static_cast<int>(times.size()) ? times[static_cast<size_t>(index)] : 0;
@@ -78,7 +86,10 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
     a.par.resize(um);
     a.lag.resize(um);
     int lo = 0, hi = 0;
+    const auto& items = works_->items_;
     for (int i = 0; i < m; ++i) {
+        // The works lie apart in memory, each met once: ask for those a few steps on early.
+        if (i + kAhead < m) prefetchItem(items[static_cast<size_t>(i + kAhead)].get());
         const TWorkItem* w = works_->GetItem(i);
         const size_t k = static_cast<size_t>(i);
         priorSlot[k] = w->priorNode_;  // identities for now
@@ -120,6 +131,7 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
     a.indexOfSlot.assign(slotCount, -1);
     a.slotOfIndex.resize(static_cast<size_t>(nodes_->Count()));
     for (int i = 0; i < nodes_->Count(); ++i) {  // one node lookup per node, not per work end
+        if (i + kAhead < nodes_->Count()) __builtin_prefetch(nodes_->items_[static_cast<size_t>(i + kAhead)].get());
         const int s = a.slot(nodes_->GetItem(i)->newId_);
         a.slotOfIndex[static_cast<size_t>(i)] = s;
         if (s >= 0 && a.indexOfSlot[static_cast<size_t>(s)] < 0) a.indexOfSlot[static_cast<size_t>(s)] = i;
@@ -772,17 +784,20 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     bool changed = false;
     for (int i = 0; i < n && !changed; ++i) changed = order[static_cast<size_t>(i)] != i;
     if (changed) {
-        const bool indexed = adjVersion_ == linkVersion_;  // the links stay; node positions move
-        std::vector<int> position(indexed ? static_cast<size_t>(n) : 0);
+        std::vector<int> position(static_cast<size_t>(n));
         for (size_t i = 0; i < position.size(); ++i) position[static_cast<size_t>(order[i])] = static_cast<int>(i);
-        if (indexed) {
+        // New indexes in the nodes' present order, which is mostly their order in memory.
+        for (int i = 0; i < n; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(nodes_->items_[static_cast<size_t>(i + kAhead)].get());
+            nodes_->items_[static_cast<size_t>(i)]->index_ = position[static_cast<size_t>(i)];
+        }
+        if (adjVersion_ == linkVersion_) {  // the links stay; the index's node positions move
             placeInOrder(order, nodes_->items_, EarlyTimes, adj_.slotOfIndex);
             for (int& index : adj_.indexOfSlot)
                 if (index >= 0) index = position[static_cast<size_t>(index)];
         } else {
             placeInOrder(order, nodes_->items_, EarlyTimes);
         }
-        nodes_->reindex(0);
     }
 }
 
@@ -969,7 +984,10 @@ void TQMRNetworkAddNodeWork::SortWorks() {
     std::vector<int>& placeOf = start;
     placeOf.resize(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i) placeOf[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
-    for (int i = 0; i < m; ++i) works_->items_[static_cast<size_t>(i)]->index_ = placeOf[static_cast<size_t>(i)];
+    for (int i = 0; i < m; ++i) {
+        if (i + kAhead < m) prefetchItem(works_->items_[static_cast<size_t>(i + kAhead)].get());
+        works_->items_[static_cast<size_t>(i)]->index_ = placeOf[static_cast<size_t>(i)];
+    }
     placeInOrder(order, works_->items_);
     touchLinks();
 }
