@@ -252,11 +252,15 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                 unsigned rowMask = 0;
                 for (int i = 0; i < 8; ++i)
                     if (hatchOn(bs, i, y)) rowMask |= 1u << i;
-                for (int x = x0; x <= x1; ++x) {
-                    if (rowMask >> (x & 7) & 1u)
-                        sink.set(x, y, kBrush);
-                    else if (opaque)
-                        sink.set(x, y, kBrushBk);
+                if constexpr (requires { sink.setHatch(y, x0, x1, rowMask, opaque); }) {
+                    sink.setHatch(y, x0, x1, rowMask, opaque);
+                } else {
+                    for (int x = x0; x <= x1; ++x) {
+                        if (rowMask >> (x & 7) & 1u)
+                            sink.set(x, y, kBrush);
+                        else if (opaque)
+                            sink.set(x, y, kBrushBk);
+                    }
                 }
             };
             if (!fig.devFill.empty()) {

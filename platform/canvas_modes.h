@@ -158,6 +158,19 @@ public:
             fillPixels(row(y) + x0, x1 - x0 + 1, px_[v]);
         last_ = {y, x0, x1, v};
     }
+    // A hatched run (x0..x1 inside the box): the brush where bit (x & 7) of the row's mask is
+    // set, the background elsewhere when opaque.
+    void setHatch(int y, int x0, int x1, unsigned rowMask, bool opaque) {
+        uint32_t* r = row(y);
+        const uint32_t on = px_[kBrush], off = px_[kBrushBk];
+        for (int x = x0; x <= x1; ++x) {
+            if (rowMask >> (x & 7) & 1u)
+                r[x] = on;
+            else if (opaque)
+                r[x] = off;
+        }
+        last_ = {INT_MIN, 0, 0, 0};
+    }
 
 private:
     uint32_t* row(int y) { return reinterpret_cast<uint32_t*>(bits_ + y * bpl_); }
