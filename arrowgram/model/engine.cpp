@@ -898,14 +898,15 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
         return std::pair{indexOfSlot[static_cast<size_t>(a.priorSlot[static_cast<size_t>(k)])],
                          indexOfSlot[static_cast<size_t>(a.nextSlot[static_cast<size_t>(k)])]};
     };
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
     bool holds = true;
     for (int k = 0; k < m && holds; ++k) {
         const auto [s, e] = endsOf(k);
         if (s >= 0 && e >= 0 && s >= e) holds = false;
     }
+    std::vector<int> order;  // none: the nodes' own order is topological
     if (!holds) {
+        order.resize(static_cast<size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
         std::vector<std::pair<int, int>> links;  // (end node, start node)
         links.reserve(static_cast<size_t>(m));
         for (int k = 0; k < m; ++k) {
@@ -915,13 +916,15 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
         makeTopological(order, links);
     }
     const float duration = GetProjectDuration();
-    std::vector<int> slotOfNode(static_cast<size_t>(n), -1);
-    for (size_t s = 0; s < indexOfSlot.size(); ++s)
-        if (indexOfSlot[s] >= 0) slotOfNode[static_cast<size_t>(indexOfSlot[s])] = static_cast<int>(s);
+    // The slot whose node a node is (a node of a repeated NewID after the first has none).
+    auto slotOfNode = [&](int i) {
+        const int s = a.slotOfIndex[static_cast<size_t>(i)];
+        return s >= 0 && indexOfSlot[static_cast<size_t>(s)] == i ? s : -1;
+    };
     for (int p = n - 1; p >= 0; --p) {
-        const int i = order[static_cast<size_t>(p)];
+        const int i = order.empty() ? p : order[static_cast<size_t>(p)];
         float lt = duration;
-        const int slot = i == n - 1 ? -1 : slotOfNode[static_cast<size_t>(i)];
+        const int slot = i == n - 1 ? -1 : slotOfNode(i);
         if (slot >= 0) {
             for (int k = a.outStart[static_cast<size_t>(slot)]; k < a.outStart[static_cast<size_t>(slot) + 1]; ++k) {
                 const int wi = a.outList[static_cast<size_t>(k)];
@@ -980,15 +983,17 @@ void TQMRNetworkAddNodeWork::SortWorks() {
         for (auto it = first + (first != last); it < last; ++it)  // few works per node: insertion
             for (auto j = it; j != first && before(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
     }
-    // New indexes in the works' present order, which is mostly their order in memory.
-    std::vector<int>& placeOf = start;
-    placeOf.resize(static_cast<size_t>(m));
-    for (int i = 0; i < m; ++i) placeOf[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+    // The works in their new order, each told its index; the items are asked for ahead, as
+    // they lie apart in memory.
+    std::vector<std::unique_ptr<TWorkItem>> items(static_cast<size_t>(m));
+    auto& was = works_->items_;
     for (int i = 0; i < m; ++i) {
-        if (i + kAhead < m) prefetchItem(works_->items_[static_cast<size_t>(i + kAhead)].get());
-        works_->items_[static_cast<size_t>(i)]->index_ = placeOf[static_cast<size_t>(i)];
+        if (i + kAhead < m) __builtin_prefetch(was[static_cast<size_t>(order[static_cast<size_t>(i + kAhead)])].get(), 1);
+        auto& item = items[static_cast<size_t>(i)];
+        item = std::move(was[static_cast<size_t>(order[static_cast<size_t>(i)])]);
+        item->index_ = i;
     }
-    placeInOrder(order, works_->items_);
+    was = std::move(items);
     touchLinks();
 }
 
