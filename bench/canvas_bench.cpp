@@ -1,6 +1,6 @@
 // Prints how long typical drawing loads take on a screen-sized backing image, each beside a
-// plain baseline: the same figures recorded once and replayed through QPainter into an image
-// of the same size (ratio = canvas / baseline).
+// plain baseline: the same figures drawn with QPainter's own primitives into an image of the
+// same size (ratio = canvas / baseline).
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 #include "app.h"
 #include "canvas.h"
-#include "qpainter_replay.h"
+#include "native_replay.h"
 
 namespace {
 
@@ -107,12 +107,10 @@ int main(int argc, char** argv) {
     std::printf("%-32s %6s %10s %10s %6s\n", "", "calls", "canvas ms", "plain ms", "ratio");
     for (const Case& c : cases) {
         TBackingImage back(size);
-        RecordingDevice recording(size);
-        {
-            TCanvas rc(&recording);
+        const NativeReplay recording(size, [&](TCanvas& rc) {
             c.setup(rc);
             for (int i = 0; i < c.calls; ++i) c.body(rc, i);
-        }
+        });
         QImage plain(size, QImage::Format_RGB32);
         plain.fill(Qt::white);
         // Canvas and baseline take turns; the best of three of each.

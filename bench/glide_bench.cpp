@@ -1,13 +1,14 @@
 // Times the flow-line generator and a paste, each with the recomputation it ends in.
 //
-// Flow lines of 10 processes over enough sections for about 1,000 and 10,000 process works;
-// then a 1,000-work group copied from one flow line and pasted into a 10,000-work one.
-#include <QElapsedTimer>
+// Flow lines of 10 processes over enough sections for 1,000 to 16,000 process works, beside
+// the baseline of appending the very same network (its nodes in their final order, its works,
+// in one update that ends in the same recomputation); growth is the time over the time of half
+// as many works. Then a 1,000-work group copied from one flow line and pasted into a
+// 10,000-work one.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <functional>
 
+#include "bestof.h"
 #include "network.h"
 
 namespace {
@@ -22,65 +23,87 @@ std::vector<QStringList> flowMatrix(int processes, int sections) {
     return m;
 }
 
-double msOf(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
-}
-
 std::unique_ptr<TQMRNetwork> flowLine(int processWorks) {
     auto net = std::make_unique<TQMRNetwork>();
     net->BuildFlowNetwork(net->Nodes()[0], nullptr, 1, flowMatrix(10, processWorks / 10));
     return net;
 }
 
+// The same network built by appending: nodes in the order the generator's network ends in,
+// works in theirs.
+void appendCopy(const TQMRNetwork& from, TQMRNetwork& to) {
+    to.Nodes().BeginUpdate();
+    to.Works().BeginUpdate();
+    std::vector<int> idOf(static_cast<size_t>(from.Nodes().Count()));
+    for (int i = 0; i < from.Nodes().Count(); ++i) {
+        const TNodeItem* n = from.Nodes()[i];
+        TNodeItem* c = i == 0 ? to.Nodes()[0] : to.AddNode(n->NodeY(), n->Offset());
+        if (i == 0) {
+            c->SetNodeY(n->NodeY());
+            c->SetOffset(n->Offset());
+        }
+        idOf[static_cast<size_t>(i)] = c->NewID();
+    }
+    for (int i = 0; i < from.Works().Count(); ++i) {
+        const TWorkItem* w = from.Works()[i];
+        TWorkItem* c = to.Works().Add();
+        c->SetCaption(w->Caption());
+        c->SetPriorNode(idOf[static_cast<size_t>(from.Nodes().FindNode(w->PriorNode())->Index())]);
+        c->SetNextNode(idOf[static_cast<size_t>(from.Nodes().FindNode(w->NextNode())->Index())]);
+        c->StoreContinueTime(w->ContinueTime());
+        c->SetHorizontalLine(w->HorizontalLine());
+    }
+    to.Works().EndUpdate();
+    to.Nodes().EndUpdate();
+    to.UpdateOffsetZones();
+}
+
 }  // namespace
 
 int main() {
-    std::printf("%-34s %8s %8s %10s %14s\n", "", "works", "nodes", "time (ms)", "per n log n");
-    auto row = [](const char* what, const TQMRNetwork& net, double ms, int n) {
-        const double nlogn = n * std::log2(double(n));
-        std::printf("%-34s %8d %8d %10.2f %14.3g\n", what, net.Works().Count(), net.Nodes().Count(), ms, ms / nlogn);
-    };
-    for (int n : {1000, 10000}) {
-        double best = 1e30;
+    std::printf("%-24s %8s %8s %12s %14s %7s %7s\n", "", "works", "nodes", "flow (ms)", "append (ms)", "ratio",
+                "growth");
+    double previous = 0;
+    for (int n : {1000, 2000, 4000, 8000, 16000}) {
+        const auto m = flowMatrix(10, n / 10);
         std::unique_ptr<TQMRNetwork> net;
-        for (int r = 0; r < 5; ++r) {
+        const int runs = n <= 4000 ? 7 : 3;
+        const double flow = bestOf(runs, [&] {
             auto fresh = std::make_unique<TQMRNetwork>();
-            const auto m = flowMatrix(10, n / 10);
-            best = std::min(best, msOf([&] { fresh->BuildFlowNetwork(fresh->Nodes()[0], nullptr, 1, m); }));
+            fresh->BuildFlowNetwork(fresh->Nodes()[0], nullptr, 1, m);
             net = std::move(fresh);
+        });
+        std::unique_ptr<TQMRNetwork> copy;
+        const double append = bestOf(runs, [&] {
+            auto fresh = std::make_unique<TQMRNetwork>();
+            appendCopy(*net, *fresh);
+            copy = std::move(fresh);
+        });
+        bool same = copy->EarlyTimes == net->EarlyTimes && copy->Works().Count() == net->Works().Count();
+        for (int i = 0; same && i < net->Nodes().Count(); ++i) same = copy->Nodes()[i]->Number() == net->Nodes()[i]->Number();
+        if (!same) {
+            std::printf("the appended copy differs\n");
+            return 1;
         }
-        row(n == 1000 ? "flow line, 1,000 process works" : "flow line, 10,000 process works", *net, best, n);
+        std::printf("%-24s %8d %8d %12.2f %14.2f %7.2f %7.2f\n", "flow line", n, net->Nodes().Count(), flow, append,
+                    flow / append, previous > 0 ? flow / previous : 0.0);
+        previous = flow;
     }
-    // A 1,000-work group: the whole of a small flow line, copied and pasted after the last
-    // node of a large one.
-    auto small = flowLine(1000);
-    small->SelectItems(nullptr, nullptr, false);
-    for (int i = 0; i < small->Works().Count(); ++i) small->Works().SelectWork(small->Works()[i], true);
-    double best = 1e30;
+    // A 1,000-work group copied inside a 10,000-work flow line (the copy buffer belongs to a
+    // network) and pasted after its last node.
     std::unique_ptr<TQMRNetwork> big;
+    double best = 1e30;
     for (int r = 0; r < 5; ++r) {
         big = flowLine(10000);
-        // The copy buffer belongs to a network: copy inside the big one, from its own first
-        // 1,000 works' worth of group, by selecting the small line's shape there.
         big->SelectItems(nullptr, nullptr, false);
-        const int first = big->Nodes()[0]->NewID();
-        int selected = 0;
-        for (int i = 0; i < big->Works().Count() && selected < 1000; ++i) {
-            TWorkItem* w = big->Works()[i];
-            (void)first;
-            big->Works().SelectWork(w, true);
-            ++selected;
-        }
+        for (int i = 0; i < big->Works().Count() && i < 1000; ++i) big->Works().SelectWork(big->Works()[i], true);
         if (!big->CopySelectedWorks()) {
             std::printf("copy refused\n");
             return 1;
         }
         TNodeItem* anchor = big->Nodes()[big->Nodes().Count() - 1];
-        best = std::min(best, msOf([&] { big->PasteTemplate(anchor, nullptr); }));
+        best = std::min(best, bestOf(1, [&] { big->PasteTemplate(anchor, nullptr); }));
     }
-    row("paste 1,000 works into 10,000", *big, best, big->Works().Count());
+    std::printf("%-24s %8d %8d %12.2f\n", "paste 1,000 into 10,000", big->Works().Count(), big->Nodes().Count(), best);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Repainting a 1920 x 1080 view of a plan holding 500 legend symbols that are metafiles, beside
 // the same view with the symbols as bitmaps of the same pixel size (the plain way to show a
-// picture). Run with QT_QPA_PLATFORM=offscreen.
+// picture); then the symbols played into an image beside the plain baseline of their figures
+// drawn with QPainter's own primitives. Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 
 #include "bestof.h"
 #include "emf_record.h"
+#include "native_replay.h"
 #include "pictext.h"
 #include "planemap.h"
 
@@ -91,6 +93,16 @@ int main(int argc, char** argv) {
     std::vector<TRect> boxes;
     repaint(*metaSymbol, n1, &boxes);
     QImage view(1920, 1080, QImage::Format_RGB32);
+    auto drawAll = [&](TCanvas& c) {
+        for (const TRect& b : boxes) {
+            TXForm x;
+            x.eM11 = b.Width() / 48.0, x.eM22 = b.Height() / 48.0, x.eDx = b.Left, x.eDy = b.Top;
+            c.SetWorldTransform(x);
+            drawSymbol(c);
+        }
+    };
+    const NativeReplay native(view.size(), drawAll);
+    double baseline = 1e18;
     for (int i = 0; i < 3; ++i) {  // taking turns, so that a busy machine slows all alike
         meta = std::min(meta, repaint(*metaSymbol, n1));
         plain = std::min(plain, repaint(*bitmapSymbol, n2));
@@ -103,12 +115,11 @@ int main(int argc, char** argv) {
         direct = std::min(direct, bestOf(3, [&] {
             view.fill(Qt::white);
             TCanvas c(&view);
-            for (const TRect& b : boxes) {
-                TXForm x;
-                x.eM11 = b.Width() / 48.0, x.eM22 = b.Height() / 48.0, x.eDx = b.Left, x.eDy = b.Top;
-                c.SetWorldTransform(x);
-                drawSymbol(c);
-            }
+            drawAll(c);
+        }));
+        baseline = std::min(baseline, bestOf(3, [&] {
+            view.fill(Qt::white);
+            native.replay(view);
         }));
     }
     std::printf("symbol: %lld-byte metafile, 48 x 48 pixels\n", static_cast<long long>(emf.size()));
@@ -117,5 +128,7 @@ int main(int argc, char** argv) {
     std::printf("the 500 symbols played into an image:     %8.2f ms (boxes %d x %d)\n", played,
                 boxes.empty() ? 0 : boxes[0].Width(), boxes.empty() ? 0 : boxes[0].Height());
     std::printf("  their figures drawn straight:           %8.2f ms, ratio %.2f\n", direct, played / direct);
+    std::printf("  plain QPainter, same figures:           %8.2f ms (%zu calls), ratio %.2f (target <= 1.5)\n",
+                baseline, native.calls(), played / baseline);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Paints the visible part of a 10,000-work flow-line network into a 1920 x 1080 backing image
-// and prints how long one paint takes, beside a plain baseline: the same figures recorded once
-// and replayed through QPainter into an image of the same size.
+// and prints how long one paint takes, beside a plain baseline: the same figures drawn with
+// QPainter's own primitives into an image of the same size.
 #include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include "canvas.h"
 #include "flowline_net.h"
 #include "netview.h"
-#include "qpainter_replay.h"
+#include "native_replay.h"
 
 namespace {
 
@@ -52,14 +52,12 @@ int main(int argc, char** argv) {
         net.SetSmallWidth(v.smallWidth);
         net.SetStartJinDu(v.startJinDu);
         net.SetTopLineID(v.topLine);
-        // The baseline: what the paint draws, recorded through the canvas on a vector device.
-        RecordingDevice recording(backing.Size());
-        {
-            TCanvas canvas(&recording);
+        // The baseline: what the paint draws, as QPainter's own figures.
+        NativeReplay recording(backing.Size(), [&](TCanvas& canvas) {
             const TRect all{0, 0, backing.Size().width(), backing.Size().height()};
             canvas.SetClipRect(all);
             PaintNetworkScreen(canvas, net, all, all.Width(), true);
-        }
+        });
         QImage plain(backing.Size(), QImage::Format_RGB32);
         RenderNetwork(backing, net);  // fonts and glyph caches warm up
         recording.replay(plain);

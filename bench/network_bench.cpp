@@ -4,9 +4,17 @@
 // A flow line: p processes over k sections. Node (i, j) ends process i on section j - 1; the
 // work of process i on section j runs from (i, j) to (i, j + 1), and a dummy from (i, j) to
 // (i + 1, j) lets process i + 1 enter a section only after process i left it.
+//
+// "warm" runs follow other networks in one process; "fresh" runs each build one network in a
+// new process, as opening a file meets it, and time its first recomputation or the plain pass
+// once, on memory the process has never touched.
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -120,12 +128,39 @@ float plainForwardBackward(const TQMRNetwork& net) {
     return total + late[0];
 }
 
+// One network in this fresh process: prints the milliseconds of one recomputation
+// ("first") or one plain pass ("plain").
+int freshChild(int target, const char* what) {
+    Built b = buildFlowLine(10, target / 20);
+    volatile float sink = 0;
+    const double ms = std::strcmp(what, "plain") == 0 ? msOf([&] { sink = sink + plainForwardBackward(*b.net); })
+                                                       : msOf([&] { b.net->Recompute(); });
+    std::printf("%.4f\n", ms);
+    return 0;
+}
+
+// The best of several fresh processes.
+double fresh(int target, const char* what) {
+    double best = 1e30;
+    for (int r = 0; r < 15; ++r) {
+        static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        const std::string command = "'" + self + "' --fresh " + std::to_string(target) + " " + what;
+        FILE* child = popen(command.c_str(), "r");
+        double ms = 0;
+        if (!child || std::fscanf(child, "%lf", &ms) != 1) ms = 1e30;
+        if (child) pclose(child);
+        best = std::min(best, ms);
+    }
+    return best;
+}
+
 }  // namespace
 
-int main() {
-    std::printf("%8s %8s %11s %13s %11s %7s %11s %9s\n", "works", "nodes", "first (ms)", "baseline (ms)",
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--fresh") == 0) return freshChild(std::atoi(argv[2]), argv[3]);
+    std::printf("%8s %8s %6s %11s %13s %7s %7s %11s %9s\n", "works", "nodes", "memory", "first (ms)", "baseline (ms)",
                 "ratio", "growth", "edit (ms)", "key works");
-    double previousFirst = 0;
+    double previousFirst = 0, previousFresh = 0;
     for (int target : {1000, 10000, 100000}) {
         const int processes = 10;
         const int sections = target / (2 * processes);
@@ -148,9 +183,13 @@ int main() {
         int key = 0;
         for (int i = 0; i < net.Works().Count(); ++i) key += net.IsKeyWork(net.Works()[i]);
         const double growth = previousFirst > 0 ? first / previousFirst : 0;
-        std::printf("%8d %8d %11.2f %13.2f %11.2f %7.1f %11.2f %9d\n", b.works, net.Nodes().Count(), first, plain,
-                    first / plain, growth, best, key);
+        std::printf("%8d %8d %6s %11.2f %13.2f %7.2f %7.1f %11.2f %9d\n", b.works, net.Nodes().Count(), "warm", first,
+                    plain, first / plain, growth, best, key);
         previousFirst = first;
+        const double freshFirst = fresh(target, "first"), freshPlain = fresh(target, "plain");
+        std::printf("%8d %8d %6s %11.2f %13.2f %7.2f %7.1f\n", b.works, net.Nodes().Count(), "fresh", freshFirst,
+                    freshPlain, freshFirst / freshPlain, previousFresh > 0 ? freshFirst / previousFresh : 0.0);
+        previousFresh = freshFirst;
     }
     return 0;
 }

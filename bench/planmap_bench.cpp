@@ -1,6 +1,6 @@
 // A plan of 10,000 mixed box shapes on a 1920 x 1080 view: full repaint, click hit test and
 // band selection of half the plan. The repaint is set beside a plain baseline: the same
-// figures recorded once and replayed through QPainter into an image of the view's size.
+// figures drawn with QPainter's own primitives into an image of the view's size.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,7 +12,7 @@
 #include "bestof.h"
 #include "boxshapes.h"
 #include "planemap.h"
-#include "qpainter_replay.h"
+#include "native_replay.h"
 
 using namespace layoutpad;
 
@@ -48,18 +48,15 @@ int main(int argc, char** argv) {
     map->RenderPending();
     const TRect surface = map->BackingRect();
 
-    // The baseline: what the repaint draws, recorded through the canvas on a vector device
-    // and replayed through QPainter.
-    RecordingDevice recording(QSize(surface.Width(), surface.Height()));
-    {
-        TCanvas c(&recording);
+    // The baseline: what the repaint draws, as QPainter's own figures.
+    NativeReplay recording(QSize(surface.Width(), surface.Height()), [&](TCanvas& c) {
         c.SetWindowOrg(surface.Left, surface.Top);
         c.SetClipRect(TRect(0, 0, surface.Width(), surface.Height()));
         c.Brush().SetStyle(bsSolid);
         c.Brush().SetColor(clWhite);
         c.FillRect(surface);
         map->PaintPlan(c, surface);
-    }
+    });
     QImage plainImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
     plainImage.fill(Qt::white);
     // Repaint and baseline take turns, so that a busy machine slows both alike.

@@ -179,6 +179,9 @@ public:
     // Wide-pen outlines of lines drawn before are reused (on by default; the same lines give
     // the same outline). Off strokes every figure afresh, to compare the two.
     static void SetReuseWideOutlines(bool on);
+    // Wide curves are stroked only where they can reach the device (on by default; the same
+    // pixels). Off strokes every curve whole, to compare the two.
+    static void SetCutWideCurves(bool on);
 
     struct Figure;  // geometry of one drawing call (canvas.cpp)
     struct Ink;     // pen, brush and background that one drawing call uses

@@ -5,11 +5,14 @@
 // works are indexed by node once, the recursions remember what they found and run on explicit
 // stacks (a flow line of 100 000 works is as deep as it is long).
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <queue>
+#include <tuple>
 #include <unordered_set>
 
 #include "network.h"
@@ -25,6 +28,40 @@ bool noFloat(double diff, float a, float b) {
     const float big = std::max(std::fabs(a), std::fabs(b));
     const double step = d(std::nextafter(big, std::numeric_limits<float>::infinity())) - d(big);
     return std::fabs(diff) <= std::max(0.001, step);
+}
+
+std::atomic<bool> gRankedTiesAtOnce{true};
+
+// Puts element order[i] of every vector at i, in place, following the cycles of the order
+// (which is used up: every entry ends as its own position).
+template <class... V>
+void placeInOrder(std::vector<int>& order, V&... v) {
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == static_cast<int>(i)) continue;
+        auto held = std::make_tuple(std::move(v[i])...);
+        size_t j = i;
+        for (;;) {
+            const size_t from = static_cast<size_t>(order[j]);
+            order[j] = static_cast<int>(j);
+            if (from == i) break;
+            ((v[j] = std::move(v[from])), ...);
+            j = from;
+        }
+        std::apply([&](auto&... h) { ((v[j] = std::move(h)), ...); }, held);
+    }
+}
+
+// How many items ahead a walk over the works asks for them, and the asking: the fields a
+// recomputation reads span the first two cache lines of an item.
+constexpr int kAhead = 16;
+inline void prefetchItem(const void* item) {
+    __builtin_prefetch(item);
+    __builtin_prefetch(static_cast<const char*>(item) + 64);
+}
+
+// A node's time by its index, 0 where none was computed.
+float timeAt(const std::vector<float>& times, int index) {
+    return index < static_cast<int>(times.size()) ? times[static_cast<size_t>(index)] : 0;
 }
 
 float floatBetween(float later, float earlier) {
@@ -49,7 +86,10 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
     a.par.resize(um);
     a.lag.resize(um);
     int lo = 0, hi = 0;
+    const auto& items = works_->items_;
     for (int i = 0; i < m; ++i) {
+        // The works lie apart in memory, each met once: ask for those a few steps on early.
+        if (i + kAhead < m) prefetchItem(items[static_cast<size_t>(i + kAhead)].get());
         const TWorkItem* w = works_->GetItem(i);
         const size_t k = static_cast<size_t>(i);
         priorSlot[k] = w->priorNode_;  // identities for now
@@ -61,20 +101,12 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
         lo = i ? std::min(lo, l) : l;
         hi = i ? std::max(hi, h) : h;
     }
-    std::vector<TNodeItem*>& nodeOfSlot = a.nodeOfSlot;  // one node lookup per node, not per work end
-    nodeOfSlot.clear();
     // Identities are dense as a rule (a new node takes the largest + 1): the slot is then the
     // identity itself, less the smallest one.
     a.dense = lo >= 0 && static_cast<int64_t>(hi) - lo <= 4 * static_cast<int64_t>(m) + 1024;
     a.lo = lo;
     if (a.dense) {
         a.slotCount = hi - lo + 1;
-        nodeOfSlot.assign(static_cast<size_t>(a.slotCount), nullptr);
-        for (int i = 0; i < nodes_->Count(); ++i) {
-            TNodeItem* node = nodes_->GetItem(i);
-            const int s = a.slot(node->newId_);
-            if (s >= 0 && !nodeOfSlot[static_cast<size_t>(s)]) nodeOfSlot[static_cast<size_t>(s)] = node;
-        }
         for (size_t k = 0; k < um; ++k) {
             priorSlot[k] -= lo;
             nextSlot[k] -= lo;
@@ -82,13 +114,11 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
     } else {
         a.slotOf.reset(lo, hi, um * 2);
         a.slotCount = 0;
-        nodeOfSlot.reserve(static_cast<size_t>(nodes_->Count()));
         auto slotFor = [&](int id) {
             int s = a.slotOf.find(id);
             if (s < 0) {
                 s = a.slotCount++;
                 a.slotOf.insert(id, s);
-                nodeOfSlot.push_back(nodes_->FindNode(id));
             }
             return s;
         };
@@ -97,28 +127,31 @@ const TQMRNetworkAddNodeWork::Adjacency& TQMRNetworkAddNodeWork::adjacency() con
             nextSlot[k] = slotFor(nextSlot[k]);
         }
     }
-    a.priorOf.resize(um);
-    a.nextOf.resize(um);
-    for (size_t k = 0; k < um; ++k) {
-        a.priorOf[k] = nodeOfSlot[static_cast<size_t>(priorSlot[k])];
-        a.nextOf[k] = nodeOfSlot[static_cast<size_t>(nextSlot[k])];
-    }
     const size_t slotCount = static_cast<size_t>(a.slotCount);
-    a.inStart.assign(slotCount + 1, 0);
-    a.outStart.assign(slotCount + 1, 0);
+    a.indexOfSlot.assign(slotCount, -1);
+    a.slotOfIndex.resize(static_cast<size_t>(nodes_->Count()));
+    for (int i = 0; i < nodes_->Count(); ++i) {  // one node lookup per node, not per work end
+        if (i + kAhead < nodes_->Count()) __builtin_prefetch(nodes_->items_[static_cast<size_t>(i + kAhead)].get());
+        const int s = a.slot(nodes_->GetItem(i)->newId_);
+        a.slotOfIndex[static_cast<size_t>(i)] = s;
+        if (s >= 0 && a.indexOfSlot[static_cast<size_t>(s)] < 0) a.indexOfSlot[static_cast<size_t>(s)] = i;
+    }
+    // Lists by slot in one pass each, without fill arrays: counts go two places up, so that
+    // after the sums entry s + 1 is where slot s starts and, moved along while filling, ends
+    // as where slot s + 1 starts.
+    a.inStart.assign(slotCount + 2, 0);
+    a.outStart.assign(slotCount + 2, 0);
     for (size_t k = 0; k < um; ++k) {
-        ++a.inStart[static_cast<size_t>(nextSlot[k]) + 1];
-        ++a.outStart[static_cast<size_t>(priorSlot[k]) + 1];
+        ++a.inStart[static_cast<size_t>(nextSlot[k]) + 2];
+        ++a.outStart[static_cast<size_t>(priorSlot[k]) + 2];
     }
     std::partial_sum(a.inStart.begin(), a.inStart.end(), a.inStart.begin());
     std::partial_sum(a.outStart.begin(), a.outStart.end(), a.outStart.begin());
-    a.inList.assign(um, 0);
-    a.outList.assign(um, 0);
-    std::vector<int> inFill(a.inStart.begin(), a.inStart.end() - 1);
-    std::vector<int> outFill(a.outStart.begin(), a.outStart.end() - 1);
+    a.inList.resize(um);
+    a.outList.resize(um);
     for (size_t k = 0; k < um; ++k) {  // collection order within every list
-        a.inList[static_cast<size_t>(inFill[static_cast<size_t>(nextSlot[k])]++)] = static_cast<int>(k);
-        a.outList[static_cast<size_t>(outFill[static_cast<size_t>(priorSlot[k])]++)] = static_cast<int>(k);
+        a.inList[static_cast<size_t>(a.inStart[static_cast<size_t>(nextSlot[k]) + 1]++)] = static_cast<int>(k);
+        a.outList[static_cast<size_t>(a.outStart[static_cast<size_t>(priorSlot[k]) + 1]++)] = static_cast<int>(k);
     }
     adjVersion_ = linkVersion_;
     return a;
@@ -226,12 +259,12 @@ void TQMRNetworkAddNodeWork::buildKeyFlags() const {
     std::vector<uint8_t> zero(static_cast<size_t>(m));
     for (int i = 0; i < m; ++i) {
         const size_t k = static_cast<size_t>(i);
-        const TNodeItem* s = a.priorOf[k];
-        const TNodeItem* e = a.nextOf[k];
-        if (!s || !e) continue;
+        const int s = a.indexOfSlot[static_cast<size_t>(a.priorSlot[k])];
+        const int e = a.indexOfSlot[static_cast<size_t>(a.nextSlot[k])];
+        if (s < 0 || e < 0) continue;
         // GetTotalTime, with the nodes at hand
-        const float ef = ToSingle(d(GetNodeEarlyTime(s)) + d(a.dur[k]) - d(a.par[k]) + d(a.lag[k]));
-        zero[static_cast<size_t>(i)] = floatBetween(GetNodeLastTime(e), ef) == 0;
+        const float ef = ToSingle(d(timeAt(EarlyTimes, s)) + d(a.dur[k]) - d(a.par[k]) + d(a.lag[k]));
+        zero[static_cast<size_t>(i)] = floatBetween(timeAt(LateTimes, e), ef) == 0;
     }
     const size_t slotCount = static_cast<size_t>(a.slotCount);
     // reach[s]: 0 unknown, 1 in progress, 2 false, 3 true
@@ -377,9 +410,8 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
     EarlyTimes.assign(static_cast<size_t>(n), -1.0f);
     if (n == 0) return;
     const Adjacency& a = adjacency();
-    std::vector<int> slotOfNode(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) slotOfNode[static_cast<size_t>(i)] = a.slot(nodes_->GetItem(i)->newId_);
-    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
+    const std::vector<int>& slotOfNode = a.slotOfIndex;
+    const std::vector<int>& indexOfSlot = a.indexOfSlot;
 
     // state: 0 not computed, 1 being computed, 2 computed (in value)
     std::vector<uint8_t> state(static_cast<size_t>(n), 0);
@@ -469,6 +501,8 @@ void TQMRNetworkAddNodeWork::SortNodes() {
     RenumberNodes();
 }
 
+void TQMRNetworkAddNodeWork::SetRankedTiesAtOnce(bool on) { gRankedTiesAtOnce = on; }
+
 void TQMRNetworkAddNodeWork::arrangeNodes() {
     const int n = nodes_->Count();
     auto et = [this](int i) { return EarlyTimes[static_cast<size_t>(i)]; };
@@ -478,7 +512,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     bool forward = true, shortens = false, topological = true;
     const int m = works_->Count();
     const Adjacency& adj = adjacency();
-    const std::vector<int> indexOfSlot = adj.nodeIndexBySlot();
+    const std::vector<int>& indexOfSlot = adj.indexOfSlot;
     auto endsOf = [&](size_t k) {
         return std::pair{indexOfSlot[static_cast<size_t>(adj.priorSlot[k])],
                          indexOfSlot[static_cast<size_t>(adj.nextSlot[k])]};
@@ -510,7 +544,9 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     if (ordered) links.clear();
     if (forward)
         std::erase_if(links, [&](const std::pair<int, int>& l) { return et(l.first) != et(l.second); });
-    std::vector<int> predStart(static_cast<size_t>(n) + 1, 0);
+    // What the tie rule needs, only where there are ties to settle.
+    const size_t tieNodes = ordered ? 0 : static_cast<size_t>(n);
+    std::vector<int> predStart(tieNodes + 1, 0);
     for (const auto& l : links) ++predStart[static_cast<size_t>(l.first) + 1];
     std::partial_sum(predStart.begin(), predStart.end(), predStart.begin());
     std::vector<int> preds(links.size());
@@ -521,7 +557,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     auto hasPreds = [&](int x) {
         return predStart[static_cast<size_t>(x)] != predStart[static_cast<size_t>(x) + 1];
     };
-    std::vector<uint32_t> stamp(static_cast<size_t>(n), 0);
+    std::vector<uint32_t> stamp(tieNodes, 0);
     uint32_t round = 0;
     std::vector<int> stack;
     // A chain of works leads from node r to node q.
@@ -544,8 +580,8 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
         }
         return false;
     };
-    std::vector<float> offsets(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) offsets[static_cast<size_t>(i)] = nodes_->GetItem(i)->offset_;
+    std::vector<float> offsets(tieNodes);
+    for (size_t i = 0; i < tieNodes; ++i) offsets[i] = nodes_->items_[i]->offset_;
     auto offset = [&offsets](int i) { return offsets[static_cast<size_t>(i)]; };
     auto movesBefore = [&](int r, int q) {
         return ancestor(q, r) || (offset(q) > offset(r) && !ancestor(r, q));
@@ -640,7 +676,106 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
             begin = std::max(fall, 0);
         }
     };
-    if (!ordered && !runPasses(order)) {
+    // Nodes of one time only ever change places among themselves, and only while they stand
+    // together: a tie move takes the nodes that move before q out of the run of q's time that
+    // follows q, keeping their order, and puts them before q. The times alone decide where each
+    // time's nodes stand after every pass, so what the passes do to one time's nodes depends on
+    // no other time's, only on which runs they meet in. Two cases need no passes:
+    //  - The tie rule ranks the block (a node moves before another exactly when its rank is
+    //    lower). A move then takes a node only past nodes ranked above it, so equals never
+    //    cross; a settled order has no node that moves before an earlier one, so it is sorted
+    //    by rank. The passes can only end in the order by rank, equals as they stood (and they
+    //    end well within the bound: a block of k takes fewer than k tie passes).
+    //  - A small block whose every sequence of such moves, on any runs, ends in one order
+    //    within the bound: the passes make one of those sequences.
+    // A generated flow line, its nodes far from time order, would take a pass for every place
+    // a node moves; this settles it at once. Any other block leaves the network to the passes.
+    struct Moves {
+        int k;
+        const std::vector<uint64_t>* below;  // below[x]: the nodes that move before x, as bits
+    };
+    // The one order every sequence of moves ends in (positions into the block), or none.
+    auto onlyEnd = [&](const Moves& m, int bound) -> std::optional<std::vector<int>> {
+        std::vector<int> start(static_cast<size_t>(m.k));
+        std::iota(start.begin(), start.end(), 0);
+        std::vector<std::vector<int>> seen{start};
+        std::vector<int> depth{0};  // the longest sequence of moves found to reach each order
+        std::optional<std::vector<int>> end;
+        for (size_t at = 0; at < seen.size(); ++at) {
+            if (seen.size() > 2000) return std::nullopt;
+            bool settles = true;
+            for (int p = 0; p < m.k; ++p)
+                for (int len = 1; p + len < m.k; ++len) {
+                    std::vector<int> next = seen[at];
+                    const int q = next[static_cast<size_t>(p)];
+                    std::stable_partition(next.begin() + p + 1, next.begin() + p + 1 + len, [&](int r) {
+                        return ((*m.below)[static_cast<size_t>(q)] >> r & 1) != 0;
+                    });
+                    int moved = 0;
+                    while (moved < len && ((*m.below)[static_cast<size_t>(q)] >> next[static_cast<size_t>(p + 1 + moved)] & 1)) ++moved;
+                    if (moved == 0) continue;
+                    std::rotate(next.begin() + p, next.begin() + p + 1, next.begin() + p + 1 + moved);
+                    settles = false;
+                    auto it = std::find(seen.begin(), seen.end(), next);
+                    const int d = depth[at] + 1;
+                    if (d > bound || it - seen.begin() <= static_cast<std::ptrdiff_t>(at)) return std::nullopt;
+                    if (it == seen.end()) {
+                        seen.push_back(next);
+                        depth.push_back(d);
+                    } else {
+                        depth[static_cast<size_t>(it - seen.begin())] = std::max(depth[static_cast<size_t>(it - seen.begin())], d);
+                    }
+                }
+            if (!settles) continue;
+            if (end && *end != seen[at]) return std::nullopt;
+            end = seen[at];
+        }
+        return end;
+    };
+    auto settledAtOnce = [&](std::vector<int>& ord) {
+        if (std::any_of(EarlyTimes.begin(), EarlyTimes.end(), [](float t) { return t != t; })) return false;
+        constexpr int kMaxBlock = 64, kMaxSearched = 6;  // every pair of a block costs a chain search
+        std::vector<int> sorted(ord);
+        stableSortByTime(sorted);
+        std::vector<int> rank(kMaxBlock), byRank, copy;
+        std::vector<uint64_t> below(kMaxBlock);
+        for (int a = 0; a < n;) {
+            int b = a + 1;
+            while (b < n && et(sorted[static_cast<size_t>(b)]) == et(sorted[static_cast<size_t>(a)])) ++b;
+            const int k = b - a;
+            int* block = sorted.data() + a;
+            a = b;
+            if (k == 1) continue;
+            if (k > kMaxBlock) return false;
+            bool ranked = true;
+            for (int x = 0; x < k; ++x) {
+                below[static_cast<size_t>(x)] = 0;
+                for (int y = 0; y < k; ++y)
+                    if (y != x && movesBefore(block[y], block[x])) below[static_cast<size_t>(x)] |= uint64_t(1) << y;
+                rank[static_cast<size_t>(x)] = std::popcount(below[static_cast<size_t>(x)]);
+            }
+            for (int x = 0; x < k && ranked; ++x)
+                for (int y = 0; y < k && ranked; ++y)
+                    ranked = y == x || (((below[static_cast<size_t>(x)] >> y & 1) != 0) ==
+                                        (rank[static_cast<size_t>(y)] < rank[static_cast<size_t>(x)]));
+            copy.assign(block, block + k);
+            if (ranked) {
+                byRank.resize(static_cast<size_t>(k));
+                std::iota(byRank.begin(), byRank.end(), 0);
+                std::stable_sort(byRank.begin(), byRank.end(),
+                                 [&](int x, int y) { return rank[static_cast<size_t>(x)] < rank[static_cast<size_t>(y)]; });
+            } else {
+                if (k > kMaxSearched) return false;
+                auto end = onlyEnd({k, &below}, 2 * longestBlock);
+                if (!end) return false;
+                byRank = std::move(*end);
+            }
+            for (int x = 0; x < k; ++x) block[x] = copy[static_cast<size_t>(byRank[static_cast<size_t>(x)])];
+        }
+        ord = std::move(sorted);
+        return true;
+    };
+    if (!ordered && !(gRankedTiesAtOnce && settledAtOnce(order)) && !runPasses(order)) {
         std::iota(order.begin(), order.end(), 0);
         stableSortByTime(order);
     }
@@ -649,16 +784,20 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     bool changed = false;
     for (int i = 0; i < n && !changed; ++i) changed = order[static_cast<size_t>(i)] != i;
     if (changed) {
-        std::vector<std::unique_ptr<TNodeItem>> items(static_cast<size_t>(n));
-        std::vector<float> times(static_cast<size_t>(n));
+        std::vector<int> position(static_cast<size_t>(n));
+        for (size_t i = 0; i < position.size(); ++i) position[static_cast<size_t>(order[i])] = static_cast<int>(i);
+        // New indexes in the nodes' present order, which is mostly their order in memory.
         for (int i = 0; i < n; ++i) {
-            const size_t from = static_cast<size_t>(order[static_cast<size_t>(i)]);
-            items[static_cast<size_t>(i)] = std::move(nodes_->items_[from]);
-            times[static_cast<size_t>(i)] = EarlyTimes[from];
+            if (i + kAhead < n) __builtin_prefetch(nodes_->items_[static_cast<size_t>(i + kAhead)].get());
+            nodes_->items_[static_cast<size_t>(i)]->index_ = position[static_cast<size_t>(i)];
         }
-        nodes_->items_ = std::move(items);
-        nodes_->reindex(0);
-        EarlyTimes = std::move(times);
+        if (adjVersion_ == linkVersion_) {  // the links stay; the index's node positions move
+            placeInOrder(order, nodes_->items_, EarlyTimes, adj_.slotOfIndex);
+            for (int& index : adj_.indexOfSlot)
+                if (index >= 0) index = position[static_cast<size_t>(index)];
+        } else {
+            placeInOrder(order, nodes_->items_, EarlyTimes);
+        }
     }
 }
 
@@ -754,19 +893,20 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
     if (n == 0) return;
     const Adjacency& a = adjacency();
     const int m = works_->Count();
-    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
+    const std::vector<int>& indexOfSlot = a.indexOfSlot;
     auto endsOf = [&](int k) {
         return std::pair{indexOfSlot[static_cast<size_t>(a.priorSlot[static_cast<size_t>(k)])],
                          indexOfSlot[static_cast<size_t>(a.nextSlot[static_cast<size_t>(k)])]};
     };
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
     bool holds = true;
     for (int k = 0; k < m && holds; ++k) {
         const auto [s, e] = endsOf(k);
         if (s >= 0 && e >= 0 && s >= e) holds = false;
     }
+    std::vector<int> order;  // none: the nodes' own order is topological
     if (!holds) {
+        order.resize(static_cast<size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
         std::vector<std::pair<int, int>> links;  // (end node, start node)
         links.reserve(static_cast<size_t>(m));
         for (int k = 0; k < m; ++k) {
@@ -776,13 +916,15 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
         makeTopological(order, links);
     }
     const float duration = GetProjectDuration();
-    std::vector<int> slotOfNode(static_cast<size_t>(n), -1);
-    for (size_t s = 0; s < indexOfSlot.size(); ++s)
-        if (indexOfSlot[s] >= 0) slotOfNode[static_cast<size_t>(indexOfSlot[s])] = static_cast<int>(s);
+    // The slot whose node a node is (a node of a repeated NewID after the first has none).
+    auto slotOfNode = [&](int i) {
+        const int s = a.slotOfIndex[static_cast<size_t>(i)];
+        return s >= 0 && indexOfSlot[static_cast<size_t>(s)] == i ? s : -1;
+    };
     for (int p = n - 1; p >= 0; --p) {
-        const int i = order[static_cast<size_t>(p)];
+        const int i = order.empty() ? p : order[static_cast<size_t>(p)];
         float lt = duration;
-        const int slot = i == n - 1 ? -1 : slotOfNode[static_cast<size_t>(i)];
+        const int slot = i == n - 1 ? -1 : slotOfNode(i);
         if (slot >= 0) {
             for (int k = a.outStart[static_cast<size_t>(slot)]; k < a.outStart[static_cast<size_t>(slot) + 1]; ++k) {
                 const int wi = a.outList[static_cast<size_t>(k)];
@@ -808,37 +950,31 @@ void TQMRNetworkAddNodeWork::ComputeLateTimes() {
 void TQMRNetworkAddNodeWork::SortWorks() {
     const int m = works_->Count();
     if (m < 2) return;
-    struct Key {
-        int node;
-        float lag;
-    };
-    std::vector<Key> keys(static_cast<size_t>(m));
     const Adjacency& a = adjacency();
-    const std::vector<int> indexOfSlot = a.nodeIndexBySlot();
-    for (int i = 0; i < m; ++i) {
-        const size_t k = static_cast<size_t>(i);
-        const int prior = indexOfSlot[static_cast<size_t>(a.priorSlot[k])];
-        keys[k] = {prior >= 0 ? prior : nodes_->Count(), ToSingle(d(a.lag[k]) - d(a.par[k]))};
-    }
+    const int n = nodes_->Count();
+    // The keys come from the index as they are needed: a first recomputation meets fresh
+    // memory, and every array it fills costs its pages.
+    auto nodeOf = [&](int i) {
+        const int prior = a.indexOfSlot[static_cast<size_t>(a.priorSlot[static_cast<size_t>(i)])];
+        return prior >= 0 ? prior : n;
+    };
+    auto lagOf = [&](int i) { return ToSingle(d(a.lag[static_cast<size_t>(i)]) - d(a.par[static_cast<size_t>(i)])); };
     auto before = [&](int x, int y) {
-        const Key& kx = keys[static_cast<size_t>(x)];
-        const Key& ky = keys[static_cast<size_t>(y)];
-        return kx.node < ky.node || (kx.node == ky.node && kx.lag < ky.lag);
+        const int nx = nodeOf(x), ny = nodeOf(y);
+        return nx < ny || (nx == ny && lagOf(x) < lagOf(y));
     };
     bool changed = false;
     for (int i = 0; i + 1 < m && !changed; ++i) changed = before(i + 1, i);
     if (!changed) return;  // the sort would leave every work where it is
-    // By start node with a counting sort (stable), then each node's works by S - P.
-    const size_t buckets = static_cast<size_t>(nodes_->Count()) + 2;
-    std::vector<int> start(buckets, 0);
-    for (const Key& k : keys) ++start[static_cast<size_t>(k.node) + 1];
+    // By start node with a counting sort (stable), then each node's works by S - P. Counts go
+    // two places up, so that entry b + 1 ends as where bucket b + 1 starts (see adjacency).
+    const size_t buckets = static_cast<size_t>(n) + 1;
+    std::vector<int> start(buckets + 2, 0);
+    for (int i = 0; i < m; ++i) ++start[static_cast<size_t>(nodeOf(i)) + 2];
     std::partial_sum(start.begin(), start.end(), start.begin());
     std::vector<int> order(static_cast<size_t>(m));
-    {
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < m; ++i) order[static_cast<size_t>(fill[static_cast<size_t>(keys[static_cast<size_t>(i)].node)]++)] = i;
-    }
-    for (size_t b = 0; b + 1 < buckets; ++b) {
+    for (int i = 0; i < m; ++i) order[static_cast<size_t>(start[static_cast<size_t>(nodeOf(i)) + 1]++)] = i;
+    for (size_t b = 0; b < buckets; ++b) {
         auto first = order.begin() + start[b], last = order.begin() + start[b + 1];
         if (last - first > 32) {
             std::stable_sort(first, last, before);
@@ -847,11 +983,17 @@ void TQMRNetworkAddNodeWork::SortWorks() {
         for (auto it = first + (first != last); it < last; ++it)  // few works per node: insertion
             for (auto j = it; j != first && before(*j, *(j - 1)); --j) std::iter_swap(j, j - 1);
     }
+    // The works in their new order, each told its index; the items are asked for ahead, as
+    // they lie apart in memory.
     std::vector<std::unique_ptr<TWorkItem>> items(static_cast<size_t>(m));
-    for (int i = 0; i < m; ++i)
-        items[static_cast<size_t>(i)] = std::move(works_->items_[static_cast<size_t>(order[static_cast<size_t>(i)])]);
-    works_->items_ = std::move(items);
-    works_->reindex(0);
+    auto& was = works_->items_;
+    for (int i = 0; i < m; ++i) {
+        if (i + kAhead < m) __builtin_prefetch(was[static_cast<size_t>(order[static_cast<size_t>(i + kAhead)])].get(), 1);
+        auto& item = items[static_cast<size_t>(i)];
+        item = std::move(was[static_cast<size_t>(order[static_cast<size_t>(i)])]);
+        item->index_ = i;
+    }
+    was = std::move(items);
     touchLinks();
 }
 

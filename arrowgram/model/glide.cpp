@@ -36,6 +36,58 @@ TNodeItem* insertAfter(TQMRNetwork& net, const TNodeItem* after, int lane, doubl
     return net.InsertNode(after->Index() + 1, lane, offset);
 }
 
+// The node order of a flow line being made: each new node stands right after the node it hangs
+// from, where inserting it would put it, but the nodes are only appended meanwhile (inserting
+// one at a time moves every node behind it); the collection takes the order once at the end.
+class NodeChain {
+public:
+    explicit NodeChain(TQMRNetwork& net) : net_(net) {
+        const int n = net.Nodes().Count();
+        for (int i = 0; i < n; ++i) {
+            next_.push_back(i + 1 < n ? i + 1 : -1);
+            prev_.push_back(i - 1);
+        }
+    }
+    NodeChain(const NodeChain&) = delete;
+    NodeChain& operator=(const NodeChain&) = delete;
+    TNodeItem* insertAfter(const TNodeItem* after, int lane, double offset) {
+        TNodeItem* node = net_.AddNode(lane, offset);
+        next_.push_back(-1);
+        prev_.push_back(-1);
+        link(after->Index(), node->Index());
+        return node;
+    }
+    void moveAfter(const TNodeItem* after, const TNodeItem* node) {
+        if (after == node) return;
+        unlink(node->Index());
+        link(after->Index(), node->Index());
+    }
+    ~NodeChain() {
+        std::vector<TNodeItem*> order;
+        order.reserve(next_.size());
+        for (int i = head_; i >= 0; i = next_[static_cast<size_t>(i)]) order.push_back(net_.Nodes()[i]);
+        net_.Nodes().Rearrange(order);
+    }
+
+private:
+    void link(int after, int i) {
+        const int n = next_[static_cast<size_t>(after)];
+        next_[static_cast<size_t>(i)] = n;
+        prev_[static_cast<size_t>(i)] = after;
+        next_[static_cast<size_t>(after)] = i;
+        if (n >= 0) prev_[static_cast<size_t>(n)] = i;
+    }
+    void unlink(int i) {
+        const int p = prev_[static_cast<size_t>(i)], n = next_[static_cast<size_t>(i)];
+        if (p >= 0) next_[static_cast<size_t>(p)] = n;
+        else head_ = n;
+        if (n >= 0) prev_[static_cast<size_t>(n)] = p;
+    }
+    TQMRNetwork& net_;
+    std::vector<int> next_, prev_;  // by node index, which appending keeps
+    int head_ = 0;
+};
+
 }  // namespace
 
 // ---- The templet ---------------------------------------------------------------------------
@@ -247,11 +299,12 @@ bool TQMRNetwork::BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers,
     };
     {
         Brackets brackets(*this);
+        NodeChain chain(*this);  // goes before the brackets close
         // E[j]: end nodes of the processes in the previous section (index 1..P).
         std::vector<TNodeItem*> prev(static_cast<size_t>(P) + 1, nullptr), cur(prev);
         TNodeItem* a = anchor;
         for (int j = 1; j <= P; ++j) {
-            cur[static_cast<size_t>(j)] = insertAfter(*this, a, j == P ? lane(1) + 2 : lane(1), 0);
+            cur[static_cast<size_t>(j)] = chain.insertAfter(a, j == P ? lane(1) + 2 : lane(1), 0);
             addWork(a, cur[static_cast<size_t>(j)], j, 1);
             a = cur[static_cast<size_t>(j)];
         }
@@ -259,11 +312,11 @@ bool TQMRNetwork::BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers,
             prev.swap(cur);
             a = prev[1];
             for (int j = 1; j <= P; ++j) {
-                TNodeItem* e = insertAfter(*this, a, j == P ? lane(g) + 2 : lane(g), 0);
+                TNodeItem* e = chain.insertAfter(a, j == P ? lane(g) + 2 : lane(g), 0);
                 cur[static_cast<size_t>(j)] = e;
                 addWork(a, e, j, g);
                 if (j <= P - 2) {
-                    TNodeItem* join = insertAfter(*this, prev[static_cast<size_t>(j) + 1], lane(g), 2);
+                    TNodeItem* join = chain.insertAfter(prev[static_cast<size_t>(j) + 1], lane(g), 2);
                     addDummy(prev[static_cast<size_t>(j) + 1], join);
                     addDummy(e, join);
                     a = join;
@@ -278,7 +331,7 @@ bool TQMRNetwork::BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers,
         prev.swap(cur);
         a = prev[1];
         for (int j = 1; j <= P - 2; ++j) {
-            TNodeItem* e = insertAfter(*this, a, lane(G), 0);
+            TNodeItem* e = chain.insertAfter(a, lane(G), 0);
             addWork(a, e, j, G);
             addDummy(prev[static_cast<size_t>(j) + 1], e);
             a = e;
@@ -289,12 +342,9 @@ bool TQMRNetwork::BuildFlowNetwork(TNodeItem* node, TWorkItem* work, int layers,
             work->SetCaption(matrix[static_cast<size_t>(P) - 1][0]);
             work->StoreContinueTime(rhythm[static_cast<size_t>(P) - 1][static_cast<size_t>((G - 1) % S) + 1]);
             work->SetPriorNode(meet->NewID());
-            if (TNodeItem* end = Nodes().FindNode(work->NextNode())) {
-                const int at = meet->Index();
-                Nodes().Move(end->Index(), end->Index() < at ? at : at + 1);
-            }
+            if (TNodeItem* end = Nodes().FindNode(work->NextNode())) chain.moveAfter(meet, end);
         } else {
-            addWork(meet, insertAfter(*this, meet, lane(G), 0), P, G);
+            addWork(meet, chain.insertAfter(meet, lane(G), 0), P, G);
         }
     }
     UpdateOffsetZones();

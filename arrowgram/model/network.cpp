@@ -174,6 +174,20 @@ void TNodes::Move(int from, int to) {
     Changed();
 }
 
+void TNodes::Rearrange(const std::vector<TNodeItem*>& order) {
+    if (order.size() != items_.size()) return;
+    std::vector<uint8_t> seen(items_.size(), 0);
+    for (const TNodeItem* node : order) {  // not a permutation of the nodes: nothing moves
+        if (!node || node->collection_ != this || seen[static_cast<size_t>(node->index_)]++) return;
+    }
+    std::vector<std::unique_ptr<TNodeItem>> items(items_.size());
+    for (size_t i = 0; i < order.size(); ++i) items[i] = std::move(items_[static_cast<size_t>(order[i]->index_)]);
+    items_ = std::move(items);
+    reindex(0);
+    if (owner_) owner_->touchLinks();
+    Changed();
+}
+
 void TNodes::Assign(const TNodes& other) {
     if (&other == this) return;
     UpdateBracket bracket(*this);

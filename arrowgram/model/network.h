@@ -164,6 +164,7 @@ public:
     void Delete(int index);
     void Clear();
     void Move(int from, int to);  // the platform's item.Index := to
+    void Rearrange(const std::vector<TNodeItem*>& order);  // every node once, in a new order
     void Assign(const TNodes& other);
 
     void BeginUpdate();
@@ -446,6 +447,9 @@ public:
 
     void ComputeEarlyTimes();
     void SortNodes();
+    // Ties that rank their nodes are settled in one step (on by default; the same order as the
+    // passes). Off runs the passes throughout, to compare the two.
+    static void SetRankedTiesAtOnce(bool on);
     void RenumberNodes();
     void ComputeLateTimes();
     void SortWorks();
@@ -473,15 +477,10 @@ private:
         int slotCount = 0;
         std::vector<int> inStart, outStart;  // per slot, into inList / outList (size slots+1)
         std::vector<int> inList, outList;    // work indexes
-        std::vector<TNodeItem*> priorOf, nextOf;  // by work index; null for a missing node
         std::vector<int> priorSlot, nextSlot;      // by work index
-        std::vector<TNodeItem*> nodeOfSlot;        // null for a missing node
-        // Present node index of every slot, -1 for a missing node (the nodes move, the slots don't).
-        std::vector<int> nodeIndexBySlot() const {
-            std::vector<int> v(nodeOfSlot.size());
-            for (size_t s = 0; s < v.size(); ++s) v[s] = nodeOfSlot[s] ? nodeOfSlot[s]->Index() : -1;
-            return v;
-        }
+        // Present node index of every slot, -1 for a missing node, and the slot of every node's
+        // NewID, -1 for none: kept as the sort moves the nodes (the slots don't move).
+        std::vector<int> indexOfSlot, slotOfIndex;
         std::vector<float> dur, par, lag;         // D, P, S by work index, kept current
         bool dense = true;  // slot = NewID - lo
         int lo = 0;

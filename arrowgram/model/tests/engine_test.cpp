@@ -358,6 +358,59 @@ TEST(ScheduleEngine, node_sort_gives_the_order_of_the_literal_passes) {
     EXPECT_GT(compared, 1500);
 }
 
+// Settling ties at once gives the order, numbers and times of running the passes, on random
+// networks far from time order: blocks of up to a dozen nodes of one time, chains inside them,
+// offsets that disagree with the chains (tie cycles included), works that shorten time.
+TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
+    std::mt19937 rng(3702);
+    int shortcuts = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const int n = 3 + static_cast<int>(rng() % 40);
+        const unsigned seed = static_cast<unsigned>(rng());
+        auto make = [&] {
+            std::mt19937 r(seed);
+            auto net = std::make_unique<TQMRNetwork>();
+            net->Works().BeginUpdate();
+            for (int i = 2; i <= n; ++i) net->InsertNode(1 + static_cast<int>(r() % static_cast<unsigned>(i - 1)), 101, 0);
+            const unsigned offsets = 1 + r() % 3;
+            for (int i = 0; i < n; ++i) net->Nodes()[i]->SetOffset(static_cast<double>(r() % offsets));
+            const int m = static_cast<int>(r() % static_cast<unsigned>(3 * n));
+            for (int k = 0; k < m; ++k) {
+                const int a = 1 + static_cast<int>(r() % static_cast<unsigned>(n));
+                const int b = 1 + static_cast<int>(r() % static_cast<unsigned>(n));
+                if (a >= b) continue;
+                TWorkItem* w = net->Works().Add();
+                w->SetPriorNode(a);
+                w->SetNextNode(b);
+                w->SetContinueTime(static_cast<double>(r() % 3));
+                if (r() % 7 == 0) w->SetParallelTime(r() % 2 ? 1 : 3);
+            }
+            net->SetLoading(true);
+            net->Works().EndUpdate();
+            net->SetLoading(false);
+            return net;
+        };
+        auto ours = make();
+        auto passes = make();
+        ours->Recompute();
+        TQMRNetwork::SetRankedTiesAtOnce(false);
+        passes->Recompute();
+        TQMRNetwork::SetRankedTiesAtOnce(true);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(ours->Nodes()[i]->NewID(), passes->Nodes()[i]->NewID()) << round << " at " << i;
+            ASSERT_EQ(ours->Nodes()[i]->Number(), passes->Nodes()[i]->Number()) << round;
+        }
+        ASSERT_EQ(ours->EarlyTimes, passes->EarlyTimes) << round;
+        ASSERT_EQ(ours->LateTimes, passes->LateTimes) << round;
+        for (int i = 0; i < ours->Works().Count(); ++i) {
+            ASSERT_EQ(ours->Works()[i]->PriorNode(), passes->Works()[i]->PriorNode()) << round;
+            ASSERT_EQ(ours->Works()[i]->NextNode(), passes->Works()[i]->NextNode()) << round;
+        }
+        ++shortcuts;
+    }
+    EXPECT_EQ(shortcuts, 4000);
+}
+
 TEST(ScheduleEngine, an_undecided_tie_still_ends) {
     // 2 and 3 at one time, 2 before 3 by a chain; 4 at that time with an offset between theirs.
     auto net = build(5, {{1, 2, 1}, {2, 3, 0}, {1, 4, 1}, {3, 5, 1}, {4, 5, 1}});

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
+#include <string>
 
 #include "app.h"
 #include "glide.h"
@@ -416,4 +418,175 @@ TEST(FlowLine, early_starts_follow_the_flow_line_recurrence) {
             EXPECT_GE(net.GetTotalTime(w), 0.0f);
         }
     }
+}
+
+namespace {
+
+// The generator as it placed its nodes before, each one next to the node it hangs from (the
+// order the sort had to untangle, one place per pass): the oracle for where the nodes end.
+void flowLineNextToAnchors(TQMRNetwork& net, TNodeItem* node, TWorkItem* work, int layers,
+                           const std::vector<QStringList>& matrix) {
+    const int P = int(matrix.size()), S = int(matrix[0].size()) - 1, G = layers * S;
+    TNodeItem* anchor = work ? net.Nodes().FindNode(work->PriorNode()) : node;
+    const int lane0 = anchor->NodeY();
+    auto lane = [lane0](int g) { return lane0 + 2 * (g - 1); };
+    auto after = [&](const TNodeItem* x, int nodeLane, double offset) {
+        return net.InsertNode(x->Index() + 1, nodeLane, offset);
+    };
+    auto rhythm = [&](int j, int g) { return matrix[size_t(j) - 1][(g - 1) % S + 1].toDouble(); };
+    auto addWork = [&](TNodeItem* a, TNodeItem* e, int j, int g) {
+        TWorkItem* w = net.Works().Add();
+        w->SetCaption(matrix[size_t(j) - 1][0]);
+        w->SetPriorNode(a->NewID());
+        w->SetNextNode(e->NewID());
+        w->StoreContinueTime(rhythm(j, g));
+        if (j == P) w->SetHorizontalLine(false);
+    };
+    auto addDummy = [&](TNodeItem* from, TNodeItem* to) {
+        TWorkItem* w = net.Works().Add();
+        w->SetPriorNode(from->NewID());
+        w->SetNextNode(to->NewID());
+    };
+    net.Nodes().BeginUpdate();
+    net.Works().BeginUpdate();
+    std::vector<TNodeItem*> prev(size_t(P) + 1, nullptr), cur(prev);
+    TNodeItem* a = anchor;
+    for (int j = 1; j <= P; ++j) {
+        cur[size_t(j)] = after(a, j == P ? lane(1) + 2 : lane(1), 0);
+        addWork(a, cur[size_t(j)], j, 1);
+        a = cur[size_t(j)];
+    }
+    for (int g = 2; g < G; ++g) {
+        prev.swap(cur);
+        a = prev[1];
+        for (int j = 1; j <= P; ++j) {
+            TNodeItem* e = after(a, j == P ? lane(g) + 2 : lane(g), 0);
+            cur[size_t(j)] = e;
+            addWork(a, e, j, g);
+            if (j <= P - 2) {
+                TNodeItem* join = after(prev[size_t(j) + 1], lane(g), 2);
+                addDummy(prev[size_t(j) + 1], join);
+                addDummy(e, join);
+                a = join;
+            } else if (j == P - 1) {
+                a = prev[size_t(P)];
+                a->SetOffset(2);
+                addDummy(e, a);
+            }
+        }
+    }
+    prev.swap(cur);
+    a = prev[1];
+    for (int j = 1; j <= P - 2; ++j) {
+        TNodeItem* e = after(a, lane(G), 0);
+        addWork(a, e, j, G);
+        addDummy(prev[size_t(j) + 1], e);
+        a = e;
+    }
+    TNodeItem* meet = prev[size_t(P)];
+    addWork(a, meet, P - 1, G);
+    if (work) {
+        work->SetCaption(matrix[size_t(P) - 1][0]);
+        work->StoreContinueTime(rhythm(P, G));
+        work->SetPriorNode(meet->NewID());
+        if (TNodeItem* end = net.Nodes().FindNode(work->NextNode())) {
+            const int at = meet->Index();
+            net.Nodes().Move(end->Index(), end->Index() < at ? at : at + 1);
+        }
+    } else {
+        addWork(meet, after(meet, lane(G), 0), P, G);
+    }
+    net.Works().EndUpdate();
+    net.Nodes().EndUpdate();
+    net.UpdateOffsetZones();
+}
+
+// A small random network in schedule order for a flow line to hang from: chains of works with
+// durations from a few values, so that its nodes share times with the flow line's.
+void randomSurroundings(TQMRNetwork& net, std::mt19937& rng, const std::vector<double>& values) {
+    const int n = int(rng() % 8);
+    for (int i = 0; i < n; ++i) net.InsertNode(1 + int(rng() % unsigned(net.Nodes().Count())), 101 + 2 * int(rng() % 3), 0);
+    for (int i = 0; i < net.Nodes().Count(); ++i) net.Nodes()[i]->SetOffset(double(rng() % 3));
+    net.Works().BeginUpdate();
+    for (int k = 0; k < 2 * n; ++k) {
+        const int a = 1 + int(rng() % unsigned(n + 1)), b = 1 + int(rng() % unsigned(n + 1));
+        if (a >= b) continue;
+        TWorkItem* w = net.Works().Add();
+        w->SetPriorNode(a);
+        w->SetNextNode(b);
+        w->SetContinueTime(values[rng() % values.size()]);
+    }
+    net.Works().EndUpdate();
+}
+
+}  // namespace
+
+// The generator and the sort that closes it end in the very nodes, order, numbers, times and
+// works that inserting each node next to its anchor and sorting pass by pass gave: flow lines
+// of every shape with rhythms full of ties, hung from a node or a work of random networks.
+TEST(FlowLine, ends_where_inserting_by_anchors_and_sorting_pass_by_pass_ended) {
+    const std::vector<std::vector<double>> valueSets = {{1}, {1, 2}, {1, 2, 3}, {0.5, 1, 1.5, 2.3}, {2, 4, 0.3}};
+    std::mt19937 rng(3701);
+    int compared = 0;
+    for (int round = 0; round < 600; ++round) {
+        const int P = 2 + int(rng() % 6), S = 1 + int(rng() % 5), layers = 1 + int(rng() % 3);
+        if (S * layers < 2) continue;
+        const std::vector<double>& values = valueSets[rng() % valueSets.size()];
+        std::vector<QStringList> m;
+        for (int j = 1; j <= P; ++j) {
+            QStringList row{QStringLiteral("过程%1").arg(j)};
+            for (int k = 1; k <= S; ++k) row << QString::number(values[rng() % values.size()]);
+            m.push_back(row);
+        }
+        const unsigned seed = unsigned(rng());
+        const bool onWork = rng() % 2;
+        TQMRNetwork ours, oracle;
+        for (TQMRNetwork* net : {&ours, &oracle}) {
+            std::mt19937 same(seed);
+            randomSurroundings(*net, same, values);
+        }
+        // The same node or work in both.
+        const int pick = int(rng() % 1000);
+        TNodeItem* node = nullptr;
+        TWorkItem* w = nullptr;
+        TNodeItem* oracleNode = nullptr;
+        TWorkItem* oracleWork = nullptr;
+        if (onWork && ours.Works().Count() > 0) {
+            w = ours.Works()[pick % ours.Works().Count()];
+            oracleWork = oracle.Works()[pick % oracle.Works().Count()];
+        } else {
+            node = ours.Nodes()[pick % ours.Nodes().Count()];
+            oracleNode = oracle.Nodes()[pick % oracle.Nodes().Count()];
+        }
+        ASSERT_TRUE(ours.BuildFlowNetwork(node, w, layers, m));
+        TQMRNetwork::SetRankedTiesAtOnce(false);  // the passes, one after another
+        flowLineNextToAnchors(oracle, oracleNode, oracleWork, layers, m);
+        TQMRNetwork::SetRankedTiesAtOnce(true);
+
+        const std::string at = "round " + std::to_string(round);
+        ASSERT_EQ(ours.Nodes().Count(), oracle.Nodes().Count()) << at;
+        for (int i = 0; i < ours.Nodes().Count(); ++i) {
+            const TNodeItem* x = ours.Nodes()[i];
+            const TNodeItem* y = oracle.Nodes()[i];
+            ASSERT_EQ(x->NewID(), y->NewID()) << at << " node " << i;
+            ASSERT_EQ(x->Number(), y->Number()) << at;
+            ASSERT_EQ(x->NodeY(), y->NodeY()) << at;
+            ASSERT_EQ(x->Offset(), y->Offset()) << at;
+        }
+        ASSERT_EQ(ours.EarlyTimes, oracle.EarlyTimes) << at;
+        ASSERT_EQ(ours.LateTimes, oracle.LateTimes) << at;
+        ASSERT_EQ(ours.Works().Count(), oracle.Works().Count()) << at;
+        for (int i = 0; i < ours.Works().Count(); ++i) {
+            const TWorkItem* x = ours.Works()[i];
+            const TWorkItem* y = oracle.Works()[i];
+            ASSERT_EQ(x->PriorNode(), y->PriorNode()) << at << " work " << i;
+            ASSERT_EQ(x->NextNode(), y->NextNode()) << at;
+            ASSERT_EQ(x->Caption(), y->Caption()) << at;
+            ASSERT_EQ(x->ContinueTime(), y->ContinueTime()) << at;
+            ASSERT_EQ(ours.GetTotalTime(x), oracle.GetTotalTime(y)) << at;
+            ASSERT_EQ(ours.IsKeyWork(x), oracle.IsKeyWork(y)) << at;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 500);
 }

@@ -1,0 +1,393 @@
+// Closed figures: rectangles, ellipses, rounded rectangles, arcs, pies and chords, and the
+// rectangle fills and frames.
+#include <QPainterPath>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "canvas_internal.h"
+#include "canvas_scan.h"
+#include "emf_record.h"
+
+using namespace canvas_impl;
+
+namespace canvas_impl {
+
+// Points of the ellipse inscribed in (x0, y0)-(x1, y1) from parametric angle a0 over sweep
+// (counter-clockwise on the screen), enough of them for pixel accuracy at the given scale.
+QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
+                        double scale, bool closed) {
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = std::abs(x1 - x0) / 2,
+                 ry = std::abs(y1 - y0) / 2;
+    const double full = 2 * std::numbers::pi * std::max(rx, ry) * scale;
+    const double wanted = std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5);
+    int n = std::isfinite(wanted) ? int(std::clamp(wanted, closed ? 8.0 : 2.0, 8192.0)) : 8192;
+    if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
+    // Symbols and repeated shapes ask for the same ellipses again and again: the last ones are
+    // kept, keyed by the bits of what decides every point, and the very points come back.
+    struct Entry {
+        std::array<uint64_t, 7> key;
+        QPolygonF points;
+    };
+    static thread_local std::vector<Entry> kept;
+    static thread_local size_t nextSlot = 0;
+    const std::array<uint64_t, 7> key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
+                                      std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
+                                      std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
+                                      uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
+    for (const Entry& e : kept)
+        if (e.key == key) return e.points;
+    QPolygonF p;
+    p.reserve(n + 1);
+    for (int i = 0; i < (closed ? n : n + 1); ++i) {
+        const double a = a0 + sweep * i / n;
+        p << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
+    }
+    constexpr size_t kKept = 16;
+    if (kept.size() < kKept) kept.push_back({key, p});
+    else kept[nextSlot] = {key, p};
+    nextSlot = (nextSlot + 1) % kKept;
+    return p;
+}
+
+// Parametric angle of the point where the ray from the box centre through (x, y) meets the
+// ellipse (y up, counter-clockwise).
+double radialAngle(double x0, double y0, double x1, double y1, int x, int y) {
+    const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    const double rx = std::max(std::abs(x1 - x0) / 2, 1e-9), ry = std::max(std::abs(y1 - y0) / 2, 1e-9);
+    return std::atan2(-(y - cy) / ry, (x - cx) / rx);
+}
+
+QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw, double ch,
+                          double scale) {
+    const double rx = std::min(std::abs(cw), x1 - x0) / 2, ry = std::min(std::abs(ch), y1 - y0) / 2;
+    if (rx <= 0 || ry <= 0)
+        return QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
+    const double pi = std::numbers::pi;
+    QPolygonF p;
+    auto corner = [&](double cx, double cy, double a0) {
+        p << ellipsePoints(cx - rx, cy - ry, cx + rx, cy + ry, a0, pi / 2, scale, false);
+    };
+    corner(x1 - rx, y0 + ry, 0);       // top right
+    corner(x0 + rx, y0 + ry, pi / 2);  // top left
+    corner(x0 + rx, y1 - ry, pi);      // bottom left
+    corner(x1 - rx, y1 - ry, 1.5 * pi);
+    return p;
+}
+
+}  // namespace canvas_impl
+
+// ---- Closed figures ------------------------------------------------------------------------
+
+namespace {
+// The centre line of a box figure's outline: (l, t)-(r-1, b-1), or inside the box by half
+// the pen's width for a wide inside-frame pen.
+QRectF outlineBox(const TPen& pen, int l, int t, int r, int b) {
+    const TRect n = TRect(l, t, r, b).Normalized();
+    if (pen.Style() == psInsideFrame && pen.Width() > 1) {
+        const double h = pen.Width() / 2.0;
+        return QRectF(QPointF(n.Left + h, n.Top + h), QPointF(n.Right - h, n.Bottom - h));
+    }
+    return QRectF(QPointF(n.Left, n.Top), QPointF(n.Right - 1, n.Bottom - 1));
+}
+
+double transformScale(const QTransform& t) {
+    return std::sqrt(std::max(std::abs(t.determinant()), 1e-12));
+}
+}  // namespace
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+    if (recorder_) return recorder_->BoxFigure(*this, TEmfRecorder::Box::Rect, TRect(l, t, r, b));
+    const QRectF g = outlineBox(pen_, l, t, r, b);
+    Figure f;
+    const QPolygonF p({g.topLeft(), g.topRight(), g.bottomRight(), g.bottomLeft()});
+    f.fill.push_back(p);
+    f.lines.push_back({p, true, false});
+    drawFigure(f);
+}
+
+namespace {
+// A one-pixel outline of an ellipse or rounded rectangle on the pixel grid, for upright
+// figures on images: the pixels whose centres lie within half a pixel outside the centre line
+// form the area, its pixels with a side neighbour outside form the ring. This gives round,
+// symmetric small circles, which a polygon does not.
+struct Ring {
+    double cx, cy, A, B;                     // centre and half extents (+ half a pixel)
+    std::vector<TCanvas::Figure::Span> rows;  // the area, one span per row
+    std::vector<std::pair<double, QPoint>> pixels;  // ring pixels with their angle
+};
+
+constexpr int kRingLimit = 16384;
+
+// Without `angles` the ring pixels stay in row order with angle 0 (a whole solid outline
+// needs no order).
+Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles = true) {
+    Ring ring;
+    ring.cx = (x0 + x1) / 2.0;
+    ring.cy = (y0 + y1) / 2.0;
+    ring.A = (x1 - x0) / 2.0 + 0.5;
+    ring.B = (y1 - y0) / 2.0 + 0.5;
+    rx = std::clamp(rx, 0.0, (x1 - x0) / 2.0);
+    ry = std::clamp(ry, 0.0, (y1 - y0) / 2.0);
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y - std::clamp(double(y), y0 + ry, y1 - ry);
+        const double v = dy / (ry + 0.5);
+        if (std::abs(v) >= 1) continue;
+        const double half = (rx + 0.5) * std::sqrt(1 - v * v);
+        const int a = int(std::floor(x0 + rx - half)) + 1, b = int(std::ceil(x1 - rx + half)) - 1;
+        if (a <= b) ring.rows.push_back({y, a, b});
+    }
+    auto spanAt = [&](size_t i, int y) -> std::pair<int, int> {
+        if (i < ring.rows.size() && ring.rows[i].y == y) return {ring.rows[i].x0, ring.rows[i].x1};
+        return {1, 0};
+    };
+    ring.pixels.reserve(size_t(2 * (x1 - x0 + y1 - y0) + 8));
+    std::vector<std::pair<size_t, size_t>> rowPixels;  // each row's [first, end) in pixels
+    rowPixels.reserve(ring.rows.size());
+    for (size_t i = 0; i < ring.rows.size(); ++i) {
+        const auto [y, a, b] = ring.rows[i];
+        const auto up = i > 0 ? spanAt(i - 1, y - 1) : std::pair{1, 0};
+        const auto down = spanAt(i + 1, y + 1);
+        int inner0 = std::max({a + 1, up.first, down.first});
+        int inner1 = std::min({b - 1, up.second, down.second});
+        if (up.first > up.second || down.first > down.second) inner0 = b + 1, inner1 = b;
+        const size_t first = ring.pixels.size();
+        auto add = [&, y = y](int x) { ring.pixels.emplace_back(0.0, QPoint(x, y)); };
+        if (inner0 > inner1) {
+            for (int x = a; x <= b; ++x) add(x);
+        } else {
+            for (int x = a; x < inner0; ++x) add(x);
+            for (int x = inner1 + 1; x <= b; ++x) add(x);
+        }
+        rowPixels.emplace_back(first, ring.pixels.size());
+        if (!angles) continue;
+        // A row below the centre mirrors one above it: the same pixels have the negated
+        // angle (atan2 is odd in its first argument), so it is computed once per pair.
+        const size_t mirror = ring.rows.size() - 1 - i;
+        bool mirrored = mirror < i && ring.rows[mirror].y == y0 + y1 - y &&
+                        rowPixels[mirror].second - rowPixels[mirror].first == ring.pixels.size() - first;
+        for (size_t k = first; mirrored && k < ring.pixels.size(); ++k)
+            mirrored = ring.pixels[k].second.x() ==
+                       ring.pixels[rowPixels[mirror].first + (k - first)].second.x();
+        const double u = -(y - ring.cy) / ring.B;
+        for (size_t k = first; k < ring.pixels.size(); ++k)
+            ring.pixels[k].first =
+                mirrored ? -ring.pixels[rowPixels[mirror].first + (k - first)].first
+                         : std::atan2(u, (ring.pixels[k].second.x() - ring.cx) / ring.A);
+    }
+    return ring;
+}
+
+double relAngle(double a, double from) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    double r = a - from;
+    // Within one turn the remainder is r itself: fmod only for what lies outside.
+    if (!(std::abs(r) < kTurn)) r = std::fmod(r, kTurn);
+    if (r < 0) r += kTurn;
+    return r;
+}
+
+// Ring pixels from angle a0 over sweep, in drawing order, moved by shift. Equal angles keep
+// row order.
+std::vector<QPoint> ringPath(const Ring& ring, double a0, double sweep, QPoint shift) {
+    struct Sel {
+        double r;
+        uint32_t i;
+        bool operator<(const Sel& o) const { return r < o.r || (r == o.r && i < o.i); }
+    };
+    static thread_local std::vector<Sel> sel;
+    sel.clear();
+    for (size_t i = 0; i < ring.pixels.size(); ++i) {
+        const double r = relAngle(ring.pixels[i].first, a0);
+        if (r <= sweep + 1e-9) sel.push_back({r, uint32_t(i)});
+    }
+    std::sort(sel.begin(), sel.end());
+    std::vector<QPoint> out;
+    out.reserve(sel.size());
+    for (const Sel& e : sel) out.push_back(ring.pixels[e.i].second + shift);
+    return out;
+}
+
+void appendLine(std::vector<QPoint>& out, QPoint a, QPoint b) {
+    // Ring figures are small (kRingLimit): every pixel of the chord is kept.
+    const QRect all(QPoint(-kRingLimit * 4, -kRingLimit * 4), QPoint(kRingLimit * 4, kRingLimit * 4));
+    lineDDA({a.x(), a.y()}, {b.x(), b.y()}, false, all.translated(a), [&](int x, int y) { out.emplace_back(x, y); },
+            [](int64_t) {});
+}
+}  // namespace
+
+std::optional<QPoint> TCanvas::pixelShift() const {
+    if (!raster_ || pen_.Style() == psClear || pen_.Width() > 1) return std::nullopt;
+    const QTransform t = DeviceTransform();
+    if (t.type() > QTransform::TxTranslate) return std::nullopt;
+    if (t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return std::nullopt;
+    return QPoint(int(t.dx()), int(t.dy()));
+}
+
+void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int kind, QPoint p3,
+                         QPoint p4) {
+    const TRect n = TRect(l, t, r, b).Normalized();
+    const std::optional<QPoint> shift = pixelShift();
+    const double pi = std::numbers::pi;
+    const QRectF g = outlineBox(pen_, l, t, r, b);
+    // Images get a vertex every half pixel. Vector devices (printers, recordings) scale the
+    // outline smoothly themselves, so a vertex every two device pixels is plenty and keeps a
+    // recorded page of many nodes small.
+    const double scale = transformScale(DeviceTransform()) / (raster_ ? 1.0 : 4.0);
+    Figure f;
+    if (!shift || n.Width() > kRingLimit || n.Height() > kRingLimit || n.IsEmpty()) {
+        // Polygons, for transformed figures, wide pens and other devices.
+        QPolygonF p;
+        if (kind == 0) {
+            p = roundRectPoints(g.left(), g.top(), g.right(), g.bottom(), 2 * rx, 2 * ry, scale);
+        } else {
+            const double a0 = radialAngle(g.left(), g.top(), g.right(), g.bottom(), p3.x(), p3.y());
+            const double a1 = radialAngle(g.left(), g.top(), g.right(), g.bottom(), p4.x(), p4.y());
+            const double sweep = std::abs(a1 - a0) <= 1e-12 ? 2 * pi : relAngle(a1, a0);
+            p = ellipsePoints(g.left(), g.top(), g.right(), g.bottom(), a0, sweep, scale, false);
+            if (kind == 2) p << g.center();
+        }
+        if (kind != 1) f.fill.push_back(p);
+        f.lines.push_back({p, kind != 1, false, {}});
+        drawFigure(f);
+        return;
+    }
+    // Every pixel lies in the box (moved by the shift): nothing to do when it is not seen.
+    if (!QRect(n.Left + shift->x(), n.Top + shift->y(), n.Width(), n.Height())
+             .adjusted(-1, -1, 1, 1)
+             .intersects(deviceBounds()))
+        return;
+    // A whole outline in a solid pen: its pixels need no drawing order.
+    const bool anyOrder = kind == 0 && stylePattern(pen_.Style()).empty();
+    const Ring ring = makeRing(n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, !anyOrder);
+    double a0 = 0, sweep = 2 * pi;
+    if (kind != 0) {
+        a0 = std::atan2(-(p3.y() - ring.cy) / ring.B, (p3.x() - ring.cx) / ring.A);
+        const double a1 = std::atan2(-(p4.y() - ring.cy) / ring.B, (p4.x() - ring.cx) / ring.A);
+        sweep = std::abs(a1 - a0) <= 1e-12 ? 2 * pi : relAngle(a1, a0);
+    }
+    Figure::Line line;
+    if (anyOrder) {
+        line.pixels.reserve(ring.pixels.size());
+        for (const auto& e : ring.pixels) line.pixels.push_back(e.second + *shift);
+    } else {
+        line.pixels = ringPath(ring, a0, sweep, *shift);
+    }
+    line.closed = kind != 1;
+    const bool whole = sweep >= 2 * pi - 1e-12;
+    const QPoint centre(int(std::floor(ring.cx + 0.5)) + shift->x(),
+                        int(std::floor(ring.cy + 0.5)) + shift->y());
+    if (!whole && !line.pixels.empty() && (kind == 2 || kind == 3)) {
+        const QPoint s0 = line.pixels.front(), e0 = line.pixels.back();
+        if (kind == 2) {
+            appendLine(line.pixels, e0, centre);
+            appendLine(line.pixels, centre, s0);
+        } else {
+            appendLine(line.pixels, e0, s0);
+        }
+    }
+    // Area for the brush: the whole ring area, or its part inside the sector or chord.
+    if (kind != 1) {
+        const QPointF c(ring.cx, ring.cy);
+        QPointF s0, e0;
+        if (!whole && kind == 3) {
+            s0 = QPointF(ring.cx + ring.A * std::cos(a0), ring.cy - ring.B * std::sin(a0));
+            e0 = QPointF(ring.cx + ring.A * std::cos(a0 + sweep), ring.cy - ring.B * std::sin(a0 + sweep));
+        }
+        auto keep = [&](int x, int y) {
+            if (whole || kind == 0) return true;
+            if (kind == 2) {
+                if (x == int(std::floor(ring.cx + 0.5)) && y == int(std::floor(ring.cy + 0.5))) return true;
+                return relAngle(std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A), a0) <=
+                       sweep + 1e-9;
+            }
+            // Chord: on the arc's side of the line from the arc's end to its start.
+            const QPointF d = s0 - e0;
+            const double cross = d.x() * (y - e0.y()) - d.y() * (x - e0.x());
+            const double mid = a0 + sweep / 2;
+            const QPointF m(ring.cx + ring.A * std::cos(mid), ring.cy - ring.B * std::sin(mid));
+            const double side = d.x() * (m.y() - e0.y()) - d.y() * (m.x() - e0.x());
+            return cross * side >= 0;
+        };
+        for (const Figure::Span& sp : ring.rows) {
+            if (whole || kind == 0) {
+                f.devFill.push_back({sp.y + shift->y(), sp.x0 + shift->x(), sp.x1 + shift->x()});
+                continue;
+            }
+            int runStart = INT_MIN;
+            for (int x = sp.x0; x <= sp.x1 + 1; ++x) {
+                const bool in = x <= sp.x1 && keep(x, sp.y);
+                if (in && runStart == INT_MIN) runStart = x;
+                if (!in && runStart != INT_MIN) {
+                    f.devFill.push_back({sp.y + shift->y(), runStart + shift->x(), x - 1 + shift->x()});
+                    runStart = INT_MIN;
+                }
+            }
+        }
+    }
+    f.lines.push_back(std::move(line));
+    drawFigure(f);
+}
+
+void TCanvas::Ellipse(int l, int t, int r, int b) {
+    if (recorder_) return recorder_->BoxFigure(*this, TEmfRecorder::Box::Ellipse, TRect(l, t, r, b));
+    const TRect n = TRect(l, t, r, b).Normalized();
+    ringFigure(l, t, r, b, n.Width(), n.Height(), 0, {}, {});
+}
+
+void TCanvas::RoundRect(int l, int t, int r, int b, int cornerW, int cornerH) {
+    if (recorder_) return recorder_->RoundRect(*this, TRect(l, t, r, b), cornerW, cornerH);
+    ringFigure(l, t, r, b, std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0, 0, {}, {});
+}
+
+void TCanvas::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Arc, TRect(l, t, r, b), {x3, y3}, {x4, y4});
+    ringFigure(l, t, r, b, 1e9, 1e9, 1, {x3, y3}, {x4, y4});
+}
+
+void TCanvas::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Pie, TRect(l, t, r, b), {x3, y3}, {x4, y4});
+    ringFigure(l, t, r, b, 1e9, 1e9, 2, {x3, y3}, {x4, y4});
+}
+
+void TCanvas::Chord(int l, int t, int r, int b, int x3, int y3, int x4, int y4) {
+    if (recorder_)
+        return recorder_->ArcFigure(*this, TEmfRecorder::Arcs::Chord, TRect(l, t, r, b), {x3, y3}, {x4, y4});
+    ringFigure(l, t, r, b, 1e9, 1e9, 3, {x3, y3}, {x4, y4});
+}
+
+void TCanvas::FillRect(const TRect& rc) {
+    const TRect n = rc.Normalized();
+    if (n.IsEmpty()) return;
+    if (recorder_) return recorder_->FillRect(*this, n);
+    Figure f;
+    f.fill.push_back(QPolygonF(QRectF(n.Left, n.Top, n.Width(), n.Height())));
+    Ink ink = currentInk();
+    ink.penStyle = psClear;
+    ink.mode = pmCopy;
+    drawFigure(f, ink);
+}
+
+void TCanvas::FrameRect(const TRect& rc) {
+    const TRect n = rc.Normalized();
+    if (n.IsEmpty()) return;
+    if (recorder_) return recorder_->FrameRect(*this, n);
+    Figure f;
+    const QPolygonF p({QPointF(n.Left, n.Top), QPointF(n.Right - 1, n.Top),
+                       QPointF(n.Right - 1, n.Bottom - 1), QPointF(n.Left, n.Bottom - 1)});
+    f.lines.push_back({p, true, false});
+    Ink ink = currentInk();
+    ink.penStyle = psSolid;
+    ink.penWidth = 1;
+    ink.penColor = brush_.Color();
+    ink.mode = pmCopy;
+    ink.brushStyle = bsClear;
+    drawFigure(f, ink);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// What the canvas's files share: the geometry and ink of one drawing call, the text font cache,
+// and the pixel rules every figure follows. Private to the canvas (canvas*.cpp).
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPolygonF>
+#include <cmath>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "canvas.h"
+
+struct TCanvas::TextFont {
+    QString name;
+    int height;
+    TFontStyles style;
+    TFontPitch pitch;
+    QFont font;
+    QFontMetricsF metrics;
+    TextCell cell;
+    std::shared_ptr<QHash<QString, double>> widths;  // advances measured in this font
+};
+
+// Geometry of one drawing call in logical coordinates: areas the brush fills (alternate rule)
+// and lines the pen draws.
+struct TCanvas::Figure {
+    struct Line {
+        QPolygonF pts;
+        bool closed = false;
+        bool skipLast = false;  // leave out the pixel of the last point (LineTo, Polyline)
+        std::vector<QPoint> pixels;  // one-pixel pen on an image: these device pixels, in order
+    };
+    struct Span {
+        int y, x0, x1;
+    };
+    std::vector<QPolygonF> fill;
+    std::vector<Line> lines;
+    std::vector<Span> devFill;  // on an image: these device pixels instead of `fill`
+};
+
+struct TCanvas::Ink {
+    TPenStyle penStyle;
+    int penWidth;
+    TColor penColor;
+    TPenMode mode;
+    TBrushStyle brushStyle;
+    TColor brushColor;
+    bool opaque;
+    TColor bkColor;
+};
+
+namespace canvas_impl {
+
+constexpr double kEps = 1.0 / 256;  // sample point just inside the top-left of a pixel
+
+inline int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// Wider pens than any screen or sheet can show are drawn at this width.
+constexpr int kMaxPenWidth = 4096;
+
+// One-pixel pen patterns, pixels on/off alternately starting "on".
+inline std::span<const int> stylePattern(TPenStyle s) {
+    static constexpr int dash[] = {6, 2};
+    static constexpr int dot[] = {1, 1};
+    static constexpr int dashDot[] = {3, 2, 1, 2};
+    static constexpr int dashDotDot[] = {3, 1, 1, 1, 1, 1};
+    switch (s) {
+        case psDash: return dash;
+        case psDot: return dot;
+        case psDashDot: return dashDot;
+        case psDashDotDot: return dashDotDot;
+        default: return {};
+    }
+}
+
+inline bool hatchOn(TBrushStyle s, int x, int y) {
+    const bool h = (y & 7) == 0, v = (x & 7) == 0, f = ((x - y) & 7) == 0, b = ((x + y) & 7) == 7;
+    switch (s) {
+        case bsHorizontal: return h;
+        case bsVertical: return v;
+        case bsFDiagonal: return f;
+        case bsBDiagonal: return b;
+        case bsCross: return h || v;
+        case bsDiagCross: return f || b;
+        default: return true;
+    }
+}
+
+inline QColor rgb(TColor c) { return toQColor(c); }
+
+// Ellipse and rounded-rectangle geometry (canvas_figures.cpp).
+QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
+                        double scale, bool closed);
+double radialAngle(double x0, double y0, double x1, double y1, int x, int y);
+QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw, double ch,
+                          double scale);
+
+}  // namespace canvas_impl

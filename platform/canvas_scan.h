@@ -1,0 +1,157 @@
+#pragma once
+// The scan converter: areas filled by the pixels whose top-left corner lies inside, and
+// one-pixel lines walked pixel by pixel, both cut to a box of the device.
+#include <QPolygonF>
+#include <QRect>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "canvas_internal.h"
+
+namespace canvas_impl {
+
+// Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
+// lies inside the polygons.
+template <class Span>
+void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+        int row;  // the row where the edge starts (a row early, the exact test below decides)
+    };
+    // Kept between figures: a wide pen's outline has thousands of edges.
+    static thread_local std::vector<Edge> edges, sorted;
+    static thread_local std::vector<int> counts;
+    static thread_local std::vector<std::pair<double, int>> xs;
+    edges.clear();
+    // Coordinates far outside the device stay within int once clamped to the box's reach.
+    auto toInt = [](double v) { return int(std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2))); };
+    double ymin = 1e300, ymax = -1e300;
+    for (const QPolygonF& p : polys) {
+        const int n = int(p.size());
+        for (int i = 0; i < n; ++i) {
+            QPointF a = p[i], b = p[(i + 1) % n];
+            if (a.y() == b.y()) continue;
+            int dir = 1;
+            if (a.y() > b.y()) {
+                std::swap(a, b);
+                dir = -1;
+            }
+            edges.push_back({a.x(), a.y(), b.x(), b.y(), dir, toInt(std::ceil(a.y() - kEps) - 1)});
+            ymin = std::min(ymin, a.y());
+            ymax = std::max(ymax, b.y());
+        }
+    }
+    if (edges.empty()) return;
+    const int yFirst = std::max(box.top(), toInt(std::ceil(ymin - kEps)));
+    const int yLast = std::min(box.bottom(), toInt(std::ceil(ymax - kEps)) - 1);
+    if (yFirst > yLast) return;
+    // Edges by the row where they start, so a row looks only at the edges that can cross it.
+    // The crossings are sorted whole, so the order the edges come in does not matter: edges
+    // starting above the first row count as starting on it, and a counting sort does.
+    const int rows = yLast - yFirst + 1;
+    counts.assign(size_t(rows) + 1, 0);
+    for (const Edge& e : edges)
+        if (e.row <= yLast) ++counts[size_t(std::max(e.row, yFirst) - yFirst) + 1];
+    for (int r = 0; r < rows; ++r) counts[size_t(r) + 1] += counts[size_t(r)];
+    sorted.resize(size_t(counts[size_t(rows)]));
+    for (const Edge& e : edges)
+        if (e.row <= yLast) sorted[size_t(counts[size_t(std::max(e.row, yFirst) - yFirst)]++)] = e;
+    std::vector<const Edge*> active;
+    size_t next = 0;
+    for (int y = yFirst; y <= yLast; ++y) {
+        const double sy = y + kEps;
+        while (next < sorted.size() && sorted[next].row <= y) active.push_back(&sorted[next++]);
+        xs.clear();
+        for (size_t i = 0; i < active.size();) {
+            const Edge& e = *active[i];
+            if (!(sy < e.y1)) {  // ended above this row: gone for good
+                active[i] = active.back();
+                active.pop_back();
+                continue;
+            }
+            if (sy >= e.y0)
+                xs.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+            ++i;
+        }
+        std::sort(xs.begin(), xs.end());
+        int wind = 0;
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            wind = winding ? wind + xs[i].second : (wind ^ 1);
+            if (wind == 0) continue;
+            const int x0 = std::max(box.left(), toInt(std::ceil(xs[i].first - kEps)));
+            const int x1 = std::min(box.right(), toInt(std::ceil(xs[i + 1].first - kEps)) - 1);
+            if (x0 <= x1) span(y, x0, x1);
+        }
+    }
+}
+
+// A device point far outside any device: lines are walked only where they cross the box.
+struct FarPoint {
+    int64_t x, y;
+    bool operator==(const FarPoint&) const = default;
+};
+
+// Rounds half up and keeps absurd values (a damaged file, a huge zoom) far but finite.
+inline FarPoint farPoint(QPointF d) {
+    constexpr double kFar = 0x1p60;
+    return {int64_t(std::floor(std::clamp(d.x(), -kFar, kFar) + 0.5)),
+            int64_t(std::floor(std::clamp(d.y(), -kFar, kFar) + 0.5))};
+}
+
+__extension__ using Wide = __int128;
+
+// Bresenham from a to b: plot(x, y) for each pixel inside box, b's pixel only when
+// includeLast; skip(n) hears of the n pixels passed over outside the box, so dash patterns
+// keep their phase. Step k of the walk is reached in closed form, so a line millions of
+// pixels long costs only what crosses the box. The pixels are those of the classic walk
+// (err = dx - dy, e2 = 2 err): along the major axis every step moves, and the minor axis has
+// moved floor((major + 2 k minor) / (2 major)) times after k steps.
+template <class Plot, class Skip>
+void lineDDA(FarPoint a, FarPoint b, bool includeLast, const QRect& box, Plot&& plot, Skip&& skip) {
+    const int64_t dx = b.x > a.x ? b.x - a.x : a.x - b.x, dy = b.y > a.y ? b.y - a.y : a.y - b.y;
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    const int64_t last = includeLast ? major : major - 1;  // steps 0..last are drawn
+    if (last < 0) return;
+    // Steps whose major coordinate lies inside the box.
+    const int64_t start = xMajor ? a.x : a.y, sgn = xMajor ? sx : sy;
+    const int64_t lo = xMajor ? box.left() : box.top(), hi = xMajor ? box.right() : box.bottom();
+    int64_t k0 = sgn > 0 ? lo - start : start - hi, k1 = sgn > 0 ? hi - start : start - lo;
+    k0 = std::max<int64_t>(k0, 0);
+    k1 = std::min(k1, last);
+    if (k0 > k1) {
+        skip(last + 1);
+        return;
+    }
+    skip(k0);
+    // m and the remainder at k0 in closed form, then one step at a time: each step adds
+    // 2 minor <= 2 major to the remainder, so m moves by at most one.
+    const Wide den = 2 * Wide(std::max<int64_t>(major, 1));
+    const Wide num0 = Wide(major) + 2 * Wide(k0) * minor;
+    int64_t m = int64_t(num0 / den);
+    // Coordinates stay within 2^60, so den <= 2^62 and rem + 2 minor < 2^63: 64 bits suffice.
+    int64_t rem = int64_t(num0 % den);
+    const int64_t den64 = int64_t(den), inc = 2 * minor;
+    for (int64_t k = k0; k <= k1; ++k) {
+        const int64_t x = xMajor ? a.x + sx * k : a.x + sx * m;
+        const int64_t y = xMajor ? a.y + sy * m : a.y + sy * k;
+        if (y >= box.top() && y <= box.bottom() && x >= box.left() && x <= box.right())
+            plot(int(x), int(y));
+        else
+            skip(1);
+        rem += inc;
+        if (rem >= den64) {
+            rem -= den64;
+            ++m;
+        }
+    }
+    skip(last - k1);
+}
+
+}  // namespace canvas_impl

@@ -1,0 +1,182 @@
+// Pixel rules of the closed figures.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "canvas.h"
+#include "canvas_test_util.h"
+
+// ---- Closed figures ------------------------------------------------------------------------
+
+TEST(CanvasFigures, RectangleCoversLeftTopToRightBottomMinusOne) {
+    struct Case {
+        const char* name;
+        TPenStyle style;
+        int width;
+        const char* rowAt10;  // pixels x = 2..17 of the middle row of Rectangle(5, 5, 15, 15)
+    };
+    const Case cases[] = {
+        {"one pixel", psSolid, 1, "...#........#..."},
+        {"width 0", psSolid, 0, "...#........#..."},
+        {"wide, centred", psSolid, 3, "..###......###.."},
+        {"wide, inside frame", psInsideFrame, 3, "...###....###..."},
+        {"clear pen", psClear, 1, "................"},
+    };
+    for (const Case& c : cases) {
+        QImage img = whiteImage(20, 20);
+        {
+            TCanvas cv(&img);
+            cv.Pen().SetStyle(c.style);
+            cv.Pen().SetWidth(c.width);
+            cv.Brush().SetStyle(bsClear);
+            cv.Rectangle(5, 5, 15, 15);
+        }
+        EXPECT_EQ(row(img, 10, 2, 17), c.rowAt10) << c.name;
+    }
+    // The top and bottom edges of the one-pixel outline.
+    QImage img = whiteImage(20, 20);
+    {
+        TCanvas cv(&img);
+        cv.Brush().SetColor(clRed);
+        cv.Rectangle(5, 5, 15, 15);
+    }
+    EXPECT_EQ(column(img, 10, 2, 17), "...#........#...");
+    EXPECT_EQ(row(img, 10, 2, 17, clRed), "....########....");
+}
+
+TEST(CanvasFigures, FillWithoutPenIsOnePixelSmaller) {
+    QImage img = whiteImage(20, 20);
+    {
+        TCanvas cv(&img);
+        cv.Pen().SetStyle(psClear);
+        cv.Brush().SetColor(clRed);
+        cv.Rectangle(5, 5, 15, 15);
+        cv.Ellipse(0, 16, 4, 20);
+    }
+    EXPECT_EQ(row(img, 10, 2, 17, clRed), "...#########....");
+    EXPECT_EQ(column(img, 10, 2, 17, clRed), "...#########....");
+}
+
+TEST(CanvasFigures, FillRectAndFrameRectUseTheBrushAndIgnoreThePenMode) {
+    QImage img = whiteImage(20, 20);
+    {
+        TCanvas cv(&img);
+        cv.Pen().SetMode(pmNotXor);
+        cv.Brush().SetColor(clBlue);
+        cv.FillRect(TRect(2, 2, 6, 6));
+        cv.FrameRect(TRect(8, 2, 12, 6));
+    }
+    EXPECT_EQ(row(img, 2, 0, 13, clBlue), "..####..####..");
+    EXPECT_EQ(row(img, 3, 0, 13, clBlue), "..####..#..#..");
+    EXPECT_EQ(row(img, 6, 0, 13, clBlue), "..............");
+}
+
+TEST(CanvasFigures, EllipseTouchesTheBoxEdges) {
+    QImage img = whiteImage(30, 30);
+    {
+        TCanvas cv(&img);
+        cv.Brush().SetStyle(bsClear);
+        cv.Ellipse(5, 5, 16, 16);  // centre (10, 10)
+    }
+    EXPECT_EQ(row(img, 10, 3, 17), "..#.........#..");
+    EXPECT_EQ(column(img, 10, 3, 17), "..#.........#..");
+    EXPECT_EQ(at(img, 10, 10), clWhite);
+    // Nothing outside the box.
+    EXPECT_EQ(countNot(img, clWhite, QRect(0, 0, 30, 5)), 0);
+    EXPECT_EQ(countNot(img, clWhite, QRect(16, 0, 14, 30)), 0);
+}
+
+TEST(CanvasFigures, EllipsesAreSymmetricAndFilledWithoutGaps) {
+    for (int w = 2; w <= 40; w += 3)
+        for (int h : {w, w / 2 + 2}) {
+            QImage img = whiteImage(w + 4, h + 4);
+            {
+                TCanvas cv(&img);
+                cv.Brush().SetColor(clRed);
+                cv.Ellipse(2, 2, 2 + w, 2 + h);
+            }
+            const QString at_ = QStringLiteral("%1x%2").arg(w).arg(h);
+            for (int y = 0; y < h + 4; ++y) {
+                // Mirror images left-right and top-bottom.
+                const std::string blank = row(img, y, 0, w + 3, clWhite);
+                EXPECT_EQ(blank, std::string(blank.rbegin(), blank.rend())) << at_.toStdString();
+                EXPECT_EQ(row(img, y, 0, w + 3), row(img, h + 3 - y, 0, w + 3)) << at_.toStdString();
+                // Each row is one unbroken run of outline and fill inside the box.
+                const auto first = blank.find('.'), last = blank.rfind('.');
+                if (first == std::string::npos) continue;
+                EXPECT_EQ(blank.substr(first, last - first + 1), std::string(last - first + 1, '.'))
+                    << at_.toStdString() << " row " << y;
+            }
+            EXPECT_EQ(row(img, 2 + h / 2, 0, 1, clWhite), "##");
+            EXPECT_EQ(at(img, 1 + w, 2 + h / 2), clBlack) << at_.toStdString();
+            EXPECT_EQ(at(img, 2 + w, 2 + h / 2), clWhite) << at_.toStdString();
+        }
+}
+
+TEST(CanvasFigures, ArcRunsCounterClockwiseBetweenRadials) {
+    struct Case {
+        const char* name;
+        TPoint from, to;
+        bool right, top, left, bottom;  // extremes of the ellipse drawn
+    };
+    // Box (0, 0, 21, 21): centre (10, 10), extremes at x = 0 / 20 and y = 0 / 20.
+    const Case cases[] = {
+        {"right to top: upper right quarter", {30, 10}, {10, -5}, true, true, false, false},
+        {"top to right: three quarters", {10, -5}, {30, 10}, true, true, true, true},
+        {"left to right: lower half", {-3, 10}, {25, 10}, true, false, true, true},
+        {"equal radials: whole ellipse", {20, 20}, {40, 40}, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        QImage img = whiteImage(21, 21);
+        {
+            TCanvas cv(&img);
+            cv.Arc(0, 0, 21, 21, c.from.X, c.from.Y, c.to.X, c.to.Y);
+        }
+        EXPECT_EQ(at(img, 20, 10) == clBlack, c.right) << c.name;
+        EXPECT_EQ(at(img, 10, 0) == clBlack, c.top) << c.name;
+        EXPECT_EQ(at(img, 0, 10) == clBlack, c.left) << c.name;
+        EXPECT_EQ(at(img, 10, 20) == clBlack, c.bottom) << c.name;
+    }
+    // The upper-right quarter leaves the rest of the ellipse blank.
+    QImage img = whiteImage(21, 21);
+    {
+        TCanvas cv(&img);
+        cv.Arc(0, 0, 21, 21, 30, 10, 10, -5);
+    }
+    EXPECT_EQ(countNot(img, clWhite, QRect(0, 0, 9, 21)), 0);
+    EXPECT_EQ(countNot(img, clWhite, QRect(0, 12, 21, 9)), 0);
+    EXPECT_GT(countNot(img, clWhite, QRect(14, 1, 6, 6)), 2);
+}
+
+TEST(CanvasFigures, PieAndChordAreFilled) {
+    QImage img = whiteImage(21, 21);
+    {
+        TCanvas cv(&img);
+        cv.Brush().SetColor(clRed);
+        cv.Pie(0, 0, 21, 21, 30, 10, 10, -5);  // upper-right quarter
+    }
+    EXPECT_EQ(at(img, 14, 6), clRed);
+    EXPECT_EQ(at(img, 6, 6), clWhite);
+    EXPECT_EQ(at(img, 14, 14), clWhite);
+}
+
+TEST(CanvasFigures, PolygonFillsAlternately) {
+    // A pentagram: its inner pentagon is outside with the alternate rule.
+    QImage img = whiteImage(41, 41);
+    std::vector<TPoint> star;
+    for (int i = 0; i < 5; ++i) {
+        const double a = -std::numbers::pi / 2 + i * 4 * std::numbers::pi / 5;
+        star.emplace_back(20 + int(std::lround(19 * std::cos(a))),
+                          20 + int(std::lround(19 * std::sin(a))));
+    }
+    {
+        TCanvas cv(&img);
+        cv.Pen().SetColor(clBlue);
+        cv.Brush().SetColor(clRed);
+        cv.Polygon(star);
+    }
+    EXPECT_EQ(at(img, 20, 21), clWhite);  // centre
+    EXPECT_EQ(at(img, 20, 5), clRed);     // top point
+    EXPECT_EQ(at(img, star[0].X, star[0].Y), clBlue);
+}

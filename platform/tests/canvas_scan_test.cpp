@@ -1,0 +1,99 @@
+// The scan converter on its own: filled areas and one-pixel lines against plain definitions.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <tuple>
+
+#include "canvas_scan.h"
+
+using namespace canvas_impl;
+
+namespace {
+
+// Whether the point lies inside the polygons: alternate rule by crossings, or non-zero winding.
+bool inside(const std::vector<QPolygonF>& polys, bool winding, double x, double y) {
+    int crossings = 0, wind = 0;
+    for (const QPolygonF& p : polys)
+        for (qsizetype i = 0; i < p.size(); ++i) {
+            const QPointF a = p[i], b = p[(i + 1) % p.size()];
+            if ((a.y() <= y) == (b.y() <= y)) continue;
+            const double cx = a.x() + (y - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            if (cx < x) {
+                ++crossings;
+                wind += b.y() > a.y() ? 1 : -1;
+            }
+        }
+    return winding ? wind != 0 : crossings % 2 != 0;
+}
+
+}  // namespace
+
+// A pixel is filled exactly when its top-left corner, nudged inside, lies in the figure;
+// spans stay in the box, whatever the figure's size.
+TEST(CanvasScan, FillCoversThePixelsWhoseCornersLieInside) {
+    std::mt19937 rng(140);
+    std::uniform_real_distribution<double> near(-8, 40), far(-1e7, 1e7);
+    const QRect box(0, 0, 32, 24);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<QPolygonF> polys(1 + rng() % 2);
+        for (QPolygonF& p : polys)
+            for (int k = 0, n = 3 + int(rng() % 5); k < n; ++k)
+                p << (rng() % 6 == 0 ? QPointF(far(rng), far(rng)) : QPointF(near(rng), near(rng)));
+        const bool winding = rng() % 2;
+        std::set<std::pair<int, int>> got;
+        scanFill(polys, winding, box, [&](int y, int x0, int x1) {
+            ASSERT_TRUE(box.contains(x0, y) && box.contains(x1, y) && x0 <= x1);
+            for (int x = x0; x <= x1; ++x) EXPECT_TRUE(got.insert({x, y}).second) << "pixel twice";
+        });
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                EXPECT_EQ(got.count({x, y}) != 0, inside(polys, winding, x + kEps, y + kEps))
+                    << round << " at " << x << "," << y;
+    }
+}
+
+// Lines are the classic walk (err = dx - dy), reached in closed form: the pixels inside the box
+// are those of stepping the whole line, and plotted and skipped pixels add up to its length.
+TEST(CanvasScan, LinesWalkTheClassicPixelsAndCountThoseOutside) {
+    std::mt19937 rng(141);
+    std::uniform_int_distribution<int> near(-20, 60), far(-3000, 3000);
+    const QRect box(0, 0, 40, 30);
+    for (int round = 0; round < 2000; ++round) {
+        auto pick = [&] { return rng() % 3 == 0 ? FarPoint{far(rng), far(rng)} : FarPoint{near(rng), near(rng)}; };
+        const FarPoint a = pick(), b = pick();
+        const bool includeLast = rng() % 2;
+        std::vector<std::pair<int, int>> expected;
+        int64_t total = 0;
+        {
+            int64_t x = a.x, y = a.y;
+            const int64_t dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+            const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+            int64_t err = dx + dy;
+            for (;;) {
+                const bool last = x == b.x && y == b.y;
+                if (last && !includeLast) break;
+                ++total;
+                if (box.contains(int(x), int(y))) expected.push_back({int(x), int(y)});
+                if (last) break;
+                const int64_t e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y += sy;
+                }
+            }
+        }
+        std::vector<std::pair<int, int>> got;
+        int64_t counted = 0;
+        lineDDA(a, b, includeLast, box, [&](int x, int y) {
+            got.push_back({x, y});
+            ++counted;
+        }, [&](int64_t n) { counted += n; });
+        EXPECT_EQ(got, expected) << round;
+        EXPECT_EQ(counted, total) << round;
+    }
+}

@@ -1,0 +1,35 @@
+// Wide-pen outlines: a kept outline is the very one the stroker makes for the same lines.
+#include <gtest/gtest.h>
+
+#include "canvas_stroke.h"
+
+using namespace canvas_impl;
+
+TEST(CanvasStroke, KeptOutlinesAreTheStrokersOwnForTheSameLinesAndWidth) {
+    const QPolygonF open({QPointF(0, 0), QPointF(40, 5), QPointF(40, 30)});
+    const QPolygonF box({QPointF(2, 2), QPointF(20, 2), QPointF(20, 12), QPointF(2, 12)});
+    struct Case {
+        std::vector<const QPolygonF*> polys;
+        std::vector<bool> closed;
+        int width;
+    };
+    const Case cases[] = {
+        {{&open}, {false}, 3}, {{&open}, {false}, 8}, {{&open}, {true}, 3}, {{&box, &open}, {true, false}, 5},
+    };
+    // Twice over more figures than are kept: every answer equals a fresh outline.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int shift = 0; shift < 12; ++shift)
+            for (const Case& c : cases) {
+                std::vector<QPolygonF> moved;
+                for (const QPolygonF* p : c.polys) moved.push_back(p->translated(shift, 0));
+                std::vector<const QPolygonF*> polys;
+                for (const QPolygonF& p : moved) polys.push_back(&p);
+                EXPECT_EQ(cachedStrokeOutline(polys, c.closed, c.width), strokeOutline(polys, c.closed, c.width))
+                    << pass << " " << shift << " " << c.width;
+            }
+    // Different widths and closings of the same points are different outlines.
+    const std::vector<const QPolygonF*> polys{&open};
+    const QPainterPath thin = cachedStrokeOutline(polys, {false}, 3);
+    EXPECT_NE(thin, cachedStrokeOutline(polys, {false}, 4));
+    EXPECT_NE(thin, cachedStrokeOutline(polys, {true}, 3));
+}

@@ -1,0 +1,188 @@
+// Text: cells, escapement, opaque cells and DrawText.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cmath>
+
+#include "canvas.h"
+#include "canvas_test_util.h"
+
+// ---- Text ----------------------------------------------------------------------------------
+
+namespace {
+// The bounding box of the pixels that differ from white.
+QRect inkBox(const QImage& img) {
+    QRect box;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (at(img, x, y) != clWhite) box |= QRect(x, y, 1, 1);
+    return box;
+}
+}  // namespace
+
+TEST(CanvasText, EscapementTurnsTextCounterClockwiseAboutItsReferencePoint) {
+    struct Case {
+        int escapement;
+        QRect expected;  // where the ink of "字字字" (36 x ~17 px) must lie
+    };
+    const TPoint ref(60, 60);
+    const Case cases[] = {
+        {0, QRect(60, 60, 40, 20)},     // to the right, below the point
+        {900, QRect(60, 20, 20, 40)},   // upwards, right of the point
+        {1800, QRect(20, 40, 40, 20)},  // to the left, above
+        {2700, QRect(40, 60, 20, 40)},  // downwards, left of the point
+    };
+    for (const Case& c : cases) {
+        QImage img = whiteImage(120, 120);
+        {
+            TCanvas cv(&img);
+            cv.Brush().SetStyle(bsClear);
+            cv.Font().SetEscapement(c.escapement);
+            cv.TextOut(ref.X, ref.Y, QStringLiteral("字字字"));
+        }
+        const QRect ink = inkBox(img);
+        ASSERT_FALSE(ink.isNull()) << c.escapement;
+        EXPECT_TRUE(c.expected.contains(ink)) << c.escapement << ": ink at " << ink.x() << ","
+                                              << ink.y() << " " << ink.width() << "x"
+                                              << ink.height();
+        const bool upright = c.escapement % 1800 == 0;
+        EXPECT_GT(upright ? ink.width() : ink.height(), 30) << c.escapement;
+    }
+}
+
+TEST(CanvasText, OpaqueCellOnlyWithASolidBrush) {
+    QImage img = whiteImage(60, 40);
+    {
+        TCanvas cv(&img);
+        cv.Brush().SetColor(clYellow);
+        cv.TextOut(0, 0, QStringLiteral("字"));
+        EXPECT_EQ(cv.PenPos(), TPoint(cv.TextWidth(QStringLiteral("字")), 0));
+        cv.Brush().SetStyle(bsClear);
+        cv.TextOut(30, 0, QStringLiteral("字"));
+    }
+    EXPECT_EQ(at(img, 0, 0), clYellow);
+    EXPECT_EQ(at(img, 30, 0), clWhite);
+    EXPECT_GT(countNot(img, clWhite, QRect(30, 0, 14, 17)), 10);
+}
+
+TEST(CanvasText, FontHeightIsThePixelHeightOfTheCharacters) {
+    QImage img = whiteImage(60, 40);
+    TCanvas cv(&img);
+    // "宋体" cells are exactly the character height, as the programs' layouts assume.
+    cv.Font().SetHeight(-12);
+    EXPECT_EQ(cv.TextWidth(QStringLiteral("字字")), 24);  // CJK characters are one em wide
+    EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 12);
+    cv.Font().SetHeight(-24);
+    EXPECT_EQ(cv.TextWidth(QStringLiteral("字")), 24);
+    EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 24);
+    cv.Font().SetHeight(30);  // a positive height is the cell height
+    EXPECT_EQ(cv.TextHeight(QStringLiteral("字")), 30);
+    // The glyph fills its cell: ink from the top rows to the bottom rows, none below.
+    cv.Font().SetHeight(-24);
+    cv.Brush().SetStyle(bsClear);
+    cv.TextOut(5, 5, QStringLiteral("国"));
+    const QRect ink = [&] {
+        QRect box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (at(img, x, y) != clWhite) box |= QRect(x, y, 1, 1);
+        return box;
+    }();
+    EXPECT_GE(ink.top(), 5);
+    EXPECT_LE(ink.top(), 8);
+    EXPECT_LE(ink.bottom(), 5 + 24);
+    EXPECT_GE(ink.bottom(), 5 + 24 - 4);
+}
+
+TEST(CanvasText, DrawTextCalculatesTheRectangle) {
+    QImage img = whiteImage(200, 200);
+    TCanvas cv(&img);
+    cv.Font().SetHeight(-12);
+    const int lh = cv.TextHeight(QStringLiteral("A"));
+    struct Case {
+        const char* name;
+        QString text;
+        int width;
+        unsigned format;
+        int right, lines;
+    };
+    const unsigned wrap = DT_CALCRECT | DT_WORDBREAK;
+    const Case cases[] = {
+        {"one line", QStringLiteral("字字"), 100, DT_CALCRECT, 24, 1},
+        {"CJK breaks between characters", QStringLiteral("一二三四五六"), 30, wrap, 24, 3},
+        {"no word break keeps one line", QStringLiteral("一二三四五六"), 30, DT_CALCRECT, 72, 1},
+        {"line breaks", QStringLiteral("字\r\n字字\n字"), 100, wrap, 24, 3},
+        {"final break adds no line", QStringLiteral("字字\r\n"), 100, wrap, 24, 1},
+        {"empty line between", QStringLiteral("字\r\n\r\n字"), 100, wrap, 12, 3},
+        {"single line ignores breaks", QStringLiteral("字\r\n字"), 100, DT_CALCRECT | DT_SINGLELINE, 24, 1},
+        {"prefix", QStringLiteral("&字&&"), 100, DT_CALCRECT, -1, 1},
+        {"empty text is one empty line", QString(), 100, wrap, 0, 1},
+    };
+    for (const Case& c : cases) {
+        TRect rc(10, 20, 10 + c.width, 30);
+        const int h = cv.DrawText(c.text, rc, c.format);
+        if (c.right >= 0) {
+            EXPECT_EQ(rc.Right, 10 + c.right) << c.name;
+        }
+        EXPECT_EQ(rc.Left, 10) << c.name;
+        EXPECT_EQ(rc.Top, 20) << c.name;
+        EXPECT_EQ(rc.Bottom, 20 + c.lines * lh) << c.name;
+        EXPECT_EQ(h, c.lines * lh) << c.name;
+    }
+    // Words break at spaces; a word wider than the rectangle stays whole unless the text is
+    // laid out like an edit control, which breaks it between characters.
+    const QString words = QStringLiteral("ab cd ef");
+    const int wordW = cv.TextWidth(QStringLiteral("ab cd"));
+    TRect rc(0, 0, wordW, 0);
+    cv.DrawText(words, rc, wrap);
+    EXPECT_EQ(rc.Bottom, 2 * lh);
+    const QString longWord = QStringLiteral("abcdefghijklmnop");
+    const int narrow = cv.TextWidth(QStringLiteral("abcde"));
+    rc = TRect(0, 0, narrow, 0);
+    cv.DrawText(longWord, rc, wrap);
+    EXPECT_EQ(rc.Bottom, lh);
+    EXPECT_EQ(rc.Right, cv.TextWidth(longWord));
+    rc = TRect(0, 0, narrow, 0);
+    cv.DrawText(longWord, rc, wrap | DT_EDITCONTROL);
+    EXPECT_GE(rc.Bottom, 4 * lh);
+    EXPECT_LE(rc.Right, narrow);
+}
+
+TEST(CanvasText, DrawTextAlignsAndClips) {
+    struct Case {
+        unsigned format;
+        QRect inkWithin;
+    };
+    // Rectangle (20, 20)-(120, 80); the text "字字" is 24 pixels wide.
+    const Case cases[] = {
+        {DT_LEFT, QRect(20, 20, 26, 20)},
+        {DT_CENTER, QRect(57, 20, 26, 20)},
+        {DT_RIGHT, QRect(95, 20, 26, 20)},
+        {DT_SINGLELINE | DT_VCENTER, QRect(20, 40, 26, 22)},
+        {DT_SINGLELINE | DT_BOTTOM | DT_RIGHT, QRect(95, 60, 26, 21)},
+    };
+    for (const Case& c : cases) {
+        QImage img = whiteImage(140, 100);
+        {
+            TCanvas cv(&img);
+            cv.Brush().SetStyle(bsClear);
+            cv.Font().SetHeight(-12);
+            TRect rc(20, 20, 120, 80);
+            cv.DrawText(QStringLiteral("字字"), rc, c.format);
+        }
+        const QRect ink = inkBox(img);
+        EXPECT_TRUE(c.inkWithin.contains(ink))
+            << c.format << ": " << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+    }
+    // Clipped to the rectangle unless DT_NOCLIP.
+    for (bool noclip : {false, true}) {
+        QImage img = whiteImage(140, 100);
+        {
+            TCanvas cv(&img);
+            cv.Brush().SetStyle(bsClear);
+            TRect rc(20, 20, 30, 80);
+            cv.DrawText(QStringLiteral("字字字"), rc, noclip ? unsigned(DT_NOCLIP) : 0u);
+        }
+        EXPECT_EQ(inkBox(img).right() >= 30, noclip);
+    }
+}
