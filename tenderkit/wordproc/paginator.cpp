@@ -201,8 +201,9 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     bool edgeStop = false;
     for (QTextOption::Tab t : bf.tabPositions()) {
         edgeStop = edgeStop || (t.type == QTextOption::RightTab && t.position >= rightEdge - 0.5);
-        t.position = std::min(t.position, rightEdge) * unit;
-        tabs << t;
+        // Stops count from the text's left edge; Qt counts them from the line's start.
+        t.position = (std::min(t.position, rightEdge) - bf.leftMargin()) * unit;
+        if (t.position > 0) tabs << t;
     }
     double overhang = 0;
     if (edgeStop) {

@@ -131,6 +131,12 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
         p.SetStyle(wp::wdStyleHeading1);
         doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("\r甲\t乙\r"));
         doc.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
+        if (chapter == 2) {
+            // An indented entry: its stop is still at the text's right edge.
+            doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("1.1 编制依据\r"));
+            doc.Paragraphs().Item(doc.Paragraphs().Count() - 1).SetStyle(wp::wdStyleHeading1 - 1);
+            doc.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
+        }
     }
     wp::Range contents = doc.Range(contentsAt, contentsAt);
     contents.InsertBreak(wp::wdSectionBreakNextPage);
@@ -146,7 +152,7 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
         EXPECT_EQ(paginator.locate(b.position() + b.length() - 2).line, paginator.locate(b.position()).line)
             << b.text().toStdString();
     }
-    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(entries, 4);
     const wp::PageSetupData& ps = doc.pageSetup();
     const auto pages = pdfWords(print(doc));
     ASSERT_GE(pages.size(), 5u);
@@ -157,7 +163,7 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
         ++numbers;
         EXPECT_NEAR(w.xMax, ps.width - ps.right, 1.5) << w.text.toStdString();
     }
-    EXPECT_EQ(numbers, 3);
+    EXPECT_EQ(numbers, 4);
     // "甲\t乙": the default stops stand two characters of the body font (21 points) apart.
     for (size_t page = 2; page < pages.size(); ++page)
         for (const Word& w : pages[page])
