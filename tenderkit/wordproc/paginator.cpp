@@ -603,7 +603,7 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
                 if (p.page != sourcePage || r.start < line.textStart() ||
                     r.start >= line.textStart() + line.textLength())
                     continue;
-                const double x = line.cursorToX(r.start) + line.x();
+                const double x = line.cursorToX(r.start);  // counts the line's own position
                 const QRectF target(x, line.y() + line.ascent() - img.height(), img.width(),
                                     img.height());
                 drawPicture(*painter, target, img, doc_);
