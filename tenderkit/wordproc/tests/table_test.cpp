@@ -41,8 +41,8 @@ const QByteArray kLibreOffice = kHead +
     "\\clbrdrl\\brdrs\\brdrw10\\cellx4000\\cellx6000"
     "\\pard\\plain\\intbl 1\\cell\\pard\\plain\\intbl{\\f1 \\'cd\\'da\\'bb\\'fa}\\cell"
     "\\pard\\plain\\intbl{\\f1 \\'cc\\'a8}\\par\\pard\\plain\\intbl 2\\cell\\row"
-    "\\trowd\\trql\\trleft0\\trpaddl108\\trpaddr108"
-    "\\clvmrg\\clbrdrl\\brdrs\\brdrw10\\cellx2000\\cellx4000\\cellx6000"
+    "\\trowd\\trql\\trleft0\\trpaddl0\\trpaddr0"  // newer: the padding per cell
+    "\\clvmrg\\clbrdrl\\brdrs\\brdrw10\\clpadfl3\\clpadl57\\cellx2000\\clpadfr3\\clpadr57\\cellx4000\\cellx6000"
     "\\pard\\plain\\intbl\\cell\\pard\\plain\\intbl{\\f1 \\'b5\\'f5\\'b3\\'b5}\\cell"
     "\\pard\\plain\\intbl{\\f1 \\'cc\\'a8}\\cell\\row"
     "\\pard\\plain after\\par}";
@@ -141,6 +141,7 @@ TEST_F(Tables, LibreOfficeTableKeepsCellsMergesBordersAndHeaderThroughOurRtf) {
         EXPECT_EQ(borders(t, 1, 0), (std::array<double, 4>{0, 10 / 15.0, 0, 0}));
         EXPECT_EQ(cellText(t, 1, 2), QStringLiteral("台|2"));
         EXPECT_EQ(cellText(t, 2, 1), QStringLiteral("吊车"));
+        EXPECT_DOUBLE_EQ(t->cellAt(2, 1).format().toTableCellFormat().leftPadding(), 57 / 15.0);
         // Formats inside cells.
         QTextCursor c(d->textDocument());
         c.setPosition(t->cellAt(0, 0).firstPosition() + 1);
