@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QPainter>
+#include <QPen>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -174,7 +175,10 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
             f.setFont(f.font().resolve(base));
             if (f.isImageFormat()) {
                 fitStandIn(f, f.toImageFormat().width(), layout.font(), &device_);
+                // An outline makes Qt draw the glyph as a shape, so the PDF gets no character
+                // for it; both transparent, nothing shows.
                 f.setForeground(Qt::transparent);
+                f.setTextOutline(QPen(Qt::transparent, 0));
             }
             found = resolved.insert(frag.charFormatIndex(), f);
         }

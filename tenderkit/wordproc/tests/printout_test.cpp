@@ -4,6 +4,7 @@
 #include "textops.h"
 #include "wordproc.h"
 
+#include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -83,6 +84,23 @@ TEST_F(Printed, ThePdfTextIsTheDocumentsCharactersNotTheirRadicalTwins) {
     QString expected = line;
     expected.replace(QStringLiteral("⼀⼆⼯"), QStringLiteral("一二工"));
     for (const QString& l : lines) EXPECT_EQ(l.toStdString(), expected.toStdString());
+}
+
+TEST_F(Printed, APictureAddsNoCharacterToThePdfText) {
+    // A drawing between the words (an empty frame here) is no text; the 〇 the document holds is.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("in.rtf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi\\ansicpg936 \\'b6\\'fe\\'a9\\'96\\'b6\\'fe\\'c1\\'f9\\'c4\\'ea"
+            "{\\pict\\emfblip\\picwgoal600\\pichgoal600 00}\\'cd\\'bc\\par}");
+    f.close();
+    Document doc;
+    doc.Range().InsertFile(file);
+    ASSERT_EQ(doc.Range().Text().size(), 8);
+    const QStringList printed = pdfPages(print(doc));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(QString(printed[0]).remove(QRegularExpression(QStringLiteral("\\s"))).toStdString(), "二〇二六年图");
 }
 
 namespace {
