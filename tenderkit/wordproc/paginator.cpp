@@ -307,14 +307,17 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     pageTop.push_back(0.0);
     Pos headerStart{s.page, s.y}, headerEnd{s.page, s.y};
     int headerFirst = -1, headerLast = -1;
+    auto headerRepeats = [&] {
+        return headerFirst >= 0 && headerLast >= headerFirst && headerStart.page == headerEnd.page &&
+               headerEnd.y - headerStart.y < height_ / 2;
+    };
     // A page the table runs onto: the header rows come first when they fit on one page.
     auto nextPage = [&](int page) {
         const int next = page + 1;
         const size_t k = size_t(next - firstPage);
         if (k < pageTop.size()) return Pos{next, pageTop[k]};
         double top = 0;
-        if (headerFirst >= 0 && headerLast >= headerFirst && headerStart.page == headerEnd.page &&
-            headerEnd.y - headerStart.y < height_ / 2) {
+        if (headerRepeats()) {
             const double dy = -headerStart.y;
             echoes_.push_back(Echo{tableBlock, next, headerStart.page, dy, headerFirst, headerLast});
             const size_t count = cellBoxes_.size();
@@ -394,7 +397,12 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
             cells.push_back(rc);
         }
         need = std::max(need, minHeight);
-        if (s.y + need > height_ && s.y > topOf(s.page) + 0.01) {
+        // A row goes whole to the next page; one that no page can hold breaks from here.
+        const size_t nextK = size_t(s.page + 1 - firstPage);
+        const double nextTop = nextK < pageTop.size() ? pageTop[nextK]
+                               : headerRepeats()       ? headerEnd.y - headerStart.y
+                                                       : 0.0;
+        if (s.y + need > height_ && s.y > topOf(s.page) + 0.01 && nextTop + need <= height_) {
             const Pos p = nextPage(s.page);
             s = EndState{p.page, p.y, 0};
             line = 0;

@@ -1,6 +1,7 @@
 // Tables: read from RTF as LibreOffice and Word write them, kept in the model, written back as
 // tables, exported as text, found and replaced in, inserted into other documents.
 #include "fileformats.h"
+#include "paginator.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -386,6 +387,24 @@ TEST_F(Tables, AGeneratedBidPrintsEveryCellInsideItsBordersWithTheHeaderOnEachPa
     ASSERT_GE(pages, 3);
     EXPECT_EQ(cellWords, 3 * pages + 40 * 3 + 40 + 400);
     for (int page = 0; page < pages; ++page) EXPECT_EQ(headersOnPage[page], 1) << page;
+}
+
+TEST_F(Tables, ARowTallerThanAPageBreaksFromWhereItStarts) {
+    // After a header row or a line of text, a row no page could hold starts at once: moving
+    // it on would leave the page blank below them.
+    for (const bool header : {true, false}) {
+        QByteArray rtf = kHead + "\\pard\\plain before\\par";
+        if (header) rtf += "\\trowd\\trhdr\\cellx2000\\cellx8000\\pard\\intbl H1\\cell H2\\cell\\row";
+        rtf += "\\trowd\\cellx2000\\cellx8000\\pard\\intbl left\\cell";
+        for (int i = 1; i <= 1500; ++i) rtf += " w" + QByteArray::number(i);
+        rtf += "\\cell\\row\\pard\\plain after\\par}";
+        auto doc = open(rtf);
+        wp::Paginator& pages = doc->paginator();
+        const QString text = doc->Range().Text();
+        ASSERT_GE(pages.pageCount(), 3);
+        EXPECT_EQ(pages.locate(int(text.indexOf(QStringLiteral("left")))).page, 0) << header;
+        EXPECT_EQ(pages.locate(int(text.indexOf(QStringLiteral("w1 ")))).page, 0) << header;
+    }
 }
 
 TEST_F(Tables, EditsOverATablesEdgeKeepItsCellsAndAFileGoingIntoACellIsFlattened) {
