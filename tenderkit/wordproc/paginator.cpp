@@ -205,8 +205,9 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     bool edgeStop = false;
     for (QTextOption::Tab t : bf.tabPositions()) {
         edgeStop = edgeStop || (t.type == QTextOption::RightTab && t.position >= rightEdge - 0.5);
-        // Stops count from the text's left edge; Qt counts them from the line's start.
-        t.position = (std::min(t.position, rightEdge) - bf.leftMargin()) * unit;
+        // Stops count from the text's left edge; Qt counts them from the line's start, taken
+        // as the first line's (a list label's tab is the one that matters).
+        t.position = (std::min(t.position, rightEdge) - bf.leftMargin() - bf.textIndent()) * unit;
         if (t.position > 0) tabs << t;
     }
     double overhang = 0;

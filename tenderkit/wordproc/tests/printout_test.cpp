@@ -190,6 +190,31 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
             }
 }
 
+TEST_F(Printed, AListLabelsTabReachesTheStopAtItsHangingIndent) {
+    // As LibreOffice writes a numbered paragraph: the label hangs 18 points left of the text,
+    // whose stop is at the indent; the same with the indent from the left margin alone.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("in.rtf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi \\pard\\li720\\fi-360\\tx720 1.\\tab one\\par"
+            "\\pard\\li720\\tx2160 a\\tab two\\par}");
+    f.close();
+    Document doc;
+    doc.Range().InsertFile(file);
+    const auto pages = pdfWords(print(doc));
+    ASSERT_EQ(pages.size(), 1u);
+    const double left = doc.pageSetup().left;
+    int found = 0;
+    for (const Word& w : pages[0]) {
+        const double at = w.text == QStringLiteral("one") ? 36 : w.text == QStringLiteral("two") ? 108 : -1;
+        if (at < 0) continue;
+        ++found;
+        EXPECT_NEAR(w.xMin, left + at, 1.0) << w.text.toStdString();
+    }
+    EXPECT_EQ(found, 2);
+}
+
 TEST_F(Printed, TheBodyStartsBelowAHeaderTallerThanItsMargin) {
     Document doc;
     wp::PageSetupData ps = doc.pageSetup();
