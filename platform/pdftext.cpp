@@ -105,7 +105,22 @@ private:
 
 QByteArray hex4(uint u) { return QByteArray::number(u, 16).toUpper().rightJustified(4, '0'); }
 
-// The CMap with every single-character entry that names a radical mapped; empty when none does.
+// Latin ligatures (ff, fi, fl, ffi, ffl, long st, st): the fonts' ligature glyphs name them.
+bool isLigature(uint u) { return u >= 0xFB00 && u <= 0xFB06; }
+bool needsMend(uint u) { return isRadical(u) || isLigature(u); }
+
+// What an entry should read: a radical's ideograph, a ligature's letters.
+QString mendedEntry(uint u, RadicalMap& radicals) {
+    if (isRadical(u)) return QString::fromLatin1(hex4(radicals.map(u)));
+    if (!isLigature(u)) return QString::fromLatin1(hex4(u));
+    QString out;
+    for (const QChar c : QString(QChar(char16_t(u))).normalized(QString::NormalizationForm_KC))
+        out += QString::fromLatin1(hex4(c.unicode()));
+    return out;
+}
+
+// The CMap with every single-character entry that names a radical or a ligature mapped; empty
+// when none does.
 QByteArray mendCMap(const QByteArray& cmap, RadicalMap& radicals) {
     static const QRegularExpression range(
         QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(<([0-9A-Fa-f]+)>|\\[([^\\]]*)\\])"));
@@ -120,9 +135,9 @@ QByteArray mendCMap(const QByteArray& cmap, RadicalMap& radicals) {
         for (auto it = re.globalMatch(entries); it.hasNext();) {
             const auto m = it.next();
             const uint u = m.captured(group).toUInt(nullptr, 16);
-            if (!isRadical(u)) continue;
+            if (!needsMend(u)) continue;
             result += entries.mid(last, m.capturedStart(group) - last);
-            result += QString::fromLatin1(hex4(radicals.map(u)));
+            result += mendedEntry(u, radicals);
             last = m.capturedEnd(group);
             changed = true;
         }
@@ -158,7 +173,7 @@ QByteArray mendCMap(const QByteArray& cmap, RadicalMap& radicals) {
                 const uint first = dst.toUInt(nullptr, 16);
                 bool radical = false;
                 if (dst.size() == 4 && hi >= lo)
-                    for (uint k = 0; k <= hi - lo && !radical; ++k) radical = isRadical(first + k);
+                    for (uint k = 0; k <= hi - lo && !radical; ++k) radical = needsMend(first + k);
                 if (!radical) {
                     out += m.captured(0);
                     continue;
@@ -166,8 +181,7 @@ QByteArray mendCMap(const QByteArray& cmap, RadicalMap& radicals) {
                 QString list;
                 for (uint k = 0; k <= hi - lo; ++k) {
                     const uint u = first + k;
-                    list += QLatin1Char('<') + QString::fromLatin1(hex4(isRadical(u) ? radicals.map(u) : u)) +
-                            QStringLiteral("> ");
+                    list += QLatin1Char('<') + mendedEntry(u, radicals) + QStringLiteral("> ");
                 }
                 out += QStringLiteral("<%1> <%2> [%3]").arg(m.captured(1), m.captured(2), list);
                 changed = true;

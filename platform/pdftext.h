@@ -3,7 +3,8 @@
 // glyph-to-text table by taking, for every glyph, the lowest code point the font maps to it; the
 // CJK fonts draw a radical and its ideograph with one glyph, so common ideographs ("一", "页")
 // would extract, search and copy as radicals (U+2F00..U+2FDF, U+2E80..U+2EFF). The mend maps
-// those entries to the ideograph the same font draws with that glyph.
+// those entries to the ideograph the same font draws with that glyph, and a Latin ligature's
+// entry ("ﬁ") to its letters.
 #include <QByteArray>
 
 class QPrinter;

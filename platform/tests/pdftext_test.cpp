@@ -1,4 +1,5 @@
-// The text of printed PDFs: radical entries of the glyph-to-text tables mapped to ideographs.
+// The text of printed PDFs: radical entries of the glyph-to-text tables mapped to ideographs,
+// ligatures to their letters.
 #include "pdftext.h"
 
 #include <QApplication>
@@ -61,6 +62,26 @@ TEST(PdfText, APrintedPdfExtractsAsTheTextDrawn) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("text.pdf")));
     for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK TC", "Noto Sans CJK JP"}) {
+        {
+            QPainter p(&printer);
+            QFont font(QString::fromLatin1(family));
+            font.setPointSize(12);
+            p.setFont(font);
+            p.drawText(QPointF(300, 600), text);
+        }
+        ASSERT_NE(pdfText(printer.outputFileName()), text) << "the fault this mends is gone";
+        ASSERT_TRUE(platform::MendPrintedPdf(printer));
+        EXPECT_EQ(pdfText(printer.outputFileName()).toStdString(), text.toStdString()) << family;
+    }
+}
+
+TEST(PdfText, LatinLigaturesExtractAsTheirLetters) {
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("first office flow affix");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("latin.pdf")));
+    for (const char* family : {"DejaVu Serif", "DejaVu Sans"}) {
         {
             QPainter p(&printer);
             QFont font(QString::fromLatin1(family));

@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QPainter>
+#include <QPen>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -174,7 +175,10 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
             f.setFont(f.font().resolve(base));
             if (f.isImageFormat()) {
                 fitStandIn(f, f.toImageFormat().width(), layout.font(), &device_);
+                // An outline makes Qt draw the glyph as a shape, so the PDF gets no character
+                // for it; both transparent, nothing shows.
                 f.setForeground(Qt::transparent);
+                f.setTextOutline(QPen(Qt::transparent, 0));
             }
             found = resolved.insert(frag.charFormatIndex(), f);
         }
@@ -201,8 +205,10 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     bool edgeStop = false;
     for (QTextOption::Tab t : bf.tabPositions()) {
         edgeStop = edgeStop || (t.type == QTextOption::RightTab && t.position >= rightEdge - 0.5);
-        t.position = std::min(t.position, rightEdge) * unit;
-        tabs << t;
+        // Stops count from the text's left edge; Qt counts them from the line's start, taken
+        // as the first line's (a list label's tab is the one that matters).
+        t.position = (std::min(t.position, rightEdge) - bf.leftMargin() - bf.textIndent()) * unit;
+        if (t.position > 0) tabs << t;
     }
     double overhang = 0;
     if (edgeStop) {
@@ -302,14 +308,17 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     pageTop.push_back(0.0);
     Pos headerStart{s.page, s.y}, headerEnd{s.page, s.y};
     int headerFirst = -1, headerLast = -1;
+    auto headerRepeats = [&] {
+        return headerFirst >= 0 && headerLast >= headerFirst && headerStart.page == headerEnd.page &&
+               headerEnd.y - headerStart.y < height_ / 2;
+    };
     // A page the table runs onto: the header rows come first when they fit on one page.
     auto nextPage = [&](int page) {
         const int next = page + 1;
         const size_t k = size_t(next - firstPage);
         if (k < pageTop.size()) return Pos{next, pageTop[k]};
         double top = 0;
-        if (headerFirst >= 0 && headerLast >= headerFirst && headerStart.page == headerEnd.page &&
-            headerEnd.y - headerStart.y < height_ / 2) {
+        if (headerRepeats()) {
             const double dy = -headerStart.y;
             echoes_.push_back(Echo{tableBlock, next, headerStart.page, dy, headerFirst, headerLast});
             const size_t count = cellBoxes_.size();
@@ -389,7 +398,12 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
             cells.push_back(rc);
         }
         need = std::max(need, minHeight);
-        if (s.y + need > height_ && s.y > topOf(s.page) + 0.01) {
+        // A row goes whole to the next page; one that no page can hold breaks from here.
+        const size_t nextK = size_t(s.page + 1 - firstPage);
+        const double nextTop = nextK < pageTop.size() ? pageTop[nextK]
+                               : headerRepeats()       ? headerEnd.y - headerStart.y
+                                                       : 0.0;
+        if (s.y + need > height_ && s.y > topOf(s.page) + 0.01 && nextTop + need <= height_) {
             const Pos p = nextPage(s.page);
             s = EndState{p.page, p.y, 0};
             line = 0;
@@ -602,7 +616,7 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
                 if (p.page != sourcePage || r.start < line.textStart() ||
                     r.start >= line.textStart() + line.textLength())
                     continue;
-                const double x = line.cursorToX(r.start) + line.x();
+                const double x = line.cursorToX(r.start);  // counts the line's own position
                 const QRectF target(x, line.y() + line.ascent() - img.height(), img.width(),
                                     img.height());
                 drawPicture(*painter, target, img, doc_);

@@ -539,6 +539,9 @@ void Reader::tableWord(const QByteArray& w, bool hasParam, int param) {
         rowDef_.gap = twips(0, 1440);
     } else if (w == "trpaddl") {
         rowDef_.gap = twips(0, 1440);
+    } else if (w == "clpadl" || w == "clpadr") {
+        // LibreOffice gives the padding per cell and 0 for the row; the row keeps the widest.
+        rowDef_.gap = std::max(rowDef_.gap, twips(0, 1440));
     } else if (w == "trleft") {
         rowDef_.left = twips(-31680, 31680);
     } else if (w == "trhdr") {

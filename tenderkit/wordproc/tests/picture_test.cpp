@@ -326,8 +326,9 @@ TEST(Pictures, APictureCopiedAndPastedInTheEditorIsTheSamePicture) {
 
 TEST(Pictures, APictureTakesItsWidthOnItsLine) {
     // After Chinese text as after Latin the text goes on past the picture; alone on a centred
-    // line a wide picture is in the middle.
-    for (const QByteArray& before : {QByteArray("A "), QByteArray("\\'cd\\'bc "), QByteArray("\\qc ")}) {
+    // line a wide picture is in the middle; in an indented paragraph it starts at the indent.
+    for (const QByteArray& before : {QByteArray("A "), QByteArray("\\'cd\\'bc "), QByteArray("\\qc "),
+                                     QByteArray("\\li1000 ")}) {
         SCOPED_TRACE(before.constData());
         const bool centred = before.startsWith("\\qc");
         const int width = centred ? 300 : 60;
@@ -361,6 +362,9 @@ TEST(Pictures, APictureTakesItsWidthOnItsLine) {
         EXPECT_EQ(red, width * 30);  // whole: its top is the line's, not above the body
         if (centred) EXPECT_NEAR(redLeft, (page.width() - width) / 2.0, 1.5);
         else EXPECT_GT(inkRight, redRight + 20);  // four letters of the body font past the picture
+        if (before.startsWith("\\li")) {
+            EXPECT_NEAR(redLeft, 50, 1.5);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "textops.h"
 #include "wordproc.h"
 
+#include <QFile>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -85,6 +86,23 @@ TEST_F(Printed, ThePdfTextIsTheDocumentsCharactersNotTheirRadicalTwins) {
     for (const QString& l : lines) EXPECT_EQ(l.toStdString(), expected.toStdString());
 }
 
+TEST_F(Printed, APictureAddsNoCharacterToThePdfText) {
+    // A drawing between the words (an empty frame here) is no text; the 〇 the document holds is.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("in.rtf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi\\ansicpg936 \\'b6\\'fe\\'a9\\'96\\'b6\\'fe\\'c1\\'f9\\'c4\\'ea"
+            "{\\pict\\emfblip\\picwgoal600\\pichgoal600 00}\\'cd\\'bc\\par}");
+    f.close();
+    Document doc;
+    doc.Range().InsertFile(file);
+    ASSERT_EQ(doc.Range().Text().size(), 8);
+    const QStringList printed = pdfPages(print(doc));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(QString(printed[0]).remove(QRegularExpression(QStringLiteral("\\s"))).toStdString(), "二〇二六年图");
+}
+
 namespace {
 // The words of each page with their boxes, from pdftotext's bounding-box output.
 struct Word {
@@ -131,6 +149,12 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
         p.SetStyle(wp::wdStyleHeading1);
         doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("\r甲\t乙\r"));
         doc.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
+        if (chapter == 2) {
+            // An indented entry: its stop is still at the text's right edge.
+            doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("1.1 编制依据\r"));
+            doc.Paragraphs().Item(doc.Paragraphs().Count() - 1).SetStyle(wp::wdStyleHeading1 - 1);
+            doc.Paragraphs().Last().SetStyle(wp::wdStyleNormal);
+        }
     }
     wp::Range contents = doc.Range(contentsAt, contentsAt);
     contents.InsertBreak(wp::wdSectionBreakNextPage);
@@ -146,7 +170,7 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
         EXPECT_EQ(paginator.locate(b.position() + b.length() - 2).line, paginator.locate(b.position()).line)
             << b.text().toStdString();
     }
-    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(entries, 4);
     const wp::PageSetupData& ps = doc.pageSetup();
     const auto pages = pdfWords(print(doc));
     ASSERT_GE(pages.size(), 5u);
@@ -157,13 +181,38 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
         ++numbers;
         EXPECT_NEAR(w.xMax, ps.width - ps.right, 1.5) << w.text.toStdString();
     }
-    EXPECT_EQ(numbers, 3);
+    EXPECT_EQ(numbers, 4);
     // "甲\t乙": the default stops stand two characters of the body font (21 points) apart.
     for (size_t page = 2; page < pages.size(); ++page)
         for (const Word& w : pages[page])
             if (w.text == QStringLiteral("乙")) {
                 EXPECT_NEAR(w.xMin, ps.left + 21, 1.0) << page;
             }
+}
+
+TEST_F(Printed, AListLabelsTabReachesTheStopAtItsHangingIndent) {
+    // As LibreOffice writes a numbered paragraph: the label hangs 18 points left of the text,
+    // whose stop is at the indent; the same with the indent from the left margin alone.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("in.rtf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi \\pard\\li720\\fi-360\\tx720 1.\\tab one\\par"
+            "\\pard\\li720\\tx2160 a\\tab two\\par}");
+    f.close();
+    Document doc;
+    doc.Range().InsertFile(file);
+    const auto pages = pdfWords(print(doc));
+    ASSERT_EQ(pages.size(), 1u);
+    const double left = doc.pageSetup().left;
+    int found = 0;
+    for (const Word& w : pages[0]) {
+        const double at = w.text == QStringLiteral("one") ? 36 : w.text == QStringLiteral("two") ? 108 : -1;
+        if (at < 0) continue;
+        ++found;
+        EXPECT_NEAR(w.xMin, left + at, 1.0) << w.text.toStdString();
+    }
+    EXPECT_EQ(found, 2);
 }
 
 TEST_F(Printed, TheBodyStartsBelowAHeaderTallerThanItsMargin) {

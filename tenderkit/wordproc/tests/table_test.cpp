@@ -1,6 +1,7 @@
 // Tables: read from RTF as LibreOffice and Word write them, kept in the model, written back as
 // tables, exported as text, found and replaced in, inserted into other documents.
 #include "fileformats.h"
+#include "paginator.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -41,8 +42,8 @@ const QByteArray kLibreOffice = kHead +
     "\\clbrdrl\\brdrs\\brdrw10\\cellx4000\\cellx6000"
     "\\pard\\plain\\intbl 1\\cell\\pard\\plain\\intbl{\\f1 \\'cd\\'da\\'bb\\'fa}\\cell"
     "\\pard\\plain\\intbl{\\f1 \\'cc\\'a8}\\par\\pard\\plain\\intbl 2\\cell\\row"
-    "\\trowd\\trql\\trleft0\\trpaddl108\\trpaddr108"
-    "\\clvmrg\\clbrdrl\\brdrs\\brdrw10\\cellx2000\\cellx4000\\cellx6000"
+    "\\trowd\\trql\\trleft0\\trpaddl0\\trpaddr0"  // newer: the padding per cell
+    "\\clvmrg\\clbrdrl\\brdrs\\brdrw10\\clpadfl3\\clpadl57\\cellx2000\\clpadfr3\\clpadr57\\cellx4000\\cellx6000"
     "\\pard\\plain\\intbl\\cell\\pard\\plain\\intbl{\\f1 \\'b5\\'f5\\'b3\\'b5}\\cell"
     "\\pard\\plain\\intbl{\\f1 \\'cc\\'a8}\\cell\\row"
     "\\pard\\plain after\\par}";
@@ -141,6 +142,7 @@ TEST_F(Tables, LibreOfficeTableKeepsCellsMergesBordersAndHeaderThroughOurRtf) {
         EXPECT_EQ(borders(t, 1, 0), (std::array<double, 4>{0, 10 / 15.0, 0, 0}));
         EXPECT_EQ(cellText(t, 1, 2), QStringLiteral("台|2"));
         EXPECT_EQ(cellText(t, 2, 1), QStringLiteral("吊车"));
+        EXPECT_DOUBLE_EQ(t->cellAt(2, 1).format().toTableCellFormat().leftPadding(), 57 / 15.0);
         // Formats inside cells.
         QTextCursor c(d->textDocument());
         c.setPosition(t->cellAt(0, 0).firstPosition() + 1);
@@ -385,6 +387,24 @@ TEST_F(Tables, AGeneratedBidPrintsEveryCellInsideItsBordersWithTheHeaderOnEachPa
     ASSERT_GE(pages, 3);
     EXPECT_EQ(cellWords, 3 * pages + 40 * 3 + 40 + 400);
     for (int page = 0; page < pages; ++page) EXPECT_EQ(headersOnPage[page], 1) << page;
+}
+
+TEST_F(Tables, ARowTallerThanAPageBreaksFromWhereItStarts) {
+    // After a header row or a line of text, a row no page could hold starts at once: moving
+    // it on would leave the page blank below them.
+    for (const bool header : {true, false}) {
+        QByteArray rtf = kHead + "\\pard\\plain before\\par";
+        if (header) rtf += "\\trowd\\trhdr\\cellx2000\\cellx8000\\pard\\intbl H1\\cell H2\\cell\\row";
+        rtf += "\\trowd\\cellx2000\\cellx8000\\pard\\intbl left\\cell";
+        for (int i = 1; i <= 1500; ++i) rtf += " w" + QByteArray::number(i);
+        rtf += "\\cell\\row\\pard\\plain after\\par}";
+        auto doc = open(rtf);
+        wp::Paginator& pages = doc->paginator();
+        const QString text = doc->Range().Text();
+        ASSERT_GE(pages.pageCount(), 3);
+        EXPECT_EQ(pages.locate(int(text.indexOf(QStringLiteral("left")))).page, 0) << header;
+        EXPECT_EQ(pages.locate(int(text.indexOf(QStringLiteral("w1 ")))).page, 0) << header;
+    }
 }
 
 TEST_F(Tables, EditsOverATablesEdgeKeepItsCellsAndAFileGoingIntoACellIsFlattened) {
