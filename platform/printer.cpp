@@ -1,7 +1,9 @@
 #include "printer.h"
 
+#include <QDialogButtonBox>
 #include <QPageLayout>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <cmath>
 
@@ -69,6 +71,9 @@ bool TPrinter::ExecSetupDialog(QWidget* parent) {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    // It prints nothing: its button confirms the choice.
+    if (auto* box = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* confirm = box->button(QDialogButtonBox::Ok)) confirm->setText(QStringLiteral("确定"));
     const bool ok = dialog.exec() == QDialog::Accepted;
     device_->setFullPage(true);
     return ok;

@@ -131,6 +131,8 @@ QWidget* page(QTabWidget* tabs, const QString& caption, const char* name) {
 }  // namespace
 
 void BuildDrawingPages(QTabWidget* tabs, TDrawingControls& c, bool forNetwork) {
+    // Six tabs: the dialog widens to show them all rather than hide some behind scroll arrows.
+    tabs->setUsesScrollButtons(false);
     // "节点控制"
     {
         QWidget* p = page(tabs, QStringLiteral("节点控制"), "tsNode");

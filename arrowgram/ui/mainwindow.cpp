@@ -319,6 +319,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent) {
     grid->addWidget(vScroll_, 0, 1);
     grid->addWidget(hScroll_, 1, 0);
     setCentralWidget(central);
+    // The size the window takes when restored from maximised.
+    resize(1024, 720);
     connect(hScroll_, &QScrollBar::valueChanged, this, [this](int v) {
         if (!updatingBars_ && network_) network_->Network().SetStartJinDu(v);
     });

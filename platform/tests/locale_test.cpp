@@ -4,13 +4,17 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 #include <clocale>
 #include <optional>
@@ -19,6 +23,7 @@
 
 #include "app.h"
 #include "chineselocale.h"
+#include "printer.h"
 
 namespace {
 
@@ -92,6 +97,27 @@ TEST(ChineseLocale, ColourAndFontDialogsScreenshots) {
     fonts.show();
     settle();
     fonts.grab().save(QStringLiteral(SUITE_BUILD_DIR "/qt_font_dialog.png"));
+}
+
+// The printer setup only chooses the printer and its paper: its button confirms, it does not
+// read "打印" as the print command's does.
+TEST(ChineseLocale, PrinterSetupConfirmsAndPrintPrints) {
+    const auto okText = [](bool setup) {
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            if (auto* box = dlg->findChild<QDialogButtonBox*>())
+                if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) text = ok->text();
+            dlg->reject();
+        });
+        platform::TPrinter printer;
+        if (setup) printer.ExecSetupDialog(nullptr);
+        else printer.ExecPrintDialog(nullptr);
+        return text;
+    };
+    EXPECT_EQ(okText(true), u("确定"));
+    EXPECT_EQ(okText(false), u("打印(&P)"));
 }
 
 }  // namespace

@@ -166,6 +166,10 @@ WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(d
 WordEditor::~WordEditor() { doc_->setSelectionSource({}); }
 
 bool WordEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::ReadOnlyChange) {
+        updateFormatActions();
+        updateTableActions();
+    }
     if (watched == edit_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -184,6 +188,7 @@ bool WordEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WordEditor::merge(const QTextCharFormat& format) {
+    if (edit_->isReadOnly()) return;
     QTextCursor c = edit_->textCursor();
     c.beginEditBlock();
     if (c.hasSelection()) c.mergeCharFormat(format);
@@ -231,13 +236,21 @@ void WordEditor::setColor(const QColor& color) {
 }
 
 void WordEditor::setAlignment(int code) {
+    if (edit_->isReadOnly()) return;
     const QTextCursor c = edit_->textCursor();
     Range r = doc_->Range(c.selectionStart(), c.selectionEnd());
     ParagraphFormat(r).SetAlignment(code);
     showFormat();
 }
 
+void WordEditor::updateFormatActions() {
+    const bool editable = !edit_->isReadOnly();
+    for (QAction* a : bar_->actions())
+        if (!a->isSeparator()) a->setEnabled(editable);
+}
+
 void WordEditor::showFormat() {
+    updateFormatActions();
     updateTableActions();
     if (updating_) return;
     updating_ = true;

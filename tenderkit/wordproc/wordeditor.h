@@ -55,6 +55,8 @@ protected:
 private:
     void merge(const QTextCharFormat& format);
     void showFormat();
+    // The bar formats only what can be edited.
+    void updateFormatActions();
     void addTableCommands();
 
     Document* doc_;

@@ -117,6 +117,16 @@ TEST_F(MainWindowTest, AtStartOnlyFileHelpAndAboutCanBeUsed) {
     win->grab().save(QStringLiteral(ARROWGRAM_PNG_DIR "/arrowgram_start.png"));
 }
 
+// The window opens maximised; restored, it must still be a window to work in, not a strip
+// as high as its tool bar.
+TEST(MainWindowSize, RestoredWindowHasRoomForANetwork) {
+    TFrmMain fresh;
+    fresh.show();
+    QApplication::processEvents();
+    EXPECT_GE(fresh.width(), 800);
+    EXPECT_GE(fresh.height(), 600);
+}
+
 // A command that can't act shows it: the pictures of disabled tool buttons are pale, with no
 // stroke as dark as an enabled button's.
 TEST_F(MainWindowTest, ToolButtonsOfDisabledCommandsLookDisabled) {

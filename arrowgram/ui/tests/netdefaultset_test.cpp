@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <functional>
@@ -178,6 +179,19 @@ TEST_F(DefaultsDialogTest, CommonDialogsCountOnlyWhenConfirmed) {
     EXPECT_EQ(net.Font().Size(), 12);
     EXPECT_EQ(net.Font().Style(), fsBold);
     EXPECT_EQ(net.TopStyle(), 0u);
+}
+
+TEST_F(DefaultsDialogTest, EveryTabShowsWholeAtTheOpeningSize) {
+    QStringList cut;
+    onShow = [&](Tfrm_NetdefaultSet& d) {
+        const QTabBar* bar = d.PageControl()->tabBar();
+        for (int i = 0; i < bar->count(); ++i)
+            if (!bar->rect().contains(bar->tabRect(i))) cut << bar->tabText(i);
+        d.reject();
+        return d.result();
+    };
+    EditDefaultSettings();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u' ').toStdString();
 }
 
 TEST_F(DefaultsDialogTest, OpensOnTheWorkPageWithTheDialogsNodeColour) {

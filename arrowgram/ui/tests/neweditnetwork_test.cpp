@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <functional>
 
@@ -114,6 +115,24 @@ TEST_F(NetworkDialogTest, OpensOnThePageOfWhatItWasGiven) {
         EXPECT_EQ(shownNode, c.node >= 0 ? c.node : 0) << c.page;
         EXPECT_EQ(focus, c.focus);
     }
+}
+
+// At the size it opens with, every tab of the drawing pages reads whole: none is cut at the
+// bar's edge or hidden behind scroll arrows.
+TEST_F(NetworkDialogTest, DrawingPageTabsShowWhole) {
+    QStringList cut;
+    user = [&](TFrmNewEditNetWork& d) {
+        d.PageControl1()->setCurrentIndex(3);
+        QApplication::processEvents();
+        for (QTabWidget* tabs : d.findChildren<QTabWidget*>()) {
+            const QTabBar* bar = tabs->tabBar();
+            for (int i = 0; i < bar->count(); ++i)
+                if (!bar->rect().contains(bar->tabRect(i))) cut << bar->tabText(i);
+        }
+        return cancel(d);
+    };
+    EditNetWork(*control, nullptr, nullptr);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u' ').toStdString();
 }
 
 TEST_F(NetworkDialogTest, WithoutWorksTheWorkPageCannotBeReached) {

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using wp::WordContainer;
@@ -99,6 +100,44 @@ QTextTable* onlyTable(wp::Document* doc) {
     return frames.size() == 1 ? qobject_cast<QTextTable*>(frames.front()) : nullptr;
 }
 }  // namespace
+
+// A section shown read-only (none chosen yet, or one kept as it was) takes no formatting: the
+// bar's commands are disabled, and triggered anyway they change nothing.
+TEST(WordEditor, FormattingCommandsFollowTheReadOnlyState) {
+    WordContainer box;
+    box.resize(760, 420);
+    box.CreateObject();
+    box.DoVerb();
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    doc->Range().InsertAfter(QStringLiteral("施工组织设计"));
+    QTextCursor c(doc->textDocument());
+    c.setPosition(0);
+    c.setPosition(2, QTextCursor::KeepAnchor);
+    edit->setTextCursor(c);
+    QList<QAction*> formatting;
+    for (QAction* a : editor->toolBar()->actions())
+        if (!a->isSeparator() && !a->text().isEmpty()) formatting << a;
+    ASSERT_GE(formatting.size(), 8);  // bold, italic, underline, four alignments, colour
+    QList<QWidget*> boxes;
+    for (QAction* a : editor->toolBar()->actions())
+        if (QWidget* w = editor->toolBar()->widgetForAction(a); w && !a->isSeparator() && a->text().isEmpty())
+            boxes << w;
+    ASSERT_GE(boxes.size(), 3);  // font, size, table
+
+    edit->setReadOnly(true);
+    for (QAction* a : formatting) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QWidget* w : boxes) EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    const QString before = doc->textDocument()->toHtml();
+    for (QAction* a : formatting)
+        if (a->text() != QStringLiteral("字体颜色")) a->trigger();
+    EXPECT_EQ(doc->textDocument()->toHtml(), before);
+
+    edit->setReadOnly(false);
+    for (QAction* a : formatting) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    for (QWidget* w : boxes) EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+}
 
 TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCantAct) {
     WordContainer box;
