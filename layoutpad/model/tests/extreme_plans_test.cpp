@@ -61,4 +61,40 @@ TEST(ExtremePlans, HugeCoordinatesAndPenWidthsPaintOnlyWhatIsSeen) {
     }
 }
 
+// Shapes of a plan whose stored origin puts them at the edge of the 32-bit screen range: centre
+// and region are computed without wrapping around (a wrapped region is culled from painting, a
+// wrapped centre turns the shape away).
+TEST(ExtremePlans, ShapesAtTheEdgeOfTheRangeKeepTheirCentreAndRegion) {
+    app();
+    struct Case { const char* what; int kind; int origin; int penWidth; int angle; };
+    const Case cases[] = {
+        {"line by the bottom-right edge", 1, INT_MAX - 300, 1, 0},
+        {"rotated line by the bottom-right edge", 1, INT_MAX - 300, 1, 450},
+        {"wall with a huge pen by the bottom-right edge", 101, INT_MAX - 300, INT_MAX, 0},
+        {"wall with a huge pen by the top-left edge", 101, INT_MIN + 100, INT_MAX, 0},
+        {"rotated wall with a huge pen by the top-left edge", 101, INT_MIN + 100, INT_MAX, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlaneMapModel map;
+        map.SetMapScale(1);
+        map.CreatePoints = {{100, 100}, {200, 100}};
+        TQmrMapCom* m = map.AddToQmrMapComs(map.CreateMapCom(c.kind));
+        ASSERT_NE(m, nullptr);
+        m->StylePen->SetWidth(c.penWidth);
+        m->SetRotateAngle(c.angle);
+        map.OriginX = map.OriginY = c.origin;
+        const TRect b = m->GetBounds();
+        const TPoint centre = m->GetCenter();
+        EXPECT_TRUE(centre.X >= b.Left && centre.X <= b.Right && centre.Y >= b.Top && centre.Y <= b.Bottom)
+            << centre.X << "," << centre.Y;
+        if (c.angle == 0) {
+            const TRect r = m->RegionBounds();
+            EXPECT_TRUE(r.Left <= b.Left && r.Top <= b.Top && r.Right >= b.Right && r.Bottom >= b.Bottom)
+                << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+        }
+        inkedPixels(map);  // under the sanitizers: no overflow on the way
+    }
+}
+
 }  // namespace
