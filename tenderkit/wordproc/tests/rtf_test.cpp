@@ -90,7 +90,8 @@ TEST(Rtf, SupplementaryCharactersAndWhatFollowsThemSurviveARoundTrip) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString text = QString::fromUcs4(&c.c, 1) + QStringLiteral("Àx宋") +
+        // U+E78D, a private-use stand-in, has the GBK pair of U+FE10.
+        const QString text = QString::fromUcs4(&c.c, 1) + QStringLiteral("Àx宋\uE78D\uFE10\uE000") +
                              QString::fromUcs4(U"\U0001F601") + QString::fromUcs4(&c.c, 1) + QStringLiteral("末");
         Document doc;
         doc.Range().InsertAfter(text);
