@@ -6,6 +6,7 @@
 
 #include "canvas.h"
 #include "planemapmodel.h"
+#include "polyshapes.h"
 
 using namespace layoutpad;
 
@@ -95,6 +96,29 @@ TEST(ExtremePlans, ShapesAtTheEdgeOfTheRangeKeepTheirCentreAndRegion) {
         }
         inkedPixels(map);  // under the sanitizers: no overflow on the way
     }
+}
+
+// A curve reaching across the whole range whose middle crosses the view: its length in pixels
+// is beyond int, and it is still drawn as the curve, not as its far-off chord.
+TEST(ExtremePlans, ACurveAcrossTheWholeRangeIsDrawnWhereItCrossesTheView) {
+    app();
+    auto plan = [](bool withCurve) {
+        auto map = std::make_unique<TPlaneMapModel>();
+        map->SetMapScale(1);
+        map->SetZoom(265);  // about one pixel a map unit: screen points reach the range's edge
+        if (withCurve) {
+            // The middle point of the curve is (p0 + 3 p1 + 3 p2 + p3) / 8 = (400, 300).
+            const int y1 = 666667066;
+            const TPoint pts[] = {{-2000000000 + 400, -2000000000}, {-2000000000 + 400, y1},
+                                  {2000000000 + 400, y1}, {2000000000 + 400, -2000000000}};
+            map->CreatePoints = {pts[0], pts[3]};
+            auto* curve = static_cast<TQmrChainShape*>(map->AddToQmrMapComs(map->CreateMapCom(5)));
+            curve->SetPointCount(4);
+            for (int i = 0; i < 4; ++i) curve->MoveHandle(i, pts[i]);
+        }
+        return map;
+    };
+    EXPECT_GT(inkedPixels(*plan(true)), inkedPixels(*plan(false)) + 200);
 }
 
 }  // namespace
