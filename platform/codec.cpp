@@ -309,6 +309,14 @@ QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes
 
 qsizetype byteLength(const QString& text) { return encode(text).size(); }
 
+bool isStandInPair(char lead, char trail) {
+    if (uint8_t(lead) != 0xA6 && uint8_t(lead) != 0xFE) return false;
+    const uint16_t code = uint16_t(uint8_t(lead) << 8 | uint8_t(trail));
+    for (const PrivateUsePair& p : kPrivateUsePairs)
+        if (p.code == code) return true;
+    return false;
+}
+
 bool isPureGbk(const QString& text) {
     const QByteArray b = encode(text);
     for (qsizetype i = 0; i < b.size(); ++i) {

@@ -29,13 +29,6 @@ void appendHexByte(QByteArray& out, uchar v) {
     out += kHex[v & 15];
 }
 
-// A private-use stand-in has the GBK pair of the standard character that replaced it, which
-// reads back as that character; Unicode keeps the stand-in itself.
-bool readsBackAsItself(QChar c, const QByteArray& bytes, qsizetype at) {
-    return c.unicode() < 0xE000 || c.unicode() > 0xF8FF || at + 2 > bytes.size() ||
-           gbk::decode(bytes.constData() + at, 2) == QString(c);
-}
-
 // Escapes text for RTF; one encoder call per run keeps long documents fast. A name (of a font)
 // holds no breaks or tabs as such: its control characters are written as bytes, which the
 // font table reads back as they were.
@@ -87,8 +80,10 @@ void appendText(QByteArray& out, const QString& text, TextKind kind = TextKind::
             if (lead == 0x80) {  // the euro sign's single byte
                 appendHexByte(out, lead);
                 b += 1;
-            } else if (fourByte || bytes.at(b) == '?' || !readsBackAsItself(part.at(k), bytes, b)) {
-                // Outside GBK: written as Unicode with "?" for readers that can't.
+            } else if (fourByte || bytes.at(b) == '?' ||
+                       (b + 1 < bytes.size() && gbk::isStandInPair(bytes.at(b), bytes.at(b + 1)))) {
+                // Outside GBK: written as Unicode with "?" for readers that can't. So are the
+                // pairs whose character GBK readers disagree on (a stand-in or what replaced it).
                 for (int u2 = 0; u2 < units; ++u2) {
                     appendInt(out, "\\u", short(part.at(k + u2).unicode()));
                     out += '?';

@@ -97,6 +97,10 @@ TEST(Rtf, SupplementaryCharactersAndWhatFollowsThemSurviveARoundTrip) {
         doc.Range().InsertAfter(text);
         auto back = roundTrip(doc, dir);
         EXPECT_EQ(back->Range().Text(), text + QStringLiteral("\r"));
+        // Pairs other GBK readers take for another character (or none) are written as Unicode.
+        const QByteArray rtf = wp::writeRtf(doc);
+        EXPECT_FALSE(rtf.contains("\\'a6\\'d9") || rtf.contains("\\'fe\\'6c") || rtf.contains("\\'fe\\'51"));
+        EXPECT_TRUE(rtf.contains("\\'cb\\'ce"));  // 宋
     }
 }
 
