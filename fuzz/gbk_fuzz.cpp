@@ -1,14 +1,21 @@
-// GBK codec: whatever decodes re-encodes to bytes that decode to the same text.
+// GBK codec: whatever decodes re-encodes to bytes that decode to the same text; any text
+// encodes with nothing lost but lone surrogates, and what it encodes to is stable from then on.
 #include "fuzz.h"
 
 #include "codec.h"
 
 namespace {
-// The private-use area, where GB18030 and CP936 tables disagree on a few code points.
-bool comparable(const QString& s) {
-    for (QChar c : s)
-        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF) return false;
-    return true;
+// Characters the encoder may only write as "?": lone surrogates, and "?" itself.
+qsizetype unwritable(const QString& s) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        n += s[i].isSurrogate() || s[i] == QLatin1Char('?');
+    }
+    return n;
 }
 }  // namespace
 
@@ -16,12 +23,16 @@ extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     const QByteArray in = fuzz::bytes(data, size);
     const QString text = gbk::decode(in);
     FUZZ_CHECK(text == gbk::decode(in.constData(), in.size()));
-    if (!comparable(text)) return 0;
     const QByteArray out = gbk::encode(text);
     FUZZ_CHECK(gbk::byteLength(text) == out.size());
     if (!text.contains(QChar(0xFFFD)) && gbk::isPureGbk(text)) FUZZ_CHECK(gbk::decode(out) == text);
     // Text of any kind: encoding what decoded once is stable from then on.
-    const QString again = gbk::decode(out);
-    FUZZ_CHECK(gbk::encode(again) == out || !comparable(again));
+    FUZZ_CHECK(gbk::encode(gbk::decode(out)) == out);
+
+    // The same bytes as UTF-16 text, private-use characters and all.
+    const QString units(reinterpret_cast<const QChar*>(in.constData()), in.size() / 2);
+    const QByteArray encoded = gbk::encode(units);
+    FUZZ_CHECK(encoded.count('?') == unwritable(units));
+    FUZZ_CHECK(gbk::encode(gbk::decode(encoded)) == encoded);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "app.h"
 #include "canvas.h"
 #include "planemapmodel.h"
 
@@ -24,7 +25,14 @@ extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     const QString input = fuzz::scratchFile(fuzz::bytes(data, size), ".qpm");
     TPlaneMapModel map;
     const QByteArray fresh = saved(map);
-    if (!map.LoadFromFile(input)) {
+    bool loaded = false;
+    try {
+        loaded = map.LoadFromFile(input);
+    } catch (const platform::UserError& e) {
+        // A refusal with a message, which the program shows (a picture it can't decode).
+        FUZZ_CHECK(!e.message().isEmpty());
+    }
+    if (!loaded) {
         FUZZ_CHECK(saved(map) == fresh);
         return 0;
     }

@@ -1,5 +1,5 @@
-// The plain-text reader: what it reads, written as text and read again, is the same text
-// wherever the text can be written in GBK at all.
+// Opening a file: any bytes are read or refused with a message. What the plain-text reader
+// reads, written as text and read again, is the same text wherever it can be written in GBK.
 #include "fuzz.h"
 
 #include <QTextDocument>
@@ -8,9 +8,10 @@
 #include "fileformats.h"
 
 namespace {
-// As opening a whole file does.
+// As opening a whole file does, except that binary documents never start the converter.
 QString readBack(const QByteArray& bytes, QTextDocument& doc) {
-    wp::insertFragment(&doc, 0, wp::readDocumentContent(bytes, QStringLiteral("fuzz.txt")).body);
+    wp::insertFragment(&doc, 0,
+                       wp::readDocumentContent(bytes, QStringLiteral("fuzz.txt"), wp::Conversion::Skip).body);
     return doc.toPlainText();
 }
 bool loneSurrogate(const QString& s) {
@@ -29,9 +30,17 @@ extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     fuzz::init();
     const QByteArray in = fuzz::bytes(data, size);
     qsizetype at = 0;
-    if (wp::sniff(in, &at) != wp::FileKind::Text) return 0;
+    const bool plain = wp::sniff(in, &at) == wp::FileKind::Text;
     QTextDocument doc;
-    const QString text = readBack(in, doc);
+    QString text;
+    try {
+        text = readBack(in, doc);
+    } catch (const wp::WordError& e) {
+        // Other kinds of file may be refused, with a message; text never is.
+        FUZZ_CHECK(!plain && !e.message().isEmpty());
+        return 0;
+    }
+    if (!plain) return 0;
     FUZZ_CHECK(!loneSurrogate(text));
     if (!gbk::isPureGbk(text)) return 0;
     // Save and open again give the same text, and saving that gives the same bytes.

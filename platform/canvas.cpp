@@ -436,7 +436,7 @@ void TCanvas::PolyBezier(std::span<const TPoint> pts) {
         const QPolygonF ctl = dev.map(QPolygonF({p0, p1, p2, p3}));
         double len = 0;
         for (int k = 0; k < 3; ++k) len += QLineF(ctl[k], ctl[k + 1]).length();
-        const int n = std::clamp(int(std::ceil(len / 3)), 1, 4096);
+        const int n = int(std::clamp(std::ceil(len / 3), 1.0, 4096.0));
         for (int k = 1; k <= n; ++k) {
             const double t = double(k) / n, u = 1 - t;
             p << p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);

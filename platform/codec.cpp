@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <QList>
@@ -109,6 +110,27 @@ void withConverter(bool toGbk, Use use) {
 
 constexpr char16_t kEuro = 0x20AC;  // the single byte 0x80 in code page 936
 
+// Private-use stand-ins that code page 936 gives to byte pairs of its user-defined and
+// compatibility areas. iconv's GB18030 reads those pairs as the standard characters that have
+// since replaced the stand-ins (A6 D9 as U+FE10) and has no form for the stand-ins at all;
+// they are written as their pair, which every GBK reader takes for the same character.
+struct PrivateUsePair {
+    char16_t unit;
+    uint16_t code;
+};
+constexpr PrivateUsePair kPrivateUsePairs[] = {
+    {0xE78D, 0xA6D9}, {0xE78E, 0xA6DA}, {0xE78F, 0xA6DB}, {0xE790, 0xA6DC}, {0xE791, 0xA6DD},
+    {0xE792, 0xA6DE}, {0xE793, 0xA6DF}, {0xE794, 0xA6EC}, {0xE795, 0xA6ED}, {0xE796, 0xA6F3},
+    {0xE816, 0xFE51}, {0xE817, 0xFE52}, {0xE818, 0xFE53}, {0xE81E, 0xFE59}, {0xE826, 0xFE61},
+    {0xE82B, 0xFE66}, {0xE82C, 0xFE67}, {0xE831, 0xFE6C}, {0xE832, 0xFE6D}, {0xE83B, 0xFE76},
+    {0xE843, 0xFE7E}, {0xE854, 0xFE90}, {0xE855, 0xFE91}, {0xE864, 0xFEA0},
+};
+uint16_t privateUsePair(char16_t unit) {
+    for (const PrivateUsePair& p : kPrivateUsePairs)
+        if (p.unit == unit) return p.code;
+    return 0;
+}
+
 // Every two-byte character and ASCII, as iconv converts them one by one. A code unit or byte
 // pair iconv does not convert exactly so (four-byte forms, surrogates, invalid bytes) has no
 // entry, and a string holding one goes through iconv whole.
@@ -149,6 +171,9 @@ std::unique_ptr<Tables> buildTables() {
                 t->toGbk[u] = code;
         }
     }
+    // Where iconv writes these stand-ins itself, the loop above took its bytes already.
+    for (const PrivateUsePair& p : kPrivateUsePairs)
+        if (!t->toGbk[p.unit]) t->toGbk[p.unit] = p.code;
     t->usable = true;
     return t;
 }
@@ -216,9 +241,17 @@ QByteArray encodeWithIconv(QStringView text) {
             const QStringView part = parts[i];
             if (part.isEmpty()) continue;
             c.run(reinterpret_cast<const char*>(part.utf16()), static_cast<size_t>(part.size()) * 2,
-                  out, [](const char*, size_t left, std::vector<char>& o) -> size_t {
-                      // A lone surrogate has no encoded form: write "?" rather than stop.
-                      o.push_back('?');
+                  out, [](const char* at, size_t left, std::vector<char>& o) -> size_t {
+                      // A lone surrogate has no encoded form: write "?" rather than stop. The
+                      // private-use stand-ins iconv refuses get their pair.
+                      char16_t unit = 0;
+                      if (left >= 2) std::memcpy(&unit, at, 2);
+                      if (const uint16_t code = privateUsePair(unit)) {
+                          o.push_back(static_cast<char>(code >> 8));
+                          o.push_back(static_cast<char>(code & 0xFF));
+                      } else {
+                          o.push_back('?');
+                      }
                       return left >= 2 ? 2 : left;
                   });
         }
@@ -275,6 +308,14 @@ QString decode(const char* data, qsizetype size) {
 QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
 
 qsizetype byteLength(const QString& text) { return encode(text).size(); }
+
+bool isStandInPair(char lead, char trail) {
+    if (uint8_t(lead) != 0xA6 && uint8_t(lead) != 0xFE) return false;
+    const uint16_t code = uint16_t(uint8_t(lead) << 8 | uint8_t(trail));
+    for (const PrivateUsePair& p : kPrivateUsePairs)
+        if (p.code == code) return true;
+    return false;
+}
 
 bool isPureGbk(const QString& text) {
     const QByteArray b = encode(text);

@@ -19,6 +19,9 @@ QString decode(const char* data, qsizetype size);
 qsizetype byteLength(const QString& text);
 // True when every character of the text has a GBK (two-byte or ASCII) form.
 bool isPureGbk(const QString& text);
+// True for the byte pairs that code page 936 gives a private-use stand-in and GB18030 the
+// standard character that replaced it (A6 D9, FE 6C ...): readers of either kind differ on them.
+bool isStandInPair(char lead, char trail);
 
 // The same conversions through iconv alone, without the table (what the table must match).
 QByteArray encodeWithIconv(QStringView text);

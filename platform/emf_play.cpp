@@ -685,7 +685,8 @@ QSize emfNaturalSize(const EmfHeader& h) {
     auto px = [](int64_t hundredthsMm) { return int(std::lround(double(hundredthsMm) * 96 / 2540)); };
     const int64_t w = int64_t(h.frame.Right) - h.frame.Left, hh = int64_t(h.frame.Bottom) - h.frame.Top;
     if (w <= 0 || hh <= 0) return {};
-    return QSize(px(w), px(hh));
+    // A picture smaller than a pixel is still one pixel: what has a size plays.
+    return QSize(std::max(1, px(w)), std::max(1, px(hh)));
 }
 
 std::vector<TPoint> readPoints(const Fields& f, qint64 at, uint32_t n, bool small) {
@@ -1005,8 +1006,8 @@ std::optional<WmfHeader> wmfHeader(QByteArrayView bits) {
 
 QSize wmfNaturalSize(const WmfHeader& h) {
     auto px = [&](int units) { return int(std::lround(double(units) * 96 / h.unitsPerInch)); };
-    const QSize s(px(h.box.width()), px(h.box.height()));
-    return s.isEmpty() ? QSize() : s;
+    // The box is never empty; a picture smaller than a pixel is still one pixel.
+    return QSize(std::max(1, px(h.box.width())), std::max(1, px(h.box.height())));
 }
 
 void playWmfRecord(Player& p, uint16_t fn, const Fields& f, std::vector<bool>& used) {

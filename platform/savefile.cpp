@@ -3,7 +3,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <cerrno>
 
 namespace platform {
@@ -41,6 +43,20 @@ void removeStaleSaveLeftovers(const QString& fileName) {
     }
 }
 
+namespace {
+// Sweeping lists the whole folder, which takes long beside thousands of files: each file's
+// leftovers are swept at its first save of a run, the only time an old one can be there.
+bool firstSaveThisRun(const QString& fileName) {
+    static QMutex mutex;
+    static QSet<QString> swept;
+    const QString key = QFileInfo(fileName).absoluteFilePath();
+    const QMutexLocker lock(&mutex);
+    if (swept.contains(key)) return false;
+    swept.insert(key);
+    return true;
+}
+}  // namespace
+
 QString commitSaveFile(QSaveFile& file) {
     errno = 0;
     const bool flushed = file.flush();
@@ -53,7 +69,7 @@ QString commitSaveFile(QSaveFile& file) {
     }
     errno = 0;
     if (!file.commit()) return writeFailureReason(errno, file.errorString());
-    removeStaleSaveLeftovers(file.fileName());
+    if (firstSaveThisRun(file.fileName())) removeStaleSaveLeftovers(file.fileName());
     return QString();
 }
 

@@ -19,7 +19,7 @@ QString saveBytes(const QString& fileName, const QByteArray& bytes);
 
 // A save killed between writing and renaming leaves "name.XXXXXX" beside the file. Removes
 // such leftovers of fileName once they are an hour old (a younger one may belong to a save
-// still running); every successful commit does this.
+// still running); the first successful commit of each file in a run does this.
 void removeStaleSaveLeftovers(const QString& fileName);
 
 // The reason a write failed, in Chinese, from the system's error number of the failing call

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
+// Geometry computed in 64 bits comes back to int saturated, never wrapped around.
+constexpr int ClampToInt(int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 struct TPoint {
     int X = 0;
     int Y = 0;
@@ -24,8 +27,9 @@ struct TRect {
     constexpr TRect(TPoint tl, TPoint br) : Left(tl.X), Top(tl.Y), Right(br.X), Bottom(br.Y) {}
     friend constexpr bool operator==(const TRect&, const TRect&) = default;
 
-    constexpr int Width() const { return Right - Left; }
-    constexpr int Height() const { return Bottom - Top; }
+    // Saturated: a rectangle may reach across the whole range.
+    constexpr int Width() const { return ClampToInt(int64_t(Right) - Left); }
+    constexpr int Height() const { return ClampToInt(int64_t(Bottom) - Top); }
     constexpr TPoint TopLeft() const { return {Left, Top}; }
     constexpr TPoint BottomRight() const { return {Right, Bottom}; }
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
@@ -38,7 +42,8 @@ struct TRect {
                 std::max(Top, Bottom)};
     }
     constexpr TRect Inflated(int dx, int dy) const {
-        return {Left - dx, Top - dy, Right + dx, Bottom + dy};
+        return {ClampToInt(int64_t(Left) - dx), ClampToInt(int64_t(Top) - dy),
+                ClampToInt(int64_t(Right) + dx), ClampToInt(int64_t(Bottom) + dy)};
     }
     constexpr TRect Offset(int dx, int dy) const {
         return {Left + dx, Top + dy, Right + dx, Bottom + dy};

@@ -1,5 +1,6 @@
 #include "geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -45,9 +46,9 @@ void SwapInt(int& a, int& b) { std::swap(a, b); }
 
 TPoint RotateAbout(TPoint P, TPoint C, float A) {
     const double c = std::cos(double(A)), s = std::sin(double(A));
-    const double dx = P.X - C.X, dy = P.Y - C.Y;
-    return {static_cast<int>(Round(C.X + dx * c - dy * s)),
-            static_cast<int>(Round(C.Y + dx * s + dy * c))};
+    const double dx = double(P.X) - C.X, dy = double(P.Y) - C.Y;
+    auto toInt = [](double v) { return static_cast<int>(Round(std::clamp(v, double(INT32_MIN), double(INT32_MAX)))); };
+    return {toInt(C.X + dx * c - dy * s), toInt(C.Y + dx * s + dy * c)};
 }
 
 TXForm RotateTransform(TPoint C, float A) {

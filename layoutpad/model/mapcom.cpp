@@ -18,7 +18,7 @@ TQmrMapCom::~TQmrMapCom() = default;
 
 TPoint TQmrMapCom::GetCenter() const {
     const TRect r = GetBounds();
-    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    return {int((int64_t(r.Left) + r.Right) / 2), int((int64_t(r.Top) + r.Bottom) / 2)};
 }
 
 TPoint TQmrMapCom::RotatePoint(TPoint P, float A) const { return RotateAbout(P, GetCenter(), A); }
@@ -57,7 +57,7 @@ void TQmrMapCom::Draw(TCanvas& canvas, int mode) {
     if (mode == dmSelected) {
         const TPoint c = GetCenter();
         canvas.MoveTo(c.X, c.Y);
-        canvas.LineTo(r.Right + 25, c.Y);
+        canvas.LineTo(ClampToInt(int64_t(r.Right) + 25), c.Y);
     }
 }
 
@@ -155,7 +155,7 @@ bool TQmrMapCom::PtOnPolyline(TPoint P, std::span<const TPoint> Points, int& Seg
 
 std::vector<TPoint> TQmrMapCom::RegionPolygon() const {
     TRect r = GetBounds();
-    r.Right += 25;
+    r.Right = ClampToInt(int64_t(r.Right) + 25);
     const int g = HandleMargin() + 2;
     r = r.Inflated(g, g);
     std::vector<TPoint> pts{{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
@@ -170,7 +170,7 @@ TRect TQmrMapCom::RegionBounds() const {
     // The bounds of RegionPolygon, without building it: every invalidation and every paint's
     // cull asks this of each shape.
     TRect r = GetBounds();
-    r.Right += 25;
+    r.Right = ClampToInt(int64_t(r.Right) + 25);
     const int g = HandleMargin() + 2;
     r = r.Inflated(g, g);
     TPoint pts[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
@@ -187,7 +187,7 @@ TRect TQmrMapCom::RegionBounds() const {
         b.Bottom = std::max(b.Bottom, p.Y);
     }
     // Right and bottom are exclusive; one more pixel covers the polygon's last row and column.
-    return {b.Left, b.Top, b.Right + 1, b.Bottom + 1};
+    return {b.Left, b.Top, ClampToInt(int64_t(b.Right) + 1), ClampToInt(int64_t(b.Bottom) + 1)};
 }
 
 }  // namespace layoutpad

@@ -1,6 +1,8 @@
 #include "text_layout.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "canvas.h"
 #include "rounding.h"
@@ -24,8 +26,13 @@ int PaintingFontSize(int size, int zoom) {
 
 TRect LayOutTextRect(const TRect& box, bool showOutRect, int penWidth, const QString& text,
                      int horzAlign, int vertAlign, TTextMeasurer& m) {
+    // A box reaching past half the int range each way is cut there, far beyond any view, so
+    // the sizes and centres of its layout (and of the drawing that follows it) fit an int.
+    constexpr int kReach = INT_MAX / 2;
+    auto cut = [](int64_t v) { return int(std::clamp<int64_t>(v, -kReach, kReach)); };
     TRect r = box;
-    if (showOutRect) r = r.Inflated(-penWidth, -penWidth);
+    if (showOutRect) r = r.Inflated(-cut(penWidth), -cut(penWidth));
+    r = TRect(cut(r.Left), cut(r.Top), cut(r.Right), cut(r.Bottom));
     TRect t = r;
     t.Bottom = 65535;
     const QString s = text.isEmpty() ? QStringLiteral("字") : text;

@@ -39,6 +39,35 @@ TEST(Codec, CharactersOutsideGbkSurviveARoundTrip) {
     EXPECT_TRUE(gbk::isPureGbk(QStringLiteral("雁禾场地布置系统 V1.5")));
 }
 
+// Code page 936 gives private-use stand-ins to some pairs that GB18030 now reads as standard
+// characters; a stand-in is written as its pair, which reads back as that character.
+TEST(Codec, PrivateUseStandInsOfGbkAreasAreWrittenAsTheirPair) {
+    const struct {
+        char32_t standIn;
+        const char* pair;
+        char32_t reads;
+    } cases[] = {
+        {0xE78D, "a6d9", 0xFE10},   // vertical comma, first of the A6 row
+        {0xE796, "a6f3", 0xFE19},   // last of the A6 row
+        {0xE816, "fe51", 0x20087},  // compatibility area, an extension B ideograph
+        {0xE864, "fea0", 0x9FBB},   // last of the compatibility area
+    };
+    for (const auto& c : cases) {
+        const QString standIn = QString::fromUcs4(&c.standIn, 1);
+        const QString reads = QString::fromUcs4(&c.reads, 1);
+        SCOPED_TRACE(c.pair);
+        EXPECT_EQ(gbk::encode(standIn).toHex(), QByteArray(c.pair));
+        // Beside a character only iconv converts, the whole text goes through iconv.
+        EXPECT_EQ(gbk::encode(QString::fromUcs4(U"\U00020000") + standIn).toHex().right(4), QByteArray(c.pair));
+        EXPECT_TRUE(gbk::isPureGbk(standIn));
+        EXPECT_EQ(gbk::decode(QByteArray::fromHex(c.pair)), reads);
+        EXPECT_EQ(gbk::encode(reads).toHex(), QByteArray(c.pair));
+    }
+    // No private-use character is lost as "?".
+    for (char16_t u = 0xE000; u <= 0xF8FF; ++u)
+        ASSERT_NE(gbk::encode(QString(QChar(u))), QByteArray("?")) << std::hex << int(u);
+}
+
 TEST(Codec, ByteLengthCountsEncodedBytes) {
     EXPECT_EQ(gbk::byteLength(QStringLiteral("宋体ab")), 6);
 }

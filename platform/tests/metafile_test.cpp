@@ -495,6 +495,13 @@ TEST(MetafilePlayer, NaturalSizeComesFromTheFrameOrTheBoxAndGarbageHasNone) {
     EXPECT_TRUE(MetafileNaturalSize("").isEmpty());
     EXPECT_TRUE(MetafileNaturalSize("not a metafile at all, just some text").isEmpty());
     EXPECT_TRUE(MetafileNaturalSize(WmfFile(1000, 1000, 0).bytes()).isEmpty());  // no unit
+    // Smaller than a pixel, still a picture: it has a size and plays.
+    EXPECT_EQ(MetafileNaturalSize(WmfFile(3, 232, 768).bytes()), QSize(1, 29));
+    {
+        QImage tiny = whiteImage(8, 8);
+        TCanvas c(&tiny);
+        EXPECT_TRUE(PlayMetafile(c, WmfFile(3, 232, 768).bytes(), TRect(0, 0, 8, 8)));
+    }
     QImage img = whiteImage(8, 8);
     TCanvas canvas(&img);
     EXPECT_FALSE(PlayMetafile(canvas, "junk", TRect(0, 0, 8, 8)));

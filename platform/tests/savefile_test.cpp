@@ -111,6 +111,29 @@ TEST(SaveFile, ASaveRemovesItsOwnLeftoversOnceTheyAreAnHourOld) {
     EXPECT_EQ(filesIn(dir), expected);
 }
 
+// Listing the folder at every save made saving slow beside thousands of files: a file's
+// leftovers are swept at its first save of the run only.
+TEST(SaveFile, LeftoversAreSweptAtTheFirstSaveOfEachFileOnly) {
+    QTemporaryDir dir;
+    const QDateTime twoHoursAgo = QDateTime::currentDateTime().addSecs(-7200);
+    auto leftover = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+        f.flush();
+        f.setFileTime(twoHoursAgo, QFileDevice::FileModificationTime);
+    };
+    leftover("a.ini.Ab3xQ9");
+    ASSERT_TRUE(platform::saveBytes(dir.filePath("a.ini"), "1").isEmpty());
+    EXPECT_EQ(filesIn(dir), QStringList{"a.ini"});
+    leftover("a.ini.Cd4yR0");
+    leftover("b.ini.Cd4yR0");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(platform::saveBytes(dir.filePath("a.ini"), "2").isEmpty());
+    ASSERT_TRUE(platform::saveBytes(dir.filePath("b.ini"), "3").isEmpty());
+    const QStringList expected{"a.ini", "a.ini.Cd4yR0", "b.ini"};
+    EXPECT_EQ(filesIn(dir), expected);
+}
+
 TEST(SaveFile, IniWriteOnAFullDiskKeepsTheWholeFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("big.ini");

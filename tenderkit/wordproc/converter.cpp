@@ -71,6 +71,9 @@ std::vector<Outcome> convertAll(const QString& program, const std::vector<QByteA
     QStringList args = {QStringLiteral("--headless"), QStringLiteral("--invisible"),
                         QStringLiteral("--nologo"), QStringLiteral("--norestore"),
                         QStringLiteral("--nolockcheck"),
+                        // Its import filter alone: left to guess, the converter takes any bytes
+                        // for text and the garbage would pass for a document.
+                        QStringLiteral("--infilter=MS Word 97"),
                         QStringLiteral("-env:UserInstallation=") +
                             QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
                         QStringLiteral("--convert-to"), QStringLiteral("rtf"),
@@ -137,7 +140,7 @@ std::vector<Outcome> convertAll(const QString& program, const std::vector<QByteA
         if (timedOut) r.kind = Outcome::TimedOut;
         else if (!exitedWell)
             r.reason = said.isEmpty() ? QStringLiteral("转换程序以代码 %1 结束。").arg(process.exitCode()) : said;
-        else r.reason = QStringLiteral("转换程序没有生成 RTF 文件。");
+        else r.reason = QStringLiteral("转换程序没有生成 RTF 文件，文件可能不是 Word 文档。");
     }
     return results;
 }

@@ -25,12 +25,18 @@ enum class FileKind { Rtf, Text, CompoundFile, Zip };
 // `offset` receives where the content starts.
 FileKind sniff(const QByteArray& bytes, qsizetype* offset);
 
+// Whether a compound file may start the converter program. Fuzzing reads millions of inputs
+// and skips it: such input is then refused as if no converter were installed.
+enum class Conversion { Run, Skip };
+
 // Reads a file's bytes into content; a compound file goes through the installed converter, a
 // zip archive is refused with a message naming the file.
-FileContent readContent(const QByteArray& bytes, const QString& fileName);
+FileContent readContent(const QByteArray& bytes, const QString& fileName,
+                        Conversion conversion = Conversion::Run);
 // The same for a whole document being opened: a text file's last line break ends its last
 // paragraph instead of starting an empty one.
-FileContent readDocumentContent(const QByteArray& bytes, const QString& fileName);
+FileContent readDocumentContent(const QByteArray& bytes, const QString& fileName,
+                                Conversion conversion = Conversion::Run);
 QByteArray readFileBytes(const QString& fileName);
 
 // Plain text: UTF-8 when marked or valid, UTF-16 when marked, else GBK; CR, LF or CRLF end

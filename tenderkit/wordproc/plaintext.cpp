@@ -36,12 +36,14 @@ QByteArray readFileBytes(const QString& fileName) {
     return f.readAll();
 }
 
-FileContent readContent(const QByteArray& bytes, const QString& fileName) {
+FileContent readContent(const QByteArray& bytes, const QString& fileName, Conversion conversion) {
     qsizetype at = 0;
     switch (sniff(bytes, &at)) {
     case FileKind::Rtf:
         return readRtf(at ? bytes.mid(at) : bytes, fileName);
     case FileKind::CompoundFile:
+        if (conversion == Conversion::Skip)
+            throw WordError(QStringLiteral("文件“%1”是 Word 二进制格式的文档，本次读取不经转换程序。").arg(fileName));
         return readRtf(convertToRtf(at ? bytes.mid(at) : bytes, fileName), fileName);
     case FileKind::Zip:
         throw WordError(QStringLiteral("文件“%1”是压缩格式（如 docx）的文档，本程序不能读取。"
@@ -55,8 +57,8 @@ FileContent readContent(const QByteArray& bytes, const QString& fileName) {
     return content;
 }
 
-FileContent readDocumentContent(const QByteArray& bytes, const QString& fileName) {
-    FileContent content = readContent(bytes, fileName);
+FileContent readDocumentContent(const QByteArray& bytes, const QString& fileName, Conversion conversion) {
+    FileContent content = readContent(bytes, fileName, conversion);
     // A text file's last line break ends its last paragraph, whose mark the document's own
     // final mark stands for: saving and opening again then gives the same text.
     auto& paras = content.body.paras;

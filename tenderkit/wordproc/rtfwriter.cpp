@@ -24,13 +24,29 @@ void appendInt(QByteArray& out, const char* word, long long value) {
     out += QByteArray::number(value);
 }
 
-// Escapes text for RTF; one encoder call per run keeps long documents fast.
-void appendText(QByteArray& out, const QString& text) {
+const char kHex[] = "0123456789abcdef";
+
+void appendHexByte(QByteArray& out, uchar v) {
+    out += "\\'";
+    out += kHex[v >> 4];
+    out += kHex[v & 15];
+}
+
+// Escapes text for RTF; one encoder call per run keeps long documents fast. A name (of a font)
+// holds no breaks or tabs as such: its control characters are written as bytes, which the
+// font table reads back as they were.
+enum class TextKind { Body, Name };
+void appendText(QByteArray& out, const QString& text, TextKind kind = TextKind::Body) {
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
         const QChar c = text.at(i);
         const ushort u = c.unicode();
+        if (u < 0x20 && kind == TextKind::Name) {
+            appendHexByte(out, uchar(u));
+            ++i;
+            continue;
+        }
         if (u < 0x80) {
             switch (u) {
             case '\\': out += "\\\\"; break;
@@ -45,47 +61,43 @@ void appendText(QByteArray& out, const QString& text) {
             ++i;
             continue;
         }
-        if (c == QChar::LineSeparator) {
+        if (c == QChar::LineSeparator && kind == TextKind::Body) {
             out += "\\line ";
             ++i;
             continue;
         }
         // A stretch of non-ASCII characters, encoded at once.
         qsizetype j = i;
-        while (j < n && text.at(j).unicode() >= 0x80 && text.at(j) != QChar::LineSeparator) ++j;
+        while (j < n && text.at(j).unicode() >= 0x80 && (text.at(j) != QChar::LineSeparator || kind == TextKind::Name)) ++j;
         const QString part = text.mid(i, j - i);
         const QByteArray bytes = gbk::encode(part);
         qsizetype b = 0;
         qsizetype k = 0;  // index into part
-        static const char hex[] = "0123456789abcdef";
-        auto hexByte = [&](uchar v) {
-            out += "\\'";
-            out += hex[v >> 4];
-            out += hex[v & 15];
-        };
+        // By code points: a supplementary character may have a two-byte code (FE 6C) as well
+        // as a four-byte one.
         while (k < part.size() && b < bytes.size()) {
+            const int units = part.at(k).isHighSurrogate() && k + 1 < part.size() && part.at(k + 1).isLowSurrogate() ? 2 : 1;
             const uchar lead = uchar(bytes.at(b));
             const bool fourByte = b + 3 < bytes.size() && lead >= 0x81 && lead <= 0xFE &&
                                   uchar(bytes.at(b + 1)) >= 0x30 && uchar(bytes.at(b + 1)) <= 0x39;
             if (lead == 0x80) {  // the euro sign's single byte
-                hexByte(lead);
+                appendHexByte(out, lead);
                 b += 1;
-                k += 1;
-            } else if (fourByte || bytes.at(b) == '?') {
-                // Outside GBK: written as Unicode with "?" for readers that can't.
-                const int units = part.at(k).isHighSurrogate() && k + 1 < part.size() ? 2 : 1;
+            } else if (fourByte || bytes.at(b) == '?' ||
+                       (b + 1 < bytes.size() && gbk::isStandInPair(bytes.at(b), bytes.at(b + 1)))) {
+                // Outside GBK: written as Unicode with "?" for readers that can't. So are the
+                // pairs whose character GBK readers disagree on (a stand-in or what replaced it).
                 for (int u2 = 0; u2 < units; ++u2) {
                     appendInt(out, "\\u", short(part.at(k + u2).unicode()));
                     out += '?';
                 }
-                b += fourByte ? 4 : 1;
-                k += units;
+                b += fourByte ? 4 : bytes.at(b) == '?' ? 1 : 2;
             } else {
-                hexByte(lead);
-                if (b + 1 < bytes.size()) hexByte(uchar(bytes.at(b + 1)));
+                appendHexByte(out, lead);
+                if (b + 1 < bytes.size()) appendHexByte(out, uchar(bytes.at(b + 1)));
                 b += 2;
-                k += 1;
             }
+            k += units;
         }
         i = j;
     }
@@ -463,7 +475,7 @@ QByteArray Writer::run() {
     for (qsizetype i = 0; i < fonts_.size(); ++i) {
         appendInt(out, "{\\f", i);
         out += "\\fnil\\fcharset134 ";
-        appendText(out, fonts_.at(i));
+        appendText(out, fonts_.at(i), TextKind::Name);
         out += ";}";
     }
     out += "}\n{\\colortbl;";

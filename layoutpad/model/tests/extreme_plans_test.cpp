@@ -6,6 +6,7 @@
 
 #include "canvas.h"
 #include "planemapmodel.h"
+#include "polyshapes.h"
 
 using namespace layoutpad;
 
@@ -59,6 +60,65 @@ TEST(ExtremePlans, HugeCoordinatesAndPenWidthsPaintOnlyWhatIsSeen) {
         m->StylePen->SetStyle(c.style);
         EXPECT_GT(inkedPixels(map), grid + 200);
     }
+}
+
+// Shapes of a plan whose stored origin puts them at the edge of the 32-bit screen range: centre
+// and region are computed without wrapping around (a wrapped region is culled from painting, a
+// wrapped centre turns the shape away).
+TEST(ExtremePlans, ShapesAtTheEdgeOfTheRangeKeepTheirCentreAndRegion) {
+    app();
+    struct Case { const char* what; int kind; int origin; int penWidth; int angle; };
+    const Case cases[] = {
+        {"line by the bottom-right edge", 1, INT_MAX - 300, 1, 0},
+        {"rotated line by the bottom-right edge", 1, INT_MAX - 300, 1, 450},
+        {"wall with a huge pen by the bottom-right edge", 101, INT_MAX - 300, INT_MAX, 0},
+        {"wall with a huge pen by the top-left edge", 101, INT_MIN + 100, INT_MAX, 0},
+        {"rotated wall with a huge pen by the top-left edge", 101, INT_MIN + 100, INT_MAX, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlaneMapModel map;
+        map.SetMapScale(1);
+        map.CreatePoints = {{100, 100}, {200, 100}};
+        TQmrMapCom* m = map.AddToQmrMapComs(map.CreateMapCom(c.kind));
+        ASSERT_NE(m, nullptr);
+        m->StylePen->SetWidth(c.penWidth);
+        m->SetRotateAngle(c.angle);
+        map.OriginX = map.OriginY = c.origin;
+        const TRect b = m->GetBounds();
+        const TPoint centre = m->GetCenter();
+        EXPECT_TRUE(centre.X >= b.Left && centre.X <= b.Right && centre.Y >= b.Top && centre.Y <= b.Bottom)
+            << centre.X << "," << centre.Y;
+        if (c.angle == 0) {
+            const TRect r = m->RegionBounds();
+            EXPECT_TRUE(r.Left <= b.Left && r.Top <= b.Top && r.Right >= b.Right && r.Bottom >= b.Bottom)
+                << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+        }
+        inkedPixels(map);  // under the sanitizers: no overflow on the way
+    }
+}
+
+// A curve reaching across the whole range whose middle crosses the view: its length in pixels
+// is beyond int, and it is still drawn as the curve, not as its far-off chord.
+TEST(ExtremePlans, ACurveAcrossTheWholeRangeIsDrawnWhereItCrossesTheView) {
+    app();
+    auto plan = [](bool withCurve) {
+        auto map = std::make_unique<TPlaneMapModel>();
+        map->SetMapScale(1);
+        map->SetZoom(265);  // about one pixel a map unit: screen points reach the range's edge
+        if (withCurve) {
+            // The middle point of the curve is (p0 + 3 p1 + 3 p2 + p3) / 8 = (400, 300).
+            const int y1 = 666667066;
+            const TPoint pts[] = {{-2000000000 + 400, -2000000000}, {-2000000000 + 400, y1},
+                                  {2000000000 + 400, y1}, {2000000000 + 400, -2000000000}};
+            map->CreatePoints = {pts[0], pts[3]};
+            auto* curve = static_cast<TQmrChainShape*>(map->AddToQmrMapComs(map->CreateMapCom(5)));
+            curve->SetPointCount(4);
+            for (int i = 0; i < 4; ++i) curve->MoveHandle(i, pts[i]);
+        }
+        return map;
+    };
+    EXPECT_GT(inkedPixels(*plan(true)), inkedPixels(*plan(false)) + 200);
 }
 
 }  // namespace

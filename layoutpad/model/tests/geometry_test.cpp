@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <numbers>
 
 #include "geometry.h"
@@ -44,5 +45,20 @@ TEST(Rotation, PositiveAnglesTurnClockwiseOnTheScreen) {
     EXPECT_NEAR(20 * x.eM11 + 10 * x.eM21 + x.eDx, 10, 1e-4);
     EXPECT_NEAR(20 * x.eM12 + 10 * x.eM22 + x.eDy, 20, 1e-4);
     EXPECT_TRUE(RotateTransform({10, 10}, 0).isIdentity());
+}
+
+// Points of an accepted plan may lie anywhere in the 32-bit range: differences and results are
+// computed without wrapping around, and a result beyond the range stops at its edge.
+TEST(Rotation, PointsAcrossTheWholeRangeDoNotWrapAround) {
+    EXPECT_EQ(RotateAbout({INT_MAX, INT_MIN}, {INT_MIN, INT_MAX}, 0), TPoint(INT_MAX, INT_MIN));
+    EXPECT_EQ(RotateAbout({INT_MAX, 0}, {INT_MIN, 0}, kPi / 2), TPoint(INT_MIN, INT_MAX));
+}
+
+TEST(Rectangles, SizesAndInflationStopAtTheEdgeOfTheRange) {
+    EXPECT_EQ(TRect(INT_MIN + 3, -2, INT_MAX - 1, INT_MAX).Width(), INT_MAX);
+    EXPECT_EQ(TRect(0, INT_MAX, 0, INT_MIN).Height(), INT_MIN);
+    EXPECT_EQ(TRect(-5, -5, 5, 7).Width(), 10);
+    EXPECT_EQ(TRect(0, 0, 10, 10).Inflated(INT_MAX, INT_MAX), TRect(-INT_MAX, -INT_MAX, INT_MAX, INT_MAX));
+    EXPECT_EQ(TRect(INT_MIN + 5, 0, INT_MAX - 5, 10).Inflated(10, -20), TRect(INT_MIN, 20, INT_MAX, -10));
 }
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 
 #include "canvas.h"
 #include "text_layout.h"
@@ -83,6 +84,16 @@ TEST(TextLayout, OverflowingCentredTextMovesUpByHalfTheOverflowBeforeTheClip) {
     const QString text = QStringLiteral("a\r\nb\r\nc\r\nd\r\ne");
     EXPECT_EQ(LayOutTextRect(box, true, 1, text, 0, 1, m), (TRect{1, 1, 9, 49}));
     EXPECT_EQ(LayOutTextRect(box, false, 1, QStringLiteral("abc"), 0, 1, m), (TRect{0, 17, 24, 33}));
+}
+
+// A box across the whole int range (a damaged plan's) lays out without overflow: its text
+// stays centred, and the box is cut at half the range each way, beyond any view.
+TEST(TextLayout, ABoxAcrossTheWholeRangeIsCutAtHalfTheRange) {
+    FakeMeasurer m;
+    const TRect box{INT_MIN + 10, 0, INT_MAX - 10, 100};
+    EXPECT_EQ(LayOutTextRect(box, false, 1, QStringLiteral("abcd"), 1, 0, m), (TRect{-16, 0, 16, 16}));
+    EXPECT_EQ(LayOutTextRect(box, true, INT_MIN, QStringLiteral("abcd"), 2, 0, m),
+              (TRect{-INT_MAX / 2, -INT_MAX / 2, INT_MAX / 2, -INT_MAX / 2 + 16}));
 }
 
 TEST(TextLayout, ABoxNarrowerThanALetterIsWidenedForMeasuring) {

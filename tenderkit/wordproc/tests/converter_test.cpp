@@ -2,6 +2,7 @@
 // stand-in "soffice" script into the program folder; LibreOffice itself need not be installed.
 #include "app.h"
 #include "converter.h"
+#include "fileformats.h"
 #include "wordproc.h"
 
 #include <QDateTime>
@@ -175,6 +176,29 @@ TEST_F(Converter, FailuresLeaveTheDocumentAndTheBytesAlone) {
         EXPECT_EQ(sectionBytes(), kCompound);
         EXPECT_TRUE(tempEmpty());
     }
+}
+
+// Left to guess, the converter imports any bytes as text; only what its word-processor import
+// filter reads is a document. Readers told to skip the converter never start it.
+TEST_F(Converter, OnlyWhatTheWordImportFilterReadsIsAccepted) {
+    writeScript(stand(),
+                "for a in \"$@\"; do [ \"$a\" = '--infilter=MS Word 97' ] && "
+                "{ echo 'Error: source file could not be loaded'; exit 0; }; done\n"
+                "printf '%s' '{\\rtf1\\ansi garbage read as text\\par}' > \"$out/$base.rtf\"\n");
+    wp::Document doc;
+    const QString message = insertInto(doc);
+    EXPECT_TRUE(message.contains(section_)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("不是 Word 文档"))) << message.toStdString();
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("前文\r\r"));
+    EXPECT_TRUE(doc.Saved());
+
+    QFile::remove(program_.filePath(QStringLiteral("args.txt")));
+    EXPECT_THROW(wp::readContent(kCompound, section_, wp::Conversion::Skip), wp::WordError);
+    EXPECT_THROW(wp::readDocumentContent(QByteArray("BDOC") + QByteArray(8, '\0') + kCompound, section_,
+                                         wp::Conversion::Skip),
+                 wp::WordError);
+    EXPECT_TRUE(loggedArgs().isEmpty());
+    EXPECT_TRUE(tempEmpty());
 }
 
 TEST_F(Converter, ConversionPastTheTimeLimitIsKilledWithWhatItStarted) {

@@ -75,6 +75,54 @@ TEST(Rtf, TextAndCharacterFormatsSurviveARoundTrip) {
     EXPECT_TRUE(back->Saved());
 }
 
+// A supplementary character may have a two-byte GBK code as well as none; what follows it is
+// written by itself whichever it has.
+TEST(Rtf, SupplementaryCharactersAndWhatFollowsThemSurviveARoundTrip) {
+    QTemporaryDir dir;
+    const struct {
+        const char* what;
+        char32_t c;
+    } cases[] = {
+        {"two-byte code FE 6C", 0x215D7},
+        {"two-byte code FE 51", 0x20087},
+        {"four-byte code only", 0x20000},
+        {"emoji", 0x1F600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // U+E78D, a private-use stand-in, has the GBK pair of U+FE10.
+        const QString text = QString::fromUcs4(&c.c, 1) + QStringLiteral("Àx宋\uE78D\uFE10\uE000") +
+                             QString::fromUcs4(U"\U0001F601") + QString::fromUcs4(&c.c, 1) + QStringLiteral("末");
+        Document doc;
+        doc.Range().InsertAfter(text);
+        auto back = roundTrip(doc, dir);
+        EXPECT_EQ(back->Range().Text(), text + QStringLiteral("\r"));
+        // Pairs other GBK readers take for another character (or none) are written as Unicode.
+        const QByteArray rtf = wp::writeRtf(doc);
+        EXPECT_FALSE(rtf.contains("\\'a6\\'d9") || rtf.contains("\\'fe\\'6c") || rtf.contains("\\'fe\\'51"));
+        EXPECT_TRUE(rtf.contains("\\'cb\\'ce"));  // 宋
+    }
+}
+
+// Font names keep what a font table can hold: tabs, line separators, characters outside GBK.
+TEST(Rtf, FontNamesSurviveARoundTrip) {
+    QTemporaryDir dir;
+    const QString names[] = {
+        QStringLiteral("宋\t体"), QStringLiteral("A\tB\t\tC"), QStringLiteral("Font") + QChar(QChar::LineSeparator) + QStringLiteral("2"),
+        QStringLiteral("华文") + QString::fromUcs4(U"\U000215D7") + QStringLiteral("Ä"),
+    };
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        Document doc;
+        doc.Range().InsertAfter(QStringLiteral("字体"));
+        doc.Range(0, 2).Font().SetName(name);
+        auto back = roundTrip(doc, dir);
+        EXPECT_EQ(back->Range(0, 2).Font().Name(), name);
+        // Once read, the name saves to the same bytes again.
+        EXPECT_EQ(wp::writeRtf(*roundTrip(*back, dir)), wp::writeRtf(*back));
+    }
+}
+
 TEST(Rtf, HeadingsSectionsHeaderAndPageSetupSurviveARoundTrip) {
     QTemporaryDir dir;
     Document doc;
