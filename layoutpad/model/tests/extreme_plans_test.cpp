@@ -105,12 +105,13 @@ TEST(ExtremePlans, ACurveAcrossTheWholeRangeIsDrawnWhereItCrossesTheView) {
     auto plan = [](bool withCurve) {
         auto map = std::make_unique<TPlaneMapModel>();
         map->SetMapScale(1);
-        map->SetZoom(265);  // about one pixel a map unit: screen points reach the range's edge
+        // About four pixels a map unit: points a plan may hold reach the screen range's edge.
+        map->SetZoom(1060);
         if (withCurve) {
-            // The middle point of the curve is (p0 + 3 p1 + 3 p2 + p3) / 8 = (400, 300).
-            const int y1 = 666667066;
-            const TPoint pts[] = {{-2000000000 + 400, -2000000000}, {-2000000000 + 400, y1},
-                                  {2000000000 + 400, y1}, {2000000000 + 400, -2000000000}};
+            // The middle point of the curve is (p0 + 3 p1 + 3 p2 + p3) / 8 = (100, 75).
+            const int y1 = 166666767;
+            const TPoint pts[] = {{-500000000 + 100, -500000000}, {-500000000 + 100, y1},
+                                  {500000000 + 100, y1}, {500000000 + 100, -500000000}};
             map->CreatePoints = {pts[0], pts[3]};
             auto* curve = static_cast<TQmrChainShape*>(map->AddToQmrMapComs(map->CreateMapCom(5)));
             curve->SetPointCount(4);
