@@ -405,9 +405,10 @@ bool Find::Execute(const QString& findText, bool matchCase, bool matchWholeWord,
     RangeState& s = range_.state();
     const int start = s.start();
     const int end = s.end();
-    const QString text = textOf(s.doc, start, end);
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // Every position reads as one character, so the range's text is a stretch of the whole.
     const QString all = textOf(s.doc, 0, s.count());
+    const QStringView text = QStringView(all).mid(start, end - start);
     std::vector<int> hits;
     for (qsizetype at = text.indexOf(findText, 0, cs); at >= 0;
          at = text.indexOf(findText, at + 1, cs)) {

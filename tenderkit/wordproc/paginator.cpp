@@ -339,12 +339,11 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         std::vector<RowCell> cells;
         double minHeight = 0;
         double need = 0;
-        for (int c = 0; c < cols;) {
+        for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
-            const CellInfo info{cell.format().toTableCellFormat(), cell.column(), 0, 0};
+            if (!cellStartsAt(t, cell, r, c)) continue;
+            const CellInfo info{cell.format().toTableCellFormat(), c, 0, 0};
             const int colSpan = std::max(1, info.format.tableCellColumnSpan());
-            c = info.column + colSpan;
-            if (cell.row() != r) continue;
             const QTextTableCellFormat& cf = info.format;
             minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)) * pt);
             const double x0 = colX[size_t(info.column)] + cf.leftPadding() * pt;
