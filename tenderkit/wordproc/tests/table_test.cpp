@@ -230,6 +230,33 @@ TEST_F(Tables, TextExportSeparatesCellsByTabsAndRowsByParagraphs) {
               QStringLiteral("before\r\n序号\t名称\r\n1\t挖机\t台\r\n2\r\n\t吊车\t台\r\nafter\r\n"));
 }
 
+// A row's last column merged down from above: the row ends with its last cell of its own, in
+// the text, the text export and the RTF, however the cells are looked up.
+TEST_F(Tables, ARowWhoseLastColumnIsMergedDownEndsWithItsLastOwnCell) {
+    const QByteArray rtf = kHead +
+        "\\trowd\\cellx4000\\clvmgf\\cellx6000"
+        "\\pard\\plain\\intbl A\\cell\\pard\\plain\\intbl C\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\clvmrg\\cellx6000"
+        "\\pard\\plain\\intbl D\\cell\\pard\\plain\\intbl E\\cell\\pard\\plain\\intbl\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\cellx6000"
+        "\\pard\\plain\\intbl F\\cell\\pard\\plain\\intbl G\\cell\\pard\\plain\\intbl H\\cell\\row"
+        "\\pard\\plain after\\par}";
+    auto doc = open(rtf);
+    auto back = reopen(*doc);
+    for (Document* d : {doc.get(), back.get()}) {
+        const auto tables = tablesOf(*d);
+        ASSERT_EQ(tables.size(), 1);
+        EXPECT_EQ(tables[0]->cellAt(0, 0).columnSpan(), 2);
+        EXPECT_EQ(tables[0]->cellAt(0, 2).rowSpan(), 2);
+        EXPECT_EQ(d->Range().Text(), QStringLiteral("\rA\aC\aD\aE\aF\aG\aH\aafter\r"));
+        EXPECT_EQ(wp::writeText(d->textDocument()), QByteArray("\r\nA\tC\r\nD\tE\r\nF\tG\tH\r\nafter\r\n"));
+        const QByteArray out = wp::writeRtf(*d);
+        EXPECT_EQ(out.count("\\trowd"), 3);
+        EXPECT_EQ(out.count("\\clvmgf"), 1);
+        EXPECT_EQ(out.count("\\clvmrg"), 1);
+    }
+}
+
 TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
     const QString section = file(kHead +
         "\\pard\\plain " + rtfText(QStringLiteral("{项目}")) + "\\par"
