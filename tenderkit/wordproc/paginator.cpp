@@ -432,8 +432,13 @@ void Paginator::update() {
     ends_.resize(size_t(n));
     blockX_.resize(size_t(n));
     blockWidth_.resize(size_t(n));
-    std::erase_if(cellBoxes_, [&](const CellBox& b) { return b.block >= valid_; });
-    std::erase_if(echoes_, [&](const Echo& e) { return e.block >= valid_; });
+    // Boxes and echoes are added in the order of their tables: the ones to drop are a tail.
+    cellBoxes_.erase(std::partition_point(cellBoxes_.begin(), cellBoxes_.end(),
+                                          [&](const CellBox& b) { return b.block < valid_; }),
+                     cellBoxes_.end());
+    echoes_.erase(std::partition_point(echoes_.begin(), echoes_.end(),
+                                       [&](const Echo& e) { return e.block < valid_; }),
+                  echoes_.end());
     lines_.resize(size_t(valid_ > 0 ? lineOffset_[size_t(valid_)] : 0));
     if (valid_ == 0) lineOffset_[0] = 0;
     EndState s = valid_ > 0 ? ends_[size_t(valid_ - 1)] : EndState{0, 0.0, 0};
