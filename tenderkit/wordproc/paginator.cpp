@@ -59,10 +59,11 @@ bool hasHugeWord(const QString& text) {
     return false;
 }
 
-// The table whose first cell starts with this block, if any.
+// The table whose first cell starts with this block, if any: the object of the cell's start
+// character, so a table the document's frame tree doesn't list yet is found as well.
 QTextTable* tableStartingAt(const QTextBlock& b) {
     if (b.position() == 0 || b.document()->characterAt(b.position() - 1) != QChar(0xFDD0)) return nullptr;
-    QTextTable* t = QTextCursor(b).currentTable();
+    auto* t = qobject_cast<QTextTable*>(b.document()->objectForFormat(b.charFormat()));
     return t && t->firstPosition() == b.position() ? t : nullptr;
 }
 
@@ -80,8 +81,12 @@ Paginator::Paginator(QTextDocument* doc) : doc_(doc), device_(1, 1, QImage::Form
     device_.setDotsPerMeterY(2835);
     doc->setDocumentLayout(new NullLayout(doc));
     connection_ = QObject::connect(doc, &QTextDocument::contentsChange, doc,
-                                   [this](int pos, int, int added) { invalidateFrom(pos, added); });
+                                   [this](int pos, int, int added) {
+                                       if (!muted_) invalidateFrom(pos, added);
+                                   });
 }
+
+bool Paginator::headless() const { return dynamic_cast<const NullLayout*>(doc_->documentLayout()) != nullptr; }
 
 Paginator::~Paginator() { QObject::disconnect(connection_); }
 

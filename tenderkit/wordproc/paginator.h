@@ -28,6 +28,13 @@ public:
     double bodyWidth() const { return width_; }
     double bodyHeight() const { return height_; }
 
+    // Qt reports changes when an edit block ends; changes made inside a block the document
+    // keeps open are told here as they are made, and the block's own report is then muted.
+    void changed(int position, int added) { invalidateFrom(position, added); }
+    void setMuted(bool muted) { muted_ = muted; }
+    // No view lays the document out (the engine's own null layout is installed).
+    bool headless() const;
+
     struct Location {
         int page = 0;    // 0-based
         int line = 1;    // line on that page, 1-based
@@ -86,6 +93,7 @@ private:
     QTextDocument* doc_;
     QImage device_;
     QMetaObject::Connection connection_;
+    bool muted_ = false;
     double width_ = 415.3;
     double height_ = 697.9;
     int generation_ = 1;
