@@ -347,7 +347,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
             if (!cellStartsAt(t, cell, r, c)) continue;
-            const CellInfo info{cell.format().toTableCellFormat(), c, 0, 0};
+            const CellInfo info{cellFormat(cell), c, 0, 0};
             const int colSpan = std::max(1, info.format.tableCellColumnSpan());
             const QTextTableCellFormat& cf = info.format;
             minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)) * pt);
@@ -423,9 +423,17 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     }
 }
 
+const QTextTableCellFormat& Paginator::cellFormat(const QTextTableCell& cell) {
+    const int index = cell.tableCellFormatIndex();
+    auto it = cellFormats_.find(index);
+    if (it == cellFormats_.end()) it = cellFormats_.insert(index, cell.format().toTableCellFormat());
+    return *it;
+}
+
 void Paginator::update() {
     const int n = doc_->blockCount();
     if (valid_ >= n && int(ends_.size()) == n) return;
+    cellFormats_.clear();
     valid_ = std::min(valid_, n);
     // Placement resumes at a table's start, never inside it.
     if (valid_ > 0 && valid_ < n) {

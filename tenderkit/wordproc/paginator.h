@@ -2,7 +2,9 @@
 // Lays a document out on pages of the body size at a fixed resolution of 72 dots per inch,
 // so layout units are points. Block metrics are cached on the blocks and placement resumes
 // from the first changed block, so appending at the end costs only the new blocks.
+#include <QHash>
 #include <QImage>
+#include <QTextTableCellFormat>
 #include <QMetaObject>
 #include <QRectF>
 #include <array>
@@ -13,6 +15,7 @@ class QTextDocument;
 class QTextBlock;
 class QTextLayout;
 class QTextTable;
+class QTextTableCell;
 
 namespace wp {
 
@@ -85,6 +88,7 @@ private:
                      double width);
     void update();
     void placeTable(QTextTable* table, EndState& s);
+    const QTextTableCellFormat& cellFormat(const QTextTableCell& cell);
     void paintBlocks(QPainter* painter, int page, int firstBlock, int lastBlock, int sourcePage,
                      double dy);
     void invalidateFrom(int position, int added);
@@ -107,6 +111,8 @@ private:
     std::vector<double> blockWidth_;
     std::vector<CellBox> cellBoxes_;
     std::vector<Echo> echoes_;
+    // Cells share few formats: each is read once a pass, by its index.
+    QHash<int, QTextTableCellFormat> cellFormats_;
 };
 
 }  // namespace wp
