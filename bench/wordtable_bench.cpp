@@ -1,9 +1,9 @@
 // Tables in the word-processor engine:
 //  1. a section of 2,000 table rows (four bordered cells each): open, lay out, print to PDF;
-//  2. a bid of 500 sections generated through the automation members, each section with a
-//     20-row table, beside the same bid whose sections hold the same rows as paragraphs of
-//     tab-separated cells, as the engine kept tables before (ratio).
-// Usage: wordtable_bench [rows] [sections]
+//  2. a bid of 100, 200 and 500 sections generated through the automation members, each section
+//     with a 20-row table, beside the same bid whose sections hold the same rows as paragraphs of
+//     tab-separated cells, as the engine kept tables before (ratio, and how it grows).
+// Usage: wordtable_bench [rows] [sections[,sections...]]
 #include "app.h"
 #include "paginator.h"
 #include "wordproc.h"
@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -122,7 +123,9 @@ int main(int argc, char** argv) {
     platform::initApplication(app, QStringLiteral("雁禾文卷汇编系统"));
     QTemporaryDir dir;
     const int rows = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 2000;
-    const int sections = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 500;
+    std::vector<int> sectionCounts;
+    for (const QByteArray& n : QByteArray(argc > 2 ? argv[2] : "100,200,500").split(','))
+        sectionCounts.push_back(std::max(1, n.toInt()));
 
     // 1. One long table.
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n" +
@@ -160,13 +163,16 @@ int main(int argc, char** argv) {
     // 2. The bid with and without a 20-row table in each section, best of two runs each.
     const QString plain = writeSection(dir, QStringLiteral("flat.rtf"), 20, true);
     const QString withTable = writeSection(dir, QStringLiteral("table20.rtf"), 20, false);
-    int pagesPlain = 0, pagesTable = 0;
-    const double tPlain = std::min(generate(sections, plain, dir, &pagesPlain),
-                                   generate(sections, plain, dir, &pagesPlain));
-    const double tTable = std::min(generate(sections, withTable, dir, &pagesTable),
-                                   generate(sections, withTable, dir, &pagesTable));
     std::printf("sections  pages  without ms  pages  with tables ms  ratio\n");
-    std::printf("%8d %6d %11.0f %6d %15.0f %6.2f\n", sections, pagesPlain, tPlain, pagesTable, tTable,
-                tTable / tPlain);
+    for (int sections : sectionCounts) {
+        int pagesPlain = 0, pagesTable = 0;
+        const double tPlain = std::min(generate(sections, plain, dir, &pagesPlain),
+                                       generate(sections, plain, dir, &pagesPlain));
+        const double tTable = std::min(generate(sections, withTable, dir, &pagesTable),
+                                       generate(sections, withTable, dir, &pagesTable));
+        std::printf("%8d %6d %11.0f %6d %15.0f %6.2f\n", sections, pagesPlain, tPlain, pagesTable, tTable,
+                    tTable / tPlain);
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -42,6 +42,12 @@ struct RangeState {
         a.setKeepPositionOnInsert(collapsed);
         b.setKeepPositionOnInsert(true);
     }
+    // Whether a call reading or editing from `from` on may run inside the owner's open edit
+    // block; when it may not, the block is closed.
+    bool held(int from) const { return doc == owner->heldDocument() && owner->holds(from); }
+    void settle() const {
+        if (doc == owner->heldDocument()) owner->settle();
+    }
 };
 
 namespace {
@@ -67,11 +73,13 @@ Document* Range::document() const { return state().owner; }
 
 QString Range::Text() const {
     RangeState& s = state();
+    s.held(s.start());
     return textOf(s.doc, s.start(), s.end());
 }
 
 void Range::SetText(const QString& text) {
     RangeState& s = state();
+    s.settle();
     const int start = s.start();
     const bool whole = start == 0 && s.end() == s.count();
     removeRange(s.doc, start, s.end());
@@ -103,7 +111,9 @@ void Range::InsertAfter(const QString& text) {
     const bool toEnd = s.toEnd;
     // Nothing follows the final mark: text appended to it goes before it.
     const int at = std::min(s.end(), s.count() - 1);
+    const bool held = s.held(at);
     const int after = insertText(s.doc, at, text);
+    if (held) s.owner->heldChange(at);
     s.set(start, toEnd ? s.count() : after);
 }
 
@@ -112,7 +122,9 @@ void Range::InsertBreak(int type) {
         throw WordError(QStringLiteral("不支持这种分隔符。"));
     RangeState& s = state();
     const int at = s.start();
+    const bool held = s.held(at);
     insertText(s.doc, at, QStringLiteral("\f"));
+    if (held) s.owner->heldChange(at);
     s.set(at + 1, at + 1);
 }
 
@@ -120,13 +132,28 @@ void Range::InsertFile(const QString& fileName) {
     RangeState& s = state();
     const FileContent content = readContent(readFileBytes(fileName), fileName);
     const int start = s.start();
+    // Only an insertion that removes nothing runs inside the open block, or opens one.
+    bool held = false;
+    if (std::min(s.end(), s.count() - 1) > start) {
+        s.settle();
+    } else if (!s.held(start) && s.doc == s.owner->heldDocument() &&
+               std::any_of(content.body.paras.begin(), content.body.paras.end(),
+                           [](const Para& p) { return p.table != nullptr; }) &&
+               s.owner->paginator_->headless()) {
+        s.owner->hold();
+        held = true;
+    } else {
+        held = s.doc == s.owner->heldDocument() && s.owner->held_;
+    }
     removeRange(s.doc, start, s.end());
     const int end = insertFragment(s.doc, start, content.body);
+    if (held) s.owner->heldInsert(start, end);
     s.set(start, end);
 }
 
 void Range::Delete() {
     RangeState& s = state();
+    s.settle();
     const int start = s.start();
     int end = s.end();
     if (end == start) end = start + 1;
@@ -138,7 +165,7 @@ int Range::Information(int type) const {
     RangeState& s = state();
     if (type != wdFirstCharacterLineNumber && type != wdFirstCharacterColumnNumber)
         throw WordError(QStringLiteral("不支持这种信息类型。"));
-    if (s.doc != s.owner->textDocument()) return 1;
+    if (s.doc != s.owner->heldDocument()) return 1;
     const Paginator::Location at = s.owner->paginator().locate(s.start());
     return type == wdFirstCharacterLineNumber ? at.line : at.column;
 }
@@ -148,7 +175,7 @@ Find Range::Find() const { return wp::Find(*this); }
 
 Paragraphs Range::Paragraphs() const {
     RangeState& s = state();
-    if (s.doc != s.owner->textDocument()) throw memberMissing();
+    if (s.doc != s.owner->heldDocument()) throw memberMissing();
     return wp::Paragraphs(s.owner, s.start(), s.end());
 }
 
@@ -164,14 +191,14 @@ std::pair<QTextBlock, QTextBlock> blocksOf(QTextDocument* doc, int start, int en
 }  // namespace
 
 int Paragraphs::Count() const {
-    const auto [first, last] = blocksOf(doc_->textDocument(), start_, end_);
+    const auto [first, last] = blocksOf(doc_->heldDocument(), start_, end_);
     return last.blockNumber() - first.blockNumber() + 1;
 }
 
 Paragraph Paragraphs::Item(int index) const {
-    const auto [first, last] = blocksOf(doc_->textDocument(), start_, end_);
+    const auto [first, last] = blocksOf(doc_->heldDocument(), start_, end_);
     if (index < 1 || first.blockNumber() + index - 1 > last.blockNumber()) throw memberMissing();
-    const QTextBlock b = doc_->textDocument()->findBlockByNumber(first.blockNumber() + index - 1);
+    const QTextBlock b = doc_->heldDocument()->findBlockByNumber(first.blockNumber() + index - 1);
     return Paragraph(doc_->Range(b.position(), b.position() + b.length()));
 }
 
@@ -186,6 +213,7 @@ void Paragraph::SetStyle(int style) {
     if (style <= wdStyleHeading1 && style >= wdStyleHeading1 - 8) level = wdStyleHeading1 - style + 1;
     else if (style != wdStyleNormal) throw memberMissing();
     RangeState& s = range_.state();
+    const bool held = s.held(s.start());
     const auto [first, last] = blocksOf(s.doc, s.start(), s.end());
     QTextCursor c(s.doc);
     c.beginEditBlock();
@@ -198,6 +226,7 @@ void Paragraph::SetStyle(int style) {
         c.setBlockFormat(f);
     }
     c.endEditBlock();
+    if (held) s.owner->heldChange(s.start());
 }
 
 int ParagraphFormat::Alignment() const {
@@ -219,6 +248,7 @@ void ParagraphFormat::SetAlignment(int code) {
     default: throw WordError(QStringLiteral("对齐方式的值超出范围。"));
     }
     RangeState& s = range_.state();
+    const bool held = s.held(s.start());
     const auto [first, last] = blocksOf(s.doc, s.start(), s.end());
     QTextCursor c(s.doc);
     c.beginEditBlock();
@@ -230,6 +260,7 @@ void ParagraphFormat::SetAlignment(int code) {
         c.mergeBlockFormat(f);
     }
     c.endEditBlock();
+    if (held) s.owner->heldChange(s.start());
 }
 
 // ---- Font ------------------------------------------------------------------------------------
@@ -247,6 +278,7 @@ QTextCharFormat formatAt(RangeState& s) {
 void mergeFormat(RangeState& s, const QTextCharFormat& f) {
     const int start = s.start();
     const int end = s.end();
+    const bool held = s.held(start);
     QTextCursor c(s.doc);
     c.beginEditBlock();
     const int textEnd = std::min(end, s.count() - 1);
@@ -265,6 +297,7 @@ void mergeFormat(RangeState& s, const QTextCharFormat& f) {
         m.mergeBlockCharFormat(f);
     }
     c.endEditBlock();
+    if (held) s.owner->heldChange(start);
 }
 
 QTextCharFormat flagFormat(int property, int value) {
@@ -333,6 +366,7 @@ void Font::SetColorIndex(int index) {
     if (index < 0 || index > 16) throw WordError(QStringLiteral("颜色索引的值超出范围。"));
     RangeState& s = range_.state();
     if (index == 0) {
+        s.settle();
         // Automatic: drop the colour from every character and mark of the range.
         QTextCursor c(s.doc);
         c.beginEditBlock();
@@ -403,11 +437,13 @@ bool Find::Execute(const QString& findText, bool matchCase, bool matchWholeWord,
                    bool, bool, bool, const QString& replaceWith, int replace) {
     if (findText.isEmpty()) return false;
     RangeState& s = range_.state();
+    s.settle();
     const int start = s.start();
     const int end = s.end();
-    const QString text = textOf(s.doc, start, end);
     const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // Every position reads as one character, so the range's text is a stretch of the whole.
     const QString all = textOf(s.doc, 0, s.count());
+    const QStringView text = QStringView(all).mid(start, end - start);
     std::vector<int> hits;
     for (qsizetype at = text.indexOf(findText, 0, cs); at >= 0;
          at = text.indexOf(findText, at + 1, cs)) {
@@ -682,9 +718,58 @@ Document::Document()
     text_->setModified(false);
 }
 
-Document::~Document() = default;
+Document::~Document() { settle(); }
 
-QTextDocument* Document::textDocument() const { return text_.get(); }
+QTextDocument* Document::textDocument() const {
+    settle();
+    return text_.get();
+}
+
+// ---- Deferred edit block ---------------------------------------------------------------------
+
+// Qt walks every fragment of a document to rebuild its frame tree when an edit block that
+// inserted a table ends; a bid built section by section would pay that once per section, a
+// cost that grows with the square of its length.
+
+void Document::hold() const {
+    held_ = std::make_unique<QTextCursor>(text_.get());
+    held_->beginEditBlock();
+    heldEnd_ = std::make_unique<QTextCursor>(text_.get());
+    heldEnd_->setKeepPositionOnInsert(true);
+}
+
+void Document::settle() const {
+    if (!held_) return;
+    const std::unique_ptr<QTextCursor> block = std::move(held_);
+    heldEnd_.reset();
+    // The paginator heard of each change as it was made.
+    paginator_->setMuted(true);
+    block->endEditBlock();
+    paginator_->setMuted(false);
+}
+
+bool Document::holds(int position) const {
+    if (!held_) return false;
+    // Beyond the block's tables Qt's stale frame tree answers as the rebuilt one would.
+    if (position >= heldEnd_->position()) return true;
+    settle();
+    return false;
+}
+
+void Document::heldChange(int position) const {
+    // Up to the end: such edits run after the block's tables, where a bid being built only
+    // appends, so little follows them.
+    paginator_->changed(position, text_->characterCount() - position);
+}
+
+void Document::heldInsert(int start, int end) const {
+    for (QTextBlock b = text_->findBlock(end); b.isValid() && b.position() > start; b = b.previous()) {
+        if (text_->characterAt(b.position() - 1) != QChar(0xFDD1)) continue;
+        if (b.position() > heldEnd_->position()) heldEnd_->setPosition(b.position());
+        break;
+    }
+    heldChange(start);
+}
 QTextDocument* Document::headerDocument() const { return header_.get(); }
 
 wp::Range Document::Range() { return wp::Range(makeState(this, text_.get(), 0, text_->characterCount())); }
@@ -695,10 +780,10 @@ wp::Range Document::Range(int start, int end) {
 
 wp::Paragraphs Document::Paragraphs() { return wp::Paragraphs(this, 0, text_->characterCount()); }
 
-bool Document::Saved() const { return !text_->isModified(); }
-void Document::SetSaved(bool saved) { text_->setModified(!saved); }
-void Document::markChanged() { text_->setModified(true); }
-void Document::UndoClear() { text_->clearUndoRedoStacks(); }
+bool Document::Saved() const { return !textDocument()->isModified(); }
+void Document::SetSaved(bool saved) { textDocument()->setModified(!saved); }
+void Document::markChanged() { textDocument()->setModified(true); }
+void Document::UndoClear() { textDocument()->clearUndoRedoStacks(); }
 
 void Document::setPageSetup(const PageSetupData& data) {
     const bool changed = !(data == page_);
@@ -738,6 +823,7 @@ QTextCursor Document::selectionCursor() const {
 }
 
 QByteArray Document::toBytes(const QString& fileName) const {
+    settle();
     if (QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
         return writeText(text_.get());
     return writeRtf(*this);
@@ -753,6 +839,7 @@ void Document::SaveAs(const QString& fileName) {
 
 void Document::Open(const QString& fileName) {
     const FileContent content = readDocumentContent(readFileBytes(fileName), fileName);
+    settle();
     // Nothing of a replaced document is undone: no undo record of the load is kept.
     text_->setUndoRedoEnabled(false);
     removeRange(text_.get(), 0, text_->characterCount());

@@ -61,10 +61,11 @@ bool hasHugeWord(const QString& text) {
     return false;
 }
 
-// The table whose first cell starts with this block, if any.
+// The table whose first cell starts with this block, if any: the object of the cell's start
+// character, so a table the document's frame tree doesn't list yet is found as well.
 QTextTable* tableStartingAt(const QTextBlock& b) {
     if (b.position() == 0 || b.document()->characterAt(b.position() - 1) != QChar(0xFDD0)) return nullptr;
-    QTextTable* t = QTextCursor(b).currentTable();
+    auto* t = qobject_cast<QTextTable*>(b.document()->objectForFormat(b.charFormat()));
     return t && t->firstPosition() == b.position() ? t : nullptr;
 }
 
@@ -108,8 +109,12 @@ Paginator::Paginator(QTextDocument* doc) : doc_(doc), device_(1, 1, QImage::Form
     device_.setDotsPerMeterY(2835);
     doc->setDocumentLayout(new NullLayout(doc));
     connection_ = QObject::connect(doc, &QTextDocument::contentsChange, doc,
-                                   [this](int pos, int, int added) { invalidateFrom(pos, added); });
+                                   [this](int pos, int, int added) {
+                                       if (!muted_) invalidateFrom(pos, added);
+                                   });
 }
+
+bool Paginator::headless() const { return dynamic_cast<const NullLayout*>(doc_->documentLayout()) != nullptr; }
 
 Paginator::~Paginator() { QObject::disconnect(connection_); }
 
@@ -375,12 +380,11 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         std::vector<RowCell> cells;
         double minHeight = 0;
         double need = 0;
-        for (int c = 0; c < cols;) {
+        for (int c = 0; c < cols; ++c) {
             const QTextTableCell cell = t->cellAt(r, c);
-            const CellInfo info{cell.format().toTableCellFormat(), cell.column(), 0, 0};
+            if (!cellStartsAt(t, cell, r, c)) continue;
+            const CellInfo info{cellFormat(cell), c, 0, 0};
             const int colSpan = std::max(1, info.format.tableCellColumnSpan());
-            c = info.column + colSpan;
-            if (cell.row() != r) continue;
             const QTextTableCellFormat& cf = info.format;
             minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)) * pt);
             const double x0 = colX[size_t(info.column)] + cf.leftPadding() * pt;
@@ -460,9 +464,17 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     }
 }
 
+const QTextTableCellFormat& Paginator::cellFormat(const QTextTableCell& cell) {
+    const int index = cell.tableCellFormatIndex();
+    auto it = cellFormats_.find(index);
+    if (it == cellFormats_.end()) it = cellFormats_.insert(index, cell.format().toTableCellFormat());
+    return *it;
+}
+
 void Paginator::update() {
     const int n = doc_->blockCount();
     if (valid_ >= n && int(ends_.size()) == n) return;
+    cellFormats_.clear();
     valid_ = std::min(valid_, n);
     // Placement resumes at a table's start, never inside it.
     if (valid_ > 0 && valid_ < n) {
@@ -474,8 +486,13 @@ void Paginator::update() {
     ends_.resize(size_t(n));
     blockX_.resize(size_t(n));
     blockWidth_.resize(size_t(n));
-    std::erase_if(cellBoxes_, [&](const CellBox& b) { return b.block >= valid_; });
-    std::erase_if(echoes_, [&](const Echo& e) { return e.block >= valid_; });
+    // Boxes and echoes are added in the order of their tables: the ones to drop are a tail.
+    cellBoxes_.erase(std::partition_point(cellBoxes_.begin(), cellBoxes_.end(),
+                                          [&](const CellBox& b) { return b.block < valid_; }),
+                     cellBoxes_.end());
+    echoes_.erase(std::partition_point(echoes_.begin(), echoes_.end(),
+                                       [&](const Echo& e) { return e.block < valid_; }),
+                  echoes_.end());
     lines_.resize(size_t(valid_ > 0 ? lineOffset_[size_t(valid_)] : 0));
     if (valid_ == 0) lineOffset_[0] = 0;
     EndState s = valid_ > 0 ? ends_[size_t(valid_ - 1)] : EndState{0, 0.0, 0};

@@ -2,7 +2,9 @@
 // Lays a document out on pages of the body size at a fixed resolution of 72 dots per inch,
 // so layout units are points. Block metrics are cached on the blocks and placement resumes
 // from the first changed block, so appending at the end costs only the new blocks.
+#include <QHash>
 #include <QImage>
+#include <QTextTableCellFormat>
 #include <QMetaObject>
 #include <QRectF>
 #include <array>
@@ -13,6 +15,7 @@ class QTextDocument;
 class QTextBlock;
 class QTextLayout;
 class QTextTable;
+class QTextTableCell;
 
 namespace wp {
 
@@ -27,6 +30,13 @@ public:
     void setBody(double width, double height);
     double bodyWidth() const { return width_; }
     double bodyHeight() const { return height_; }
+
+    // Qt reports changes when an edit block ends; changes made inside a block the document
+    // keeps open are told here as they are made, and the block's own report is then muted.
+    void changed(int position, int added) { invalidateFrom(position, added); }
+    void setMuted(bool muted) { muted_ = muted; }
+    // No view lays the document out (the engine's own null layout is installed).
+    bool headless() const;
 
     struct Location {
         int page = 0;    // 0-based
@@ -78,6 +88,7 @@ private:
                      double width);
     void update();
     void placeTable(QTextTable* table, EndState& s);
+    const QTextTableCellFormat& cellFormat(const QTextTableCell& cell);
     void paintBlocks(QPainter* painter, int page, int firstBlock, int lastBlock, int sourcePage,
                      double dy);
     void invalidateFrom(int position, int added);
@@ -86,6 +97,7 @@ private:
     QTextDocument* doc_;
     QImage device_;
     QMetaObject::Connection connection_;
+    bool muted_ = false;
     double width_ = 415.3;
     double height_ = 697.9;
     int generation_ = 1;
@@ -99,6 +111,8 @@ private:
     std::vector<double> blockWidth_;
     std::vector<CellBox> cellBoxes_;
     std::vector<Echo> echoes_;
+    // Cells share few formats: each is read once a pass, by its index.
+    QHash<int, QTextTableCellFormat> cellFormats_;
 };
 
 }  // namespace wp

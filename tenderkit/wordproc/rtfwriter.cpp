@@ -360,15 +360,20 @@ void Writer::table(QByteArray& out, const QTextTable* t) {
         int row, column, span, rowSpan;
     };
     std::vector<Cell> cells;
+    QHash<int, QTextTableCellFormat> formats;  // cells share few: each is read once
     for (int r = 0; r < t->rows(); ++r) {
         cells.clear();
         for (int c = 0; c < t->columns();) {
             const QTextTableCell cell = t->cellAt(r, c);
-            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-            const int column = cell.column();
-            const int span = std::clamp(cf.tableCellColumnSpan(), 1, t->columns() - column);
-            cells.push_back(Cell{cell, cf, cell.row(), column, span, std::max(1, cf.tableCellRowSpan())});
-            c = column + span;
+            auto format = formats.find(cell.tableCellFormatIndex());
+            if (format == formats.end())
+                format = formats.insert(cell.tableCellFormatIndex(), cell.format().toTableCellFormat());
+            const QTextTableCellFormat cf = *format;
+            // Only a cell merged down from above needs its own row looked up.
+            const int row = r > 0 && t->cellAt(r - 1, c) == cell ? cell.row() : r;
+            const int span = std::clamp(cf.tableCellColumnSpan(), 1, t->columns() - c);
+            cells.push_back(Cell{cell, cf, row, c, span, std::max(1, cf.tableCellRowSpan())});
+            c += span;
         }
         out += "\\trowd";
         double gap = 0;

@@ -100,10 +100,9 @@ int CellMarks::kind(const QTextBlock& block) {
         // no mark in that row.
         for (int r = 0; r < table->rows(); ++r) {
             int lastMark = -1;
-            for (int col = 0; col < table->columns();) {
+            for (int col = 0; col < table->columns(); ++col) {
                 const QTextTableCell cell = table->cellAt(r, col);
-                col = cell.column() + std::max(1, cell.columnSpan());
-                if (cell.row() != r) continue;
+                if (!cellStartsAt(table, cell, r, col)) continue;
                 lastMark = cell.lastPosition();
                 kinds_.insert(lastMark, 1);
             }
@@ -114,6 +113,11 @@ int CellMarks::kind(const QTextBlock& block) {
 }
 
 int cellMarkKind(const QTextBlock& block) { return CellMarks().kind(block); }
+
+bool cellStartsAt(const QTextTable* table, const QTextTableCell& cell, int row, int column) {
+    return (row == 0 || table->cellAt(row - 1, column) != cell) &&
+           (column == 0 || table->cellAt(row, column - 1) != cell);
+}
 
 int coveredBefore(const QTextBlock& block) {
     const QTextTable* table = QTextCursor(block).currentTable();

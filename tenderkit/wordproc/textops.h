@@ -14,6 +14,8 @@
 class QTextDocument;
 class QTextCursor;
 class QTextBlock;
+class QTextTable;
+class QTextTableCell;
 
 namespace wp {
 
@@ -127,6 +129,9 @@ private:
     QHash<int, int> kinds_;       // mark position -> kind
 };
 int cellMarkKind(const QTextBlock& block);
+// Whether `cell`, the table's cell at (row, column), starts there rather than being merged in
+// from above or from the left; the grid tells without looking the cell's row and column up.
+bool cellStartsAt(const QTextTable* table, const QTextTableCell& cell, int row, int column);
 // How many cells merged down from above stand just before this cell's first paragraph in its
 // row (they hold no text of their own there); 0 for any other paragraph.
 int coveredBefore(const QTextBlock& block);

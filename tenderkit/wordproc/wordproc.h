@@ -331,7 +331,19 @@ public:
     void Open(const QString& fileName);
 
     // ---- Engine side ----
+    // The text; a deferred edit block (below) is closed first.
     QTextDocument* textDocument() const;
+    // An InsertFile that brings tables into a document without a view leaves Qt's edit block
+    // open while the calls after it read and edit only beyond its tables, so Qt rebuilds its
+    // frame tree once rather than after every section; the rest closes the block first.
+    void settle() const;
+    // Whether a call may read or edit from `position` on inside the open block; when it may
+    // not, the block is closed.
+    bool holds(int position) const;
+    // An edit made inside the block: the paginator hears of it now.
+    void heldChange(int position) const;
+    // The text, the block left as it is: for the calls that may run inside it.
+    QTextDocument* heldDocument() const { return text_.get(); }
     QTextDocument* headerDocument() const;
     const PageSetupData& pageSetup() const { return page_; }
     void setPageSetup(const PageSetupData& data);
@@ -358,7 +370,12 @@ private:
     bool pageNumbers_ = false;
     bool firstPageNumber_ = true;
     int pageNumberAlignment_ = wdAlignPageNumberCenter;
+    void hold() const;
+    void heldInsert(int start, int end) const;  // an InsertFile's, with its tables
+    mutable std::unique_ptr<QTextCursor> held_;     // holds the open edit block
+    mutable std::unique_ptr<QTextCursor> heldEnd_;  // just after the block's last table
     friend class HeaderFooter;
+    friend class Range;
 };
 
 }  // namespace wp

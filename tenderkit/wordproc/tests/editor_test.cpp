@@ -1,6 +1,7 @@
 // The editor view and its container.
 #include "wordeditor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextTable>
 #include <QToolBar>
@@ -137,6 +139,31 @@ TEST(WordEditor, FormattingCommandsFollowTheReadOnlyState) {
     edit->setReadOnly(false);
     for (QAction* a : formatting) EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     for (QWidget* w : boxes) EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+}
+
+// A table a file brings into a shown document reaches the editor's layout at once; only a
+// document without a view lets Qt rebuild its frame tree later.
+TEST(WordEditor, AFileWithATableGoesIntoAShownDocumentAtOnce) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("table.rtf"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row\\pard x\\par}");
+    f.close();
+    WordContainer box;
+    box.resize(760, 420);
+    box.CreateObject();
+    box.DoVerb();
+    wp::Document* shown = box.OleObject();
+    shown->Range().InsertFile(name);
+    EXPECT_EQ(shown->heldDocument()->rootFrame()->childFrames().size(), 1);
+    EXPECT_GT(box.editor()->textEdit()->document()->documentLayout()->documentSize().height(), 0);
+
+    wp::Document headless;
+    headless.Range().InsertFile(name);
+    EXPECT_TRUE(headless.heldDocument()->rootFrame()->childFrames().isEmpty());
+    EXPECT_EQ(headless.textDocument()->rootFrame()->childFrames().size(), 1);
+    EXPECT_EQ(headless.Range().Text(), shown->Range().Text());
 }
 
 TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCantAct) {

@@ -232,6 +232,33 @@ TEST_F(Tables, TextExportSeparatesCellsByTabsAndRowsByParagraphs) {
               QStringLiteral("before\r\n序号\t名称\r\n1\t挖机\t台\r\n2\r\n\t吊车\t台\r\nafter\r\n"));
 }
 
+// A row's last column merged down from above: the row ends with its last cell of its own, in
+// the text, the text export and the RTF, however the cells are looked up.
+TEST_F(Tables, ARowWhoseLastColumnIsMergedDownEndsWithItsLastOwnCell) {
+    const QByteArray rtf = kHead +
+        "\\trowd\\cellx4000\\clvmgf\\cellx6000"
+        "\\pard\\plain\\intbl A\\cell\\pard\\plain\\intbl C\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\clvmrg\\cellx6000"
+        "\\pard\\plain\\intbl D\\cell\\pard\\plain\\intbl E\\cell\\pard\\plain\\intbl\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\cellx6000"
+        "\\pard\\plain\\intbl F\\cell\\pard\\plain\\intbl G\\cell\\pard\\plain\\intbl H\\cell\\row"
+        "\\pard\\plain after\\par}";
+    auto doc = open(rtf);
+    auto back = reopen(*doc);
+    for (Document* d : {doc.get(), back.get()}) {
+        const auto tables = tablesOf(*d);
+        ASSERT_EQ(tables.size(), 1);
+        EXPECT_EQ(tables[0]->cellAt(0, 0).columnSpan(), 2);
+        EXPECT_EQ(tables[0]->cellAt(0, 2).rowSpan(), 2);
+        EXPECT_EQ(d->Range().Text(), QStringLiteral("\rA\aC\aD\aE\aF\aG\aH\aafter\r"));
+        EXPECT_EQ(wp::writeText(d->textDocument()), QByteArray("\r\nA\tC\r\nD\tE\r\nF\tG\tH\r\nafter\r\n"));
+        const QByteArray out = wp::writeRtf(*d);
+        EXPECT_EQ(out.count("\\trowd"), 3);
+        EXPECT_EQ(out.count("\\clvmgf"), 1);
+        EXPECT_EQ(out.count("\\clvmrg"), 1);
+    }
+}
+
 TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
     const QString section = file(kHead +
         "\\pard\\plain " + rtfText(QStringLiteral("{项目}")) + "\\par"
@@ -264,6 +291,99 @@ TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
     doc.Range().SetText(QString());
     EXPECT_EQ(doc.Range().Text(), QStringLiteral("\r"));
     EXPECT_TRUE(tablesOf(doc).isEmpty());
+}
+
+// Sections with tables appended one by one in the generator's order: the edit block the engine
+// keeps open between the calls changes nothing the text, the pages or the RTF show, against
+// the same document closed after every call; an edit before the tables closes it on the way.
+TEST_F(Tables, ABidBuiltSectionBySectionReadsLaysOutAndWritesAsIfEveryCallWereSettled) {
+    auto tableRows = [this](int rows, bool header) {
+        QByteArray out;
+        for (int r = 0; r < rows; ++r) {
+            out += "\\trowd\\trgaph108";
+            if (header && r == 0) out += "\\trhdr";
+            out += "\\clbrdrb\\brdrs\\brdrw10\\cellx3000";
+            out += r % 5 == 1 ? "\\clvmgf\\cellx6000" : r % 5 == 0 ? "\\cellx6000" : "\\clvmrg\\cellx6000";
+            out += "\\pard\\plain\\intbl " + rtfText(QStringLiteral("第%1行{项目}").arg(r)) + "\\cell";
+            out += "\\pard\\plain\\intbl " + rtfText(QStringLiteral("合并")) + "\\cell\\row\n";
+        }
+        return out;
+    };
+    const QByteArray prose = "\\pard\\plain " + rtfText(QStringLiteral("本工程{项目}施工组织设计。")) + "\\par\n";
+    const QString sections[3] = {
+        file(kHead + prose + tableRows(40, true) + "\\pard\\plain\\par}"),
+        file(kHead + tableRows(3, false) + "\\pard\\plain " + rtfText(QStringLiteral("表后{项目}")) + "\\par}"),
+        file(kHead + prose + prose + "\\pard\\plain\\par}"),
+    };
+    auto build = [&](bool settleEach, std::vector<int>& info) {
+        auto doc = std::make_unique<Document>();
+        // After every call: where the document's end lies, as the pages have it then.
+        auto step = [&] {
+            if (settleEach) doc->settle();
+            const wp::Paginator::Location end = doc->paginator().locate(doc->heldDocument()->characterCount() - 1);
+            info.insert(info.end(), {end.page, end.line, int(end.y * 100)});
+        };
+        for (int i = 0; i < 7; ++i) {
+            if (i > 0) {
+                wp::Range last = doc->Paragraphs().Last().Range();
+                const int line = last.Information(wp::wdFirstCharacterLineNumber);
+                const int column = last.Information(wp::wdFirstCharacterColumnNumber);
+                info.insert(info.end(), {line, column, doc->paginator().pageCount()});
+                if (!(line == 1 && column == 1)) last.InsertBreak(wp::wdSectionBreakNextPage);
+                step();
+            }
+            wp::Paragraph heading = doc->Paragraphs().Last();
+            heading.Range().Font().SetSize(16);
+            step();
+            heading.Format().SetAlignment(1);
+            step();
+            heading.Range().InsertAfter(QStringLiteral("第 %1 章").arg(i + 1));
+            step();
+            heading.SetStyle(-2);
+            step();
+            info.push_back(heading.Range().Text().size());
+            doc->Paragraphs().Last().Range().InsertAfter(QStringLiteral("\r"));
+            step();
+            doc->Paragraphs().Last().Range().InsertFile(sections[i % 3]);
+            step();
+            if (i % 3 == 1) {
+                // Edits to the paragraph after the table, with one after it whose place shows them.
+                doc->Paragraphs().Last().Range().InsertAfter(QStringLiteral("\r"));
+                step();
+                const int at = doc->Paragraphs().Item(doc->Paragraphs().Count() - 1).Range().Start();
+                doc->Range(at, at).InsertAfter(QString(60, QChar(0x5B57)));
+                step();
+                doc->Range(at, at + 1).Font().SetSize(30);
+                step();
+                doc->Range(at, at).InsertBreak(wp::wdSectionBreakNextPage);
+                step();
+            }
+            if (i == 1 && !settleEach) {
+                // Qt's frame tree is rebuilt later, once.
+                EXPECT_LT(doc->heldDocument()->rootFrame()->childFrames().size(), 3);
+            }
+            if (i == 4) {
+                doc->Range(0, 0).InsertAfter(QStringLiteral("前言\r"));
+                step();
+            }
+        }
+        doc->Range().Find().Execute(QStringLiteral("{项目}"), false, true, false, false, false, true,
+                                    QStringLiteral("某大厦"), wp::wdReplaceAll);
+        return doc;
+    };
+    std::vector<int> heldInfo, settledInfo;
+    auto held = build(false, heldInfo);
+    auto settled = build(true, settledInfo);
+    EXPECT_EQ(heldInfo, settledInfo);
+    EXPECT_EQ(tablesOf(*held).size(), 5);
+    EXPECT_EQ(held->Range().Text(), settled->Range().Text());
+    EXPECT_EQ(wp::writeRtf(*held), wp::writeRtf(*settled));
+    ASSERT_EQ(held->paginator().pageCount(), settled->paginator().pageCount());
+    EXPECT_GT(held->paginator().pageCount(), 7);
+    for (int pos = 0; pos < held->textDocument()->characterCount(); pos += 3) {
+        const wp::Paginator::Location a = held->paginator().locate(pos), b = settled->paginator().locate(pos);
+        EXPECT_EQ(std::tie(a.page, a.line, a.column, a.y), std::tie(b.page, b.line, b.column, b.y)) << pos;
+    }
 }
 
 namespace {
