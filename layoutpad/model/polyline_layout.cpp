@@ -1,10 +1,12 @@
 #include "polyline_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "geometry.h"
 #include "rounding.h"
+#include "streamio.h"
 
 namespace layoutpad {
 
@@ -70,6 +72,9 @@ std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int 
     // Ticks longer than any view are cut there; a damaged pen width must not overflow.
     constexpr int64_t kMaxTick = 1 << 24;
     const int w = int(std::clamp<int64_t>(int64_t(penWidth) + length, -kMaxTick, kMaxTick));
+    // How far a tick's ink reaches past its line: half the pen as the canvas draws it (no
+    // plan holds a wider pen than it draws), plus the rounding of both ends.
+    const double reach = std::min<double>(std::abs(double(penWidth)), kMaxPenWidth) / 2 + 3;
     for (int i = 1; i <= h; ++i) {
         const TPoint b = q[i];
         const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
@@ -82,27 +87,27 @@ std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int 
         const int64_t kEnd = std::max<int64_t>(1, (len + carry + spacing - 1) / spacing);
         int64_t kFirst = 1, kLast = kEnd - 1;
         if (visible) {
-            // Distances along the segment whose tick can touch the rectangle.
-            const double m = std::abs(double(w)) + 2;
-            double t0 = 0, t1 = double(len);
-            const double ux = c, uy = -sn;  // unit direction in screen coordinates
-            auto clip = [&](double p, double d, double lo, double hi) {
-                if (std::abs(d) < 1e-12) {
-                    if (p < lo || p > hi) t0 = 1, t1 = 0;
-                    return;
+            // Tick k covers the distances e +- reach along the segment and 0 .. w +- reach
+            // square to it (u along, n to the left): it can touch the rectangle only where both
+            // overlap the rectangle's own extents on those two axes.
+            const double ux = c, uy = -sn, nx = -sn, ny = -c;
+            double u0 = 1e300, u1 = -1e300, n0 = 1e300, n1 = -1e300;
+            for (const double x : {double(visible->Left), double(visible->Right)})
+                for (const double y : {double(visible->Top), double(visible->Bottom)}) {
+                    const double px = x - a.X, py = y - a.Y;
+                    u0 = std::min(u0, px * ux + py * uy);
+                    u1 = std::max(u1, px * ux + py * uy);
+                    n0 = std::min(n0, px * nx + py * ny);
+                    n1 = std::max(n1, px * nx + py * ny);
                 }
-                double e0 = (lo - p) / d, e1 = (hi - p) / d;
-                if (e0 > e1) std::swap(e0, e1);
-                t0 = std::max(t0, e0);
-                t1 = std::min(t1, e1);
-            };
-            clip(a.X, ux, visible->Left - m, visible->Right + m);
-            clip(a.Y, uy, visible->Top - m, visible->Bottom + m);
-            if (t0 > t1) {
+            if (std::max(n0, std::min(0.0, double(w)) - reach) >
+                std::min(n1, std::max(0.0, double(w)) + reach)) {
                 kFirst = 1, kLast = 0;
             } else {
-                kFirst = std::max<int64_t>(kFirst, int64_t(std::floor((t0 - 2 + double(carry)) / spacing)));
-                kLast = std::min<int64_t>(kLast, int64_t(std::ceil((t1 + 2 + double(carry)) / spacing)));
+                const double lo = std::ceil((u0 - reach + double(carry)) / spacing);
+                const double hi = std::floor((u1 + reach + double(carry)) / spacing);
+                kFirst = std::max<int64_t>(kFirst, int64_t(std::clamp(lo, -1e15, 1e15)));
+                kLast = std::min<int64_t>(kLast, int64_t(std::clamp(hi, -1e15, 1e15)));
             }
         }
         for (int64_t k = kFirst; k <= kLast; ++k) {

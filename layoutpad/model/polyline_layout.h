@@ -33,8 +33,9 @@ TLabelledLineLayout LayOutLabelledPolyline(std::span<const TPoint> q, int textWi
 
 // A tick every Spacing pixels along the chain, square to its segment on the left of the
 // direction of travel, penWidth + Length pixels long.
-// With `visible`, only the ticks that can reach that rectangle are made (the others keep their
-// places), so a wall far longer than the view costs what the view shows.
+// With `visible`, only the ticks whose ink (a pen of penWidth) can reach that rectangle are
+// made, the others keeping their places, so a wall far longer than the view costs what the
+// view shows and every tick that can touch it is drawn exactly once.
 std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int length,
                                     int penWidth, const TRect* visible = nullptr);
 

@@ -409,7 +409,16 @@ void TQMRWeiQiang::Draw(TCanvas& canvas, int mode) {
 }
 
 void TQMRWeiQiang::DrawTicks(TCanvas& canvas, std::span<const TPoint> q, int spacing, int length) {
-    const TRect visible = canvas.ClipBox();
+    // The clip box widened by two device pixels, for the pixels a line sets beside itself.
+    const QTransform d = canvas.DeviceTransform();
+    // The transform shrinks no length by more than |det| / its Frobenius norm.
+    const double norm = std::sqrt(d.m11() * d.m11() + d.m12() * d.m12() + d.m21() * d.m21() +
+                                  d.m22() * d.m22());
+    const double shrink = norm > 0 ? std::abs(d.m11() * d.m22() - d.m12() * d.m21()) / norm : 0;
+    const double margin = std::ceil(2 / std::max(shrink, 1e-8));
+    const TRect box = canvas.ClipBox();
+    const int m = int(std::min(margin, 1e8));
+    const TRect visible(box.Left - m, box.Top - m, box.Right + m, box.Bottom + m);
     for (const TLineSegment& t : WallTicks(q, spacing, length, canvas.Pen().Width(), &visible)) {
         canvas.MoveTo(t.From.X, t.From.Y);
         canvas.LineTo(t.To.X, t.To.Y);

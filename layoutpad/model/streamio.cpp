@@ -58,7 +58,7 @@ bool ReadPen(QIODevice& s, TPen& pen) {
     const int st = style & 0xFF;
     if (st > psInsideFrame) return false;
     pen.SetStyle(static_cast<TPenStyle>(st));
-    if (!ReadInt32(s, width)) return false;
+    if (!ReadInt32(s, width) || width < -kMaxPenWidth || width > kMaxPenWidth) return false;
     pen.SetWidth(width);
     return true;
 }

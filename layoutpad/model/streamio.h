@@ -26,7 +26,11 @@ constexpr bool InMapRange(int64_t v) { return v >= -kMaxMapValue && v <= kMaxMap
 // Font sizes the platform's font dialog offers at the most.
 constexpr int32_t kMaxFontSize = 1638;
 
-// Pen: colour, style, width (12 bytes).
+// Pen widths the reader takes at the most, either sign: no screen or sheet shows a wider pen,
+// and the canvas draws none wider, so what a pen can reach stays within the view's reach.
+constexpr int32_t kMaxPenWidth = 4096;
+
+// Pen: colour, style, width (12 bytes); a width beyond kMaxPenWidth is refused.
 void WritePen(QIODevice& s, const TPen& pen);
 bool ReadPen(QIODevice& s, TPen& pen);
 // Brush: style, colour (8 bytes).

@@ -3,10 +3,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <climits>
+#include <cmath>
+#include <random>
 
 #include "canvas.h"
 #include "planemapmodel.h"
+#include "polyline_layout.h"
 #include "polyshapes.h"
+#include "streamio.h"
 
 using namespace layoutpad;
 
@@ -120,6 +124,107 @@ TEST(ExtremePlans, ACurveAcrossTheWholeRangeIsDrawnWhereItCrossesTheView) {
         return map;
     };
     EXPECT_GT(inkedPixels(*plan(true)), inkedPixels(*plan(false)) + 200);
+}
+
+// A wall's ticks are drawn only where their ink can reach the device, and the pixels are those of
+// every tick drawn: in not-xor mode a tick drawn twice or left out would show.
+TEST(ExtremePlans, WallTicksOutOfViewAreLeftOutWithTheSamePixels) {
+    app();
+    std::mt19937 rng(38);
+    auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int widths[] = {0, 1, 2, 3, 8, 25, 50, 300, 4096, 5000, INT_MAX, -7, INT_MIN};
+    struct View { const char* what; TXForm xf; bool clip; };
+    const double r30 = 30 * std::acos(-1.0) / 180;
+    const View views[] = {
+        {"upright", {}, false},
+        {"turned 30 degrees", {std::cos(r30), std::sin(r30), -std::sin(r30), std::cos(r30), 40, -30}, false},
+        {"shrunk to a third", {1.0 / 3, 0, 0, 1.0 / 3, 10, 5}, false},
+        {"clipped", {}, true},
+    };
+    int drawn = 0, all = 0;
+    for (int i = 0; i < 160; ++i) {
+        // Walls of two to four points around and across a 160 x 120 view, many running just
+        // outside its edges.
+        std::vector<TPoint> q;
+        const int n = coord(2, 4);
+        for (int k = 0; k < n; ++k) {
+            if (i % 2)
+                q.push_back({coord(-400, 560), coord(-400, 520)});
+            else {
+                const int edge = coord(0, 3), off = coord(-80, 80);
+                q.push_back(edge == 0 ? TPoint{off, coord(-300, 420)}
+                            : edge == 1 ? TPoint{160 + off, coord(-300, 420)}
+                            : edge == 2 ? TPoint{coord(-300, 460), off}
+                                        : TPoint{coord(-300, 460), 120 + off});
+            }
+        }
+        const int width = widths[i % std::size(widths)];
+        const View& view = views[(i / 2) % std::size(views)];
+        for (const TPenMode mode : {pmCopy, pmNotXor}) {
+            SCOPED_TRACE(testing::Message() << "wall " << i << " " << view.what << " width " << width
+                                            << (mode == pmCopy ? " copy" : " not-xor"));
+            auto paint = [&](bool culled) {
+                QImage img(160, 120, QImage::Format_RGB32);
+                img.fill(0xff3366cc);
+                TCanvas canvas(&img);
+                canvas.SetWorldTransform(view.xf);
+                if (view.clip) canvas.SetClipRect(TRect(30, 20, 110, 90));
+                canvas.Pen().SetColor(0x0000c0ff);
+                canvas.Pen().SetWidth(width);
+                canvas.Pen().SetMode(mode);
+                if (culled) {
+                    TQMRWeiQiang::DrawTicks(canvas, q, 10, 5);
+                } else {
+                    for (const TLineSegment& t : WallTicks(q, 10, 5, width)) {
+                        canvas.MoveTo(t.From.X, t.From.Y);
+                        canvas.LineTo(t.To.X, t.To.Y);
+                    }
+                }
+                return img;
+            };
+            const QImage whole = paint(false), culled = paint(true);
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x) differing += whole.pixel(x, y) != culled.pixel(x, y);
+            ASSERT_EQ(differing, 0);
+            const TRect box(-10, -10, 170, 130);
+            drawn += int(WallTicks(q, 10, 5, width, &box).size());
+            all += int(WallTicks(q, 10, 5, width).size());
+        }
+    }
+    EXPECT_LT(drawn, all);  // the walls reach well past the view
+}
+
+// A wall across most of the screen range with the widest pen: the ticks made are those near
+// the view, not the millions along the wall, whatever its turn.
+TEST(ExtremePlans, AHugeWallWithAHugePenMakesOnlyTheTicksNearTheView) {
+    app();
+    const double r30 = 30 * std::acos(-1.0) / 180;
+    const TXForm turns[] = {{}, {std::cos(r30), std::sin(r30), -std::sin(r30), std::cos(r30), 400, 300}};
+    for (const int width : {kMaxPenWidth, INT_MAX})
+        for (const TXForm& xf : turns) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " turned " << (xf.eM12 != 0));
+            QImage img(800, 600, QImage::Format_RGB32);
+            TCanvas canvas(&img);
+            canvas.SetWorldTransform(xf);
+            const std::vector<TPoint> q{{-800000000, 290}, {800000000, 310}};
+            const TRect box = canvas.ClipBox();
+            const size_t made = WallTicks(q, 10, 5, width, &box).size();
+            // At most the view's diagonal and the pen's reach on both sides, a tick every 10
+            // pixels.
+            const double diagonal = std::hypot(box.Right - box.Left, box.Bottom - box.Top);
+            EXPECT_GT(made, 50u);
+            EXPECT_LE(double(made), (diagonal + kMaxPenWidth + 6) / 10 + 2);
+        }
+    // Painted as a plan: four pixels a map unit put the wall's ends near the screen range's edge.
+    TPlaneMapModel map;
+    map.SetMapScale(1);
+    map.SetZoom(1060);
+    map.CreatePoints = {{-800000000, 290}, {800000000, 310}};
+    TQmrMapCom* wall = map.AddToQmrMapComs(map.CreateMapCom(101));
+    ASSERT_NE(wall, nullptr);
+    wall->StylePen->SetWidth(kMaxPenWidth);
+    EXPECT_GT(inkedPixels(map), 400000);
 }
 
 }  // namespace

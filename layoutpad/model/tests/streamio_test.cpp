@@ -46,6 +46,29 @@ TEST(SubRecords, StylesComeFromTheLowByteAndImpossibleOrdinalsAreRefused) {
     EXPECT_FALSE(ReadPen(bad, pen));
 }
 
+TEST(SubRecords, PenWidthsBeyondTheWidestDrawnAreRefused) {
+    const struct {
+        int32_t width;
+        bool taken;
+    } cases[] = {{1, true},          {kMaxPenWidth, true}, {-kMaxPenWidth, true},
+                 {kMaxPenWidth + 1, false}, {-kMaxPenWidth - 1, false}, {INT32_MAX, false},
+                 {INT32_MIN, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        TPen written;
+        written.SetWidth(c.width);
+        QBuffer b;
+        b.open(QIODevice::ReadWrite);
+        WritePen(b, written);
+        b.seek(0);
+        TPen pen;
+        EXPECT_EQ(ReadPen(b, pen), c.taken);
+        if (c.taken) {
+            EXPECT_EQ(pen.Width(), c.width);
+        }
+    }
+}
+
 TEST(SubRecords, TextStyleIsNameSizeFlagsColourAndAlignments) {
     TTextShowSet t;  // 宋体 12, black
     t.SetHorzAlign(2);
