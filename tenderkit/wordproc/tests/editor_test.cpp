@@ -194,6 +194,10 @@ TEST(WordEditor, AFileStartingWithATableFollowsTheParagraphAtTheCursor) {
     const QRectF paragraph = shown->documentLayout()->blockBoundingRect(shown->begin());
     const QRectF cell = shown->documentLayout()->blockBoundingRect(shown->findBlock(3));
     EXPECT_LT(cell.top() - paragraph.bottom(), paragraph.height() / 2);
+    box.show();
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    box.grab().save(QStringLiteral("screenshots/word_editor_table_after_paragraph.png"));
     edit->undo();
     EXPECT_EQ(doc->Range().Text(), QStringLiteral("前文\r\r"));
 }
