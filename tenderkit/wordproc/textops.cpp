@@ -606,7 +606,7 @@ int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
                 before.setProperty(kParagraphBeforeTable, true);
             } else {
                 copyBreak(before, QTextBlockFormat());
-                // Empty, it is only the paragraph Qt needs before a table.
+                // The target's first part: left empty, it is only the paragraph Qt needs there.
                 if (at > doc->findBlock(at).position()) before.setProperty(kParagraphBeforeTable, true);
                 else before.clearProperty(kParagraphBeforeTable);
             }
