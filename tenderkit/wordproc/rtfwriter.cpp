@@ -442,6 +442,11 @@ QByteArray Writer::run() {
             }
         }
         const QTextBlockFormat bf = b.blockFormat();
+        // The empty paragraph Qt needs before a table that starts the document is none of the
+        // text's: the table comes first, as other word processors write and read it.
+        if (b.position() == 0 && b.length() == 1 && text_->characterAt(0) == QChar(0xFDD0) &&
+            !bf.hasProperty(kParagraphBeforeTable) && !isSectionBreak(bf))
+            continue;
         const bool entry = bf.hasProperty(kTocLevel);
         if (entry && !inToc) {
             body += "{\\field{\\*\\fldinst { TOC \\\\o \"1-3\" \\\\h \\\\z \\\\u }}{\\fldrslt ";

@@ -571,6 +571,22 @@ int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
     const bool restEmpty = c.position() == target.position() + target.length() - 1;
     QTextBlockFormat restFormat = targetFormat;  // the target's page break stays in front
     restFormat.clearProperty(QTextFormat::PageBreakPolicy);
+    // A file that begins with a table going in where a paragraph has just ended: the table
+    // follows that paragraph, whose mark becomes the table's edge, rather than standing behind
+    // an empty paragraph Qt would add for it.
+    const QTextBlock previous = target.previous();
+    const bool joins = fragment.paras.front().table && c.position() == target.position() &&
+                       previous.isValid() && doc->characterAt(c.position() - 1) == QChar::ParagraphSeparator &&
+                       !isSectionBreak(previous.blockFormat()) &&
+                       !targetFormat.hasProperty(QTextFormat::PageBreakPolicy);
+    const QTextBlockFormat previousFormat = joins ? previous.blockFormat() : QTextBlockFormat();
+    const QTextCharFormat previousMark = joins ? previous.charFormat() : QTextCharFormat();
+    if (joins) {
+        QTextCursor mark(doc);
+        mark.setPosition(c.position() - 1);
+        mark.setPosition(c.position(), QTextCursor::KeepAnchor);
+        mark.removeSelectedText();
+    }
     const size_t n = fragment.paras.size();
     for (size_t i = 0; i < n; ++i) {
         const Para& p = fragment.paras[i];
@@ -579,13 +595,21 @@ int insertFragment(QTextDocument* doc, int pos, const Fragment& fragment) {
             // target's first part.
             QTextBlockFormat before = targetFormat;
             QTextCharFormat beforeMark = targetMark;
+            const int at = c.position();
             if (i > 0 && !fragment.paras[i - 1].table) {
                 before = blockFormatOf(fragment.paras[i - 1]);
                 beforeMark = fragment.paras[i - 1].markFormat;
+                before.setProperty(kParagraphBeforeTable, true);
+            } else if (i == 0 && joins) {
+                before = previousFormat;
+                beforeMark = previousMark;
+                before.setProperty(kParagraphBeforeTable, true);
             } else {
                 copyBreak(before, QTextBlockFormat());
+                // The target's first part: left empty, it is only the paragraph Qt needs there.
+                if (at > doc->findBlock(at).position()) before.setProperty(kParagraphBeforeTable, true);
+                else before.clearProperty(kParagraphBeforeTable);
             }
-            const int at = c.position();
             insertTable(c, *p.table);
             if (c.position() == at) continue;  // nothing to hold
             QTextCursor prev(doc);

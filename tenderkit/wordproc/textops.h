@@ -31,6 +31,9 @@ enum Property : int {
     kPictureForm = QTextFormat::UserProperty + 40,  // image: RTF words naming its form (docpicture.h)
     kRaise = QTextFormat::UserProperty + 15,        // half points a super/subscript is moved
     kContinuousSection = QTextFormat::UserProperty + 3,  // block: its section break keeps the page
+    // block: a paragraph of the text before a table, kept even where Qt would want one anyway
+    // (an empty first paragraph before a table that starts the document)
+    kParagraphBeforeTable = QTextFormat::UserProperty + 4,
     kRowHeight = QTextFormat::UserProperty + 20,    // table cell: its row's height (< 0 exact)
     kTableLeft = QTextFormat::UserProperty + 21,    // table: left edge from the margin
 };

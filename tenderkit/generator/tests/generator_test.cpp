@@ -5,6 +5,7 @@
 #include "bidgenerator.h"
 #include "canvas.h"
 #include "emf_record.h"
+#include "fileformats.h"
 #include "paginator.h"
 #include "source.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextTable>
@@ -170,15 +172,26 @@ TEST(Generator, BuildsTheDocumentFromTheTree) {
              EXPECT_DOUBLE_EQ(doc.PageSetup().PageHeight(), 500);
              EXPECT_DOUBLE_EQ(doc.PageSetup().LeftMargin(), 50);
          }},
-        {"a section ending in a table with an empty last cell keeps its table", false,
+        // The table follows its heading directly, as in other word processors: no empty
+        // paragraph between them in the document, its RTF or its text.
+        {"a section starting and ending with a table keeps it right after its heading", false,
          {{0, "设备", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl A\\cell\\cell\\row}"},
           {0, "方案", "乙"}},
-         nullptr, "目  录⏎第 一 章 设备→2⏎第 二 章 方案→3⏎↡第 一 章 设备⏎⏎A¤¤↡第 二 章 方案⏎乙⏎",
+         nullptr, "目  录⏎第 一 章 设备→2⏎第 二 章 方案→3⏎↡第 一 章 设备⏎A¤¤↡第 二 章 方案⏎乙⏎",
          [](wp::Document& doc, const BidGenerator&) {
              int tables = 0;
              for (QTextFrame* f : doc.textDocument()->rootFrame()->childFrames())
                  tables += qobject_cast<QTextTable*>(f) != nullptr;
              EXPECT_EQ(tables, 1);
+             const QByteArray rtf = doc.toBytes(QStringLiteral("bid.rtf"));
+             const qsizetype heading = rtf.lastIndexOf("\\'c9\\'e8\\'b1\\'b8");  // its heading's name
+             ASSERT_GT(heading, 0);
+             const qsizetype table = rtf.indexOf("\\trowd", heading);
+             ASSERT_GT(table, heading);
+             static const QRegularExpression par(QStringLiteral("\\\\par(?![a-z])"));
+             EXPECT_EQ(QString::fromLatin1(rtf.mid(heading, table - heading)).count(par), 1);
+             EXPECT_TRUE(wp::decodeText(doc.toBytes(QStringLiteral("bid.txt")))
+                             .contains(QStringLiteral("第 一 章 设备\r\nA\t\r\n")));
          }},
         {"A4 ignores width and height", false, {{0, "概况", "甲"}},
          [](TBiaoShuInfo& s) {

@@ -166,6 +166,42 @@ TEST(WordEditor, AFileWithATableGoesIntoAShownDocumentAtOnce) {
     EXPECT_EQ(headless.Range().Text(), shown->Range().Text());
 }
 
+// A file starting with a table, inserted at the cursor in an empty paragraph, follows the
+// paragraph before it in the shown document: no empty paragraph appears between them.
+TEST(WordEditor, AFileStartingWithATableFollowsTheParagraphAtTheCursor) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("table.rtf"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row\\pard x\\par}");
+    f.close();
+    WordContainer box;
+    box.resize(760, 420);
+    box.CreateObject();
+    box.DoVerb();
+    wp::Document* doc = box.OleObject();
+    QTextEdit* edit = box.editor()->textEdit();
+    doc->Range().InsertAfter(QStringLiteral("前文\r"));
+    QTextCursor c(doc->textDocument());
+    c.setPosition(3);
+    edit->setTextCursor(c);
+    doc->ActiveWindow().Selection().InsertFile(name);
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("前文\ra\ab\ax\r"));
+    ASSERT_NE(onlyTable(doc), nullptr);
+    EXPECT_EQ(onlyTable(doc)->firstPosition(), 3);
+    // In the view the first row starts right below the paragraph.
+    const QTextDocument* shown = edit->document();
+    const QRectF paragraph = shown->documentLayout()->blockBoundingRect(shown->begin());
+    const QRectF cell = shown->documentLayout()->blockBoundingRect(shown->findBlock(3));
+    EXPECT_LT(cell.top() - paragraph.bottom(), paragraph.height() / 2);
+    box.show();
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    box.grab().save(QStringLiteral("screenshots/word_editor_table_after_paragraph.png"));
+    edit->undo();
+    EXPECT_EQ(doc->Range().Text(), QStringLiteral("前文\r\r"));
+}
+
 TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCantAct) {
     WordContainer box;
     box.resize(760, 420);

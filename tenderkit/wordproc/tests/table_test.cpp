@@ -557,3 +557,112 @@ TEST_F(Tables, EditsOverATablesEdgeKeepItsCellsAndAFileGoingIntoACellIsFlattened
     EXPECT_EQ(doc->Range().Text(), QStringLiteral("beer\r"));
     EXPECT_TRUE(tablesOf(*doc).isEmpty());
 }
+
+// Qt keeps an empty paragraph before a table that starts a document. Written, the table comes
+// first, as LibreOffice and Word write such a document; an empty paragraph the file itself
+// has there is kept. Neither grows on its way through our RTF.
+TEST_F(Tables, ATableStartingADocumentIsWrittenFirstAndReadsBackWithoutGrowing) {
+    const QByteArray table = "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row";
+    static const QRegularExpression par(QStringLiteral("\\\\par(?![a-z])"));
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QString text;
+        int parsBefore;  // paragraph ends written before the table
+    };
+    const Case cases[] = {
+        {"a table first", table + "\\pard\\plain x\\par}", QStringLiteral("\ra\ab\ax\r"), 0},
+        {"a table only", table + "}", QStringLiteral("\ra\ab\a\r"), 0},
+        {"the file's own empty paragraph first", "\\pard\\plain\\par" + table + "\\pard\\plain x\\par}",
+         QStringLiteral("\ra\ab\ax\r"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = open(kHead + c.body);
+        EXPECT_EQ(doc->Range().Text(), c.text);
+        const QByteArray out = wp::writeRtf(*doc);
+        ASSERT_GT(out.indexOf("\\trowd"), 0);
+        EXPECT_EQ(QString::fromLatin1(out.left(out.indexOf("\\trowd"))).count(par), c.parsBefore);
+        auto back = reopen(*doc);
+        EXPECT_EQ(back->Range().Text(), c.text);
+        EXPECT_EQ(tablesOf(*back).size(), 1);
+    }
+}
+
+// A file starting with a table inserted where a paragraph has just ended (the generator puts a
+// section after its heading so) follows that paragraph with no empty paragraph between them:
+// in the text, the RTF, the pages and the print. Only where nothing precedes it, or inside a
+// paragraph, does a paragraph stand before the table.
+TEST_F(Tables, AFileStartingWithATableFollowsTheParagraphBeforeTheInsertionPoint) {
+    const QString section = file(kHead +
+        "\\trowd\\clbrdrt\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\cellx3000\\cellx6000"
+        "\\pard\\intbl CELLA\\cell\\pard\\intbl CELLB\\cell\\row\\pard\\plain x\\par}");
+    struct Case {
+        const char* name;
+        QString before;
+        int at;
+        QString after;
+        bool follows;  // the table follows the paragraph before: no paragraph of Qt's comes in
+    };
+    const Case cases[] = {
+        {"an empty last paragraph after a heading", QStringLiteral("HEAD\r"), 5,
+         QStringLiteral("HEAD\rCELLA\aCELLB\ax\r"), true},
+        {"the start of a paragraph", QStringLiteral("HEAD\rtail"), 5, QStringLiteral("HEAD\rCELLA\aCELLB\axtail\r"),
+         true},
+        {"the document's start", QStringLiteral("tail"), 0, QStringLiteral("\rCELLA\aCELLB\axtail\r"), false},
+        {"inside a paragraph", QStringLiteral("HEAD"), 2, QStringLiteral("HE\rCELLA\aCELLB\axAD\r"), false},
+        // The break stays the mark of its own paragraph.
+        {"after a section break", QStringLiteral("HEAD\f"), 5, QStringLiteral("HEAD\f\rCELLA\aCELLB\ax\r"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.Range().InsertAfter(c.before);
+        const QString original = doc.Range().Text();
+        wp::Range at = doc.Range(c.at, c.at);
+        at.InsertFile(section);
+        EXPECT_EQ(doc.Range().Text(), c.after);
+        // The range spans what came in.
+        EXPECT_EQ(at.Text(), (c.follows ? QString() : QStringLiteral("\r")) + QStringLiteral("CELLA\aCELLB\ax"));
+        EXPECT_EQ(reopen(doc)->Range().Text(), c.after);
+        // One step undoes it all.
+        doc.textDocument()->undo();
+        EXPECT_EQ(doc.Range().Text(), original);
+    }
+
+    // Heading and table as the generator builds them: in the RTF only the heading's mark
+    // stands between them, and the pages and the print put the table on the next line, where
+    // a section's first paragraph would be.
+    const QString prose = file(kHead + "\\pard\\plain CELLA\\par}");
+    auto bid = [&](const QString& name) {
+        auto doc = std::make_unique<Document>();
+        doc->Range().InsertAfter(QStringLiteral("HEAD\r"));
+        doc->Paragraphs().Item(1).SetStyle(wp::wdStyleHeading1);
+        doc->Paragraphs().Last().Range().InsertFile(name);
+        return doc;
+    };
+    auto headToCell = [&](Document& doc) {
+        const QString pdf = dir_.filePath(QStringLiteral("p%1.pdf").arg(++count_));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        doc.PrintOut(printer);
+        double head = -1, cell = -1;
+        for (const Word& w : pdfWords(pdf)) {
+            if (w.text == QLatin1String("HEAD")) head = w.box.top();
+            if (w.text == QLatin1String("CELLA")) cell = w.box.top();
+        }
+        EXPECT_GE(head, 0);
+        EXPECT_GE(cell, 0);
+        return cell - head;
+    };
+    auto withTable = bid(section);
+    auto withProse = bid(prose);
+    static const QRegularExpression par(QStringLiteral("\\\\par(?![a-z])"));
+    const QByteArray out = wp::writeRtf(*withTable);
+    const qsizetype head = out.indexOf("HEAD");
+    ASSERT_GT(head, 0);
+    EXPECT_EQ(QString::fromLatin1(out.mid(head, out.indexOf("\\trowd") - head)).count(par), 1);
+    EXPECT_EQ(withTable->paginator().locate(5).line, withProse->paginator().locate(5).line);
+    EXPECT_NEAR(headToCell(*withTable), headToCell(*withProse), 2);
+}
