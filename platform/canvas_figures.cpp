@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas_internal.h"
@@ -17,6 +18,8 @@
 using namespace canvas_impl;
 
 namespace canvas_impl {
+
+std::atomic<bool> gEllipseCacheOn{true};
 
 // Points of the ellipse inscribed in (x0, y0)-(x1, y1) from parametric angle a0 over sweep
 // (counter-clockwise on the screen), enough of them for pixel accuracy at the given scale.
@@ -28,30 +31,41 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
     const double wanted = std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5);
     int n = std::isfinite(wanted) ? int(std::clamp(wanted, closed ? 8.0 : 2.0, 8192.0)) : 8192;
     if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
-    // Symbols and repeated shapes ask for the same ellipses again and again: the last ones are
-    // kept, keyed by the bits of what decides every point, and the very points come back.
-    struct Entry {
-        std::array<uint64_t, 7> key;
-        QPolygonF points;
+    // Symbols and repeated shapes ask for the same ellipses again and again, and every
+    // repaint asks for those of the turned shapes again: they are kept, keyed by the bits of
+    // what decides every point, and the very points come back.
+    using Key = std::array<uint64_t, 7>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 0;
+            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
     };
-    static thread_local std::vector<Entry> kept;
-    static thread_local size_t nextSlot = 0;
-    const std::array<uint64_t, 7> key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
-                                      std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
-                                      std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
-                                      uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
-    for (const Entry& e : kept)
-        if (e.key == key) return e.points;
+    static thread_local std::unordered_map<Key, QPolygonF, KeyHash> kept;
+    static thread_local size_t keptPoints = 0;
+    const Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
+                  std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
+                  std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
+                  uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
+    const bool keep = gEllipseCacheOn;
+    if (keep)
+        if (auto it = kept.find(key); it != kept.end()) return it->second;
     QPolygonF p;
     p.reserve(n + 1);
     for (int i = 0; i < (closed ? n : n + 1); ++i) {
         const double a = a0 + sweep * i / n;
         p << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
-    constexpr size_t kKept = 16;
-    if (kept.size() < kKept) kept.push_back({key, p});
-    else kept[nextSlot] = {key, p};
-    nextSlot = (nextSlot + 1) % kKept;
+    if (!keep) return p;
+    // A few megabytes of points; past that the whole store starts again.
+    constexpr size_t kMaxEntries = 1 << 14, kMaxPoints = size_t(1) << 19;
+    if (kept.size() >= kMaxEntries || keptPoints + size_t(p.size()) > kMaxPoints) {
+        kept.clear();
+        keptPoints = 0;
+    }
+    keptPoints += size_t(p.size());
+    kept.emplace(key, p);
     return p;
 }
 

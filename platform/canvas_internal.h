@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPolygonF>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -90,7 +91,9 @@ inline bool hatchOn(TBrushStyle s, int x, int y) {
 
 inline QColor rgb(TColor c) { return toQColor(c); }
 
-// Ellipse and rounded-rectangle geometry (canvas_figures.cpp).
+// Ellipse and rounded-rectangle geometry (canvas_figures.cpp). Ellipse points asked for
+// before come back from a store while gEllipseCacheOn holds (off: computed afresh, to compare).
+extern std::atomic<bool> gEllipseCacheOn;
 QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
                         double scale, bool closed);
 double radialAngle(double x0, double y0, double x1, double y1, int x, int y);

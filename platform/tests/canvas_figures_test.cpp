@@ -3,8 +3,12 @@
 
 #include <QImage>
 #include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
 
 #include "canvas.h"
+#include "canvas_internal.h"
 #include "canvas_test_util.h"
 
 // ---- Closed figures ------------------------------------------------------------------------
@@ -179,4 +183,32 @@ TEST(CanvasFigures, PolygonFillsAlternately) {
     EXPECT_EQ(at(img, 20, 21), clWhite);  // centre
     EXPECT_EQ(at(img, 20, 5), clRed);     // top point
     EXPECT_EQ(at(img, star[0].X, star[0].Y), clBlue);
+}
+
+TEST(CanvasFigures, KeptEllipsePointsAreThoseComputedAfresh) {
+    using namespace canvas_impl;
+    // Seeded ellipses, arcs and quarter corners, each asked for twice, with large ones among
+    // them so that the store fills up and starts again.
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> coord(-500, 500), angle(-7, 7), scale(0.25, 4);
+    struct Ask {
+        double x0, y0, x1, y1, a0, sweep, scale;
+        bool closed;
+    };
+    std::vector<Ask> asks;
+    for (int i = 0; i < 300; ++i) {
+        const double x = coord(rng), y = coord(rng);
+        const double big = i % 10 == 0 ? 2000 : 0;
+        const bool closed = i % 3 == 0;
+        asks.push_back({x, y, x + std::abs(coord(rng)) + big, y + std::abs(coord(rng)), closed ? 0 : angle(rng),
+                        closed ? 2 * std::numbers::pi : angle(rng), scale(rng), closed});
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Ask& a : asks) {
+            const QPolygonF kept = ellipsePoints(a.x0, a.y0, a.x1, a.y1, a.a0, a.sweep, a.scale, a.closed);
+            gEllipseCacheOn = false;
+            const QPolygonF fresh = ellipsePoints(a.x0, a.y0, a.x1, a.y1, a.a0, a.sweep, a.scale, a.closed);
+            gEllipseCacheOn = true;
+            ASSERT_EQ(kept, fresh) << pass << " " << a.x0 << " " << a.y0;
+        }
 }
