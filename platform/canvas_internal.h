@@ -94,6 +94,9 @@ inline QColor rgb(TColor c) { return toQColor(c); }
 // Ellipse and rounded-rectangle geometry (canvas_figures.cpp). Ellipse points asked for
 // before come back from a store while gEllipseCacheOn holds (off: computed afresh, to compare).
 extern std::atomic<bool> gEllipseCacheOn;
+// Arc, pie and chord pixels (and styled ellipse outlines) are chosen and ordered with atan2
+// asked only where angles come close; off: atan2 for every pixel, to compare.
+extern std::atomic<bool> gFastSweeps;
 QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
                         double scale, bool closed);
 double radialAngle(double x0, double y0, double x1, double y1, int x, int y);

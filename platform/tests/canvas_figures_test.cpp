@@ -212,3 +212,83 @@ TEST(CanvasFigures, KeptEllipsePointsAreThoseComputedAfresh) {
             ASSERT_EQ(kept, fresh) << pass << " " << a.x0 << " " << a.y0;
         }
 }
+
+TEST(CanvasFigures, SweepsWithoutAnArctangentPerPixelMatchTheExactRule) {
+    using namespace canvas_impl;
+    // Seeded arcs, pies, chords and styled ellipses: tiny to large boxes, flat ones, radials
+    // through the centre, on the axes and diagonals, near the box and far away; copy and
+    // not-xor, solid and styled pens. Drawn with atan2 for every pixel and without.
+    auto scene = [](TCanvas& c, uint32_t seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pos(-20, 200), size(1, 120), pick(0, 9), style(0, 4), far(-100000, 100000);
+        for (int i = 0; i < 60; ++i) {
+            const int l = pos(rng), t = pos(rng), w = size(rng), h = pick(rng) == 0 ? size(rng) / 8 + 1 : size(rng);
+            const int cx2 = 2 * l + w, cy2 = 2 * t + h;  // twice the centre
+            auto radial = [&]() -> TPoint {
+                switch (pick(rng)) {
+                    case 0: return {cx2 / 2, cy2 / 2};
+                    case 1: return {far(rng), cy2 / 2};
+                    case 2: return {cx2 / 2, far(rng)};
+                    case 3: {
+                        const int d = far(rng) / 100;
+                        return {cx2 / 2 + d, cy2 / 2 + (pick(rng) % 2 ? d : -d)};
+                    }
+                    case 4: return {far(rng), far(rng)};
+                    default: return {pos(rng), pos(rng)};
+                }
+            };
+            const TPoint a = radial(), b = pick(rng) == 0 ? a : radial();
+            c.Pen().SetStyle(TPenStyle(style(rng)));
+            c.Pen().SetMode(pick(rng) < 3 ? pmNotXor : pmCopy);
+            c.Pen().SetColor(i % 2 ? clNavy : clRed);
+            c.Brush().SetStyle(pick(rng) < 5 ? bsSolid : bsBDiagonal);
+            c.Brush().SetColor(clGreen);
+            switch (i % 4) {
+                case 0: c.Arc(l, t, l + w, t + h, a.X, a.Y, b.X, b.Y); break;
+                case 1: c.Pie(l, t, l + w, t + h, a.X, a.Y, b.X, b.Y); break;
+                case 2: c.Chord(l, t, l + w, t + h, a.X, a.Y, b.X, b.Y); break;
+                default: c.Ellipse(l, t, l + w, t + h); break;
+            }
+        }
+    };
+    // Every small box, where a ring may hold its centre and pixels share a direction.
+    auto small = [](TCanvas& c, uint32_t seed) {
+        c.Pen().SetStyle(TPenStyle(seed % 5));
+        c.Pen().SetMode(seed % 2 ? pmNotXor : pmCopy);
+        for (int w = 1; w <= 14; ++w)
+            for (int h = 1; h <= 14; ++h) {
+                const int l = (w - 1) * 15, t = (h - 1) * 15, cx = l + w / 2, cy = t + h / 2;
+                if (seed % 3 == 0) c.Ellipse(l, t, l + w, t + h);
+                else if (seed % 3 == 1) c.Arc(l, t, l + w, t + h, cx + 7, cy - int(seed), cx - 3, cy + 5);
+                else c.Pie(l, t, l + w, t + h, cx, cy - 9, cx + int(seed) - 20, cy);
+            }
+    };
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        QImage fast = noiseImage(220, 220), exact = fast;
+        {
+            TCanvas cv(&fast);
+            small(cv, seed);
+        }
+        gFastSweeps = false;
+        {
+            TCanvas cv(&exact);
+            small(cv, seed);
+        }
+        gFastSweeps = true;
+        ASSERT_EQ(fast, exact) << "small boxes, seed " << seed;
+    }
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        QImage fast = noiseImage(220, 220), exact = fast;
+        {
+            TCanvas cv(&fast);
+            scene(cv, seed);
+        }
+        gFastSweeps = false;
+        {
+            TCanvas cv(&exact);
+            scene(cv, seed);
+        }
+        gFastSweeps = true;
+        ASSERT_EQ(fast, exact) << "seed " << seed;
+    }
+}
