@@ -196,7 +196,9 @@ private:
     void setPainterTransform(const QTransform& t);
     void textAt(double x, double y, const QString& text, bool opaqueCell);
     struct TextFont;
+    struct TextLayout;
     const TextFont& textFont();
+    TextLayout layOut(const QString& source, unsigned format, double maxWidth);
     double advance(const QString& text);  // the font's horizontal advance, remembered
     std::optional<QPoint> pixelShift() const;
     // kind 0 ellipse / rounded rectangle (corner half extents rx, ry), 1 arc, 2 pie, 3 chord.

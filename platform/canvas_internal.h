@@ -13,6 +13,19 @@
 
 #include "canvas.h"
 
+// DrawText's lines of one text.
+struct TCanvas::TextLayout {
+    QString text;                            // after prefix processing
+    std::vector<int> underline;              // indices into text
+    std::vector<std::pair<int, int>> lines;  // [start, end)
+    double widest = 0;                       // advance of the widest line
+};
+
+namespace canvas_impl {
+// DrawText keeps its layouts for the next call (off: lays out every call, to compare).
+extern std::atomic<bool> gKeepTextLayouts;
+}  // namespace canvas_impl
+
 struct TCanvas::TextFont {
     QString name;
     int height;
@@ -22,6 +35,7 @@ struct TCanvas::TextFont {
     QFontMetricsF metrics;
     TextCell cell;
     std::shared_ptr<QHash<QString, double>> widths;  // advances measured in this font
+    std::shared_ptr<QHash<QString, TextLayout>> layouts;  // DrawText layouts by format, width, text
 };
 
 // Geometry of one drawing call in logical coordinates: areas the brush fills (alternate rule)

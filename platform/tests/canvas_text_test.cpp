@@ -3,8 +3,10 @@
 
 #include <QImage>
 #include <cmath>
+#include <vector>
 
 #include "canvas.h"
+#include "canvas_internal.h"
 #include "canvas_test_util.h"
 
 // ---- Text ----------------------------------------------------------------------------------
@@ -184,5 +186,56 @@ TEST(CanvasText, DrawTextAlignsAndClips) {
             cv.DrawText(QStringLiteral("字字字"), rc, noclip ? unsigned(DT_NOCLIP) : 0u);
         }
         EXPECT_EQ(inkBox(img).right() >= 30, noclip);
+    }
+}
+
+TEST(CanvasText, KeptLayoutsDrawAsFreshOnes) {
+    // Seeded captions (CJK, words, prefixes, tabs, breaks) in every format that decides a
+    // layout and several widths, each drawn twice (the second from the kept layout), beside
+    // the same drawn with a layout made at every call; the rectangles too.
+    const QString pieces[] = {QStringLiteral("基础"), QStringLiteral("施工 "), QStringLiteral("pour concrete "),
+                              QStringLiteral("&A"),   QStringLiteral("&&"),    QStringLiteral("\t"),
+                              QStringLiteral("\r\n"), QStringLiteral("钢筋绑扎"), QStringLiteral("  ")};
+    const unsigned formats[] = {DT_WORDBREAK, DT_WORDBREAK | DT_EDITCONTROL, DT_SINGLELINE | DT_CENTER,
+                                DT_WORDBREAK | DT_NOPREFIX, DT_EXPANDTABS, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX};
+    auto scene = [&](TCanvas& c, std::vector<TRect>& rects) {
+        uint32_t s = 7;
+        auto next = [&](uint32_t n) {
+            s = s * 1103515245u + 12345u;
+            return (s >> 16) % n;
+        };
+        c.Brush().SetStyle(bsClear);
+        c.Font().SetHeight(-12);
+        for (int i = 0; i < 120; ++i) {
+            QString text;
+            for (uint32_t k = 0, n = 1 + next(6); k < n; ++k) text += pieces[next(9)];
+            const unsigned format = formats[next(6)];
+            const int w = 12 + int(next(5)) * 17;
+            for (int twice = 0; twice < 2; ++twice) {
+                TRect calc(0, 0, w, 0);
+                c.DrawText(text, calc, format | DT_CALCRECT);
+                rects.push_back(calc);
+                TRect box((i % 6) * 100, (i / 6) * 40, (i % 6) * 100 + w, (i / 6) * 40 + 38);
+                c.DrawText(text, box, format);
+            }
+        }
+    };
+    QImage kept = whiteImage(600, 800), fresh = kept;
+    std::vector<TRect> keptRects, freshRects;
+    {
+        TCanvas cv(&kept);
+        scene(cv, keptRects);
+    }
+    canvas_impl::gKeepTextLayouts = false;
+    {
+        TCanvas cv(&fresh);
+        scene(cv, freshRects);
+    }
+    canvas_impl::gKeepTextLayouts = true;
+    EXPECT_EQ(kept, fresh);
+    ASSERT_EQ(keptRects.size(), freshRects.size());
+    for (size_t i = 0; i < keptRects.size(); ++i) {
+        EXPECT_EQ(keptRects[i].Right, freshRects[i].Right) << i;
+        EXPECT_EQ(keptRects[i].Bottom, freshRects[i].Bottom) << i;
     }
 }
