@@ -32,19 +32,27 @@ std::atomic<bool> gStrokeCacheOn{true};
 
 namespace {
 struct KeptOutline {
-    std::vector<uint64_t> key;
     QPainterPath outline;
     uint64_t id = 0;  // never the same for two outlines made
 };
 
 // The kept outline of the lines, made now if need be; none when outlines are not reused.
+// Every line of a repaint comes again in the next one, so the outlines are kept by the
+// thousand (within a few megabytes), not only the last few.
 const KeptOutline* keptOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed,
                                int width) {
-    static thread_local std::vector<KeptOutline> cache;
-    static thread_local size_t nextSlot = 0;
+    struct KeyHash {
+        size_t operator()(const std::vector<uint64_t>& k) const {
+            uint64_t h = k.size();
+            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    static thread_local std::unordered_map<std::vector<uint64_t>, KeptOutline, KeyHash> cache;
+    static thread_local size_t keptWords = 0;
     static thread_local uint64_t made = 0;
     static thread_local std::vector<uint64_t> key;
-    constexpr size_t kEntries = 16, kMaxKey = 1 << 16;
+    constexpr size_t kMaxKey = 1 << 16, kMaxEntries = 1 << 14, kMaxWords = size_t(1) << 21;
     key.clear();
     key.push_back(uint64_t(uint32_t(width)));
     for (size_t i = 0; i < polys.size() && key.size() <= kMaxKey; ++i) {
@@ -55,15 +63,18 @@ const KeptOutline* keptOutline(const std::vector<const QPolygonF*>& polys, const
         }
     }
     if (!gStrokeCacheOn || key.size() > kMaxKey) return nullptr;
-    for (const KeptOutline& e : cache)
-        if (e.key == key) return &e;
-    if (cache.size() < kEntries) cache.emplace_back();
-    KeptOutline& e = cache[nextSlot];
-    nextSlot = (nextSlot + 1) % kEntries;
-    e.key = key;
+    if (auto it = cache.find(key); it != cache.end()) return &it->second;
+    KeptOutline e;
     e.outline = strokeOutline(polys, closed, width);
     e.id = ++made;
-    return &e;
+    // The outline's elements count about like the key's words.
+    const size_t words = key.size() + size_t(e.outline.elementCount()) * 3;
+    if (cache.size() >= kMaxEntries || keptWords + words > kMaxWords) {
+        cache.clear();
+        keptWords = 0;
+    }
+    keptWords += words;
+    return &cache.emplace(key, std::move(e)).first->second;
 }
 }  // namespace
 
