@@ -21,6 +21,7 @@ namespace canvas_impl {
 
 std::atomic<bool> gEllipseCacheOn{true};
 std::atomic<bool> gFastSweeps{true};
+std::atomic<bool> gDirectBoxFills{true};
 
 // Points of the ellipse inscribed in (x0, y0)-(x1, y1) from parametric angle a0 over sweep
 // (counter-clockwise on the screen), enough of them for pixel accuracy at the given scale.
@@ -121,8 +122,28 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
     const QRectF g = outlineBox(pen_, l, t, r, b);
     Figure f;
     const QPolygonF p({g.topLeft(), g.topRight(), g.bottomRight(), g.bottomLeft()});
-    f.fill.push_back(p);
     f.lines.push_back({p, true, false});
+    // Upright on an image: the rows the scan converter would fill between the two upright
+    // edges, without it (each row's crossings are the edges' own x).
+    const QTransform dev = DeviceTransform();
+    constexpr double kReach = 1 << 30;
+    const QPointF d0 = dev.map(g.topLeft()), d1 = dev.map(g.bottomRight());
+    const double xl = std::min(d0.x(), d1.x()), xr = std::max(d0.x(), d1.x()), yt = std::min(d0.y(), d1.y()),
+                 yb = std::max(d0.y(), d1.y());
+    if (raster_ && gDirectBoxFills && dev.type() <= QTransform::TxTranslate && xl > -kReach && xr < kReach &&
+        yt > -kReach && yb < kReach) {
+        if (brush_.Style() != bsClear) {
+            const QRect bounds = deviceBounds();
+            const int y0 = std::max(bounds.top(), int(std::ceil(yt - kEps))),
+                      y1 = std::min(bounds.bottom(), int(std::ceil(yb - kEps)) - 1);
+            const int x0 = std::max(bounds.left(), int(std::ceil(xl - kEps))),
+                      x1 = std::min(bounds.right(), int(std::ceil(xr - kEps)) - 1);
+            if (x0 <= x1)
+                for (int y = y0; y <= y1; ++y) f.devFill.push_back({y, x0, x1});
+        }
+    } else {
+        f.fill.push_back(p);
+    }
     drawFigure(f);
 }
 

@@ -111,6 +111,9 @@ extern std::atomic<bool> gEllipseCacheOn;
 // Arc, pie and chord pixels (and styled ellipse outlines) are chosen and ordered with atan2
 // asked only where angles come close; off: atan2 for every pixel, to compare.
 extern std::atomic<bool> gFastSweeps;
+// Upright rectangles on images are filled row by row without the scan converter (off: through
+// it, to compare).
+extern std::atomic<bool> gDirectBoxFills;
 QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
                         double scale, bool closed);
 double radialAngle(double x0, double y0, double x1, double y1, int x, int y);

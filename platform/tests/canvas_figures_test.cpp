@@ -292,3 +292,46 @@ TEST(CanvasFigures, SweepsWithoutAnArctangentPerPixelMatchTheExactRule) {
         ASSERT_EQ(fast, exact) << "seed " << seed;
     }
 }
+
+TEST(CanvasFigures, UprightRectangleFillsMatchTheScanConverter) {
+    using namespace canvas_impl;
+    // Seeded rectangles: empty, reversed, off the image, wide inside-frame pens larger than the
+    // box, hatches, copy, not-xor and xor, whole and fractional shifts, a clip.
+    auto scene = [](TCanvas& c, uint32_t seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pos(-40, 140), size(-5, 60), pick(0, 7);
+        const TPenStyle styles[] = {psSolid, psDot, psClear, psInsideFrame};
+        const TBrushStyle brushes[] = {bsSolid, bsClear, bsCross, bsFDiagonal};
+        const TPenMode modes[] = {pmCopy, pmNotXor, pmXor, pmCopy};
+        for (int i = 0; i < 80; ++i) {
+            if (i % 20 == 0) {
+                TXForm x;
+                x.eDx = pick(rng) * (seed % 2 ? 0.5 : 1.25);
+                x.eDy = -pick(rng) * 0.75;
+                c.SetWorldTransform(x);
+                if (i == 40) c.SetClipRect(TRect(10, 5, 90, 100));
+            }
+            c.Pen().SetStyle(styles[pick(rng) % 4]);
+            c.Pen().SetWidth(pick(rng) < 5 ? 1 : 1 + pick(rng) * 3);
+            c.Pen().SetMode(modes[pick(rng) % 4]);
+            c.Brush().SetStyle(brushes[pick(rng) % 4]);
+            c.Brush().SetColor(i % 2 ? clGreen : clYellow);
+            const int l = pos(rng), t = pos(rng);
+            c.Rectangle(l, t, l + size(rng), t + size(rng));
+        }
+    };
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        QImage direct = noiseImage(120, 110), scanned = direct;
+        {
+            TCanvas cv(&direct);
+            scene(cv, seed);
+        }
+        gDirectBoxFills = false;
+        {
+            TCanvas cv(&scanned);
+            scene(cv, seed);
+        }
+        gDirectBoxFills = true;
+        ASSERT_EQ(direct, scanned) << "seed " << seed;
+    }
+}
