@@ -161,9 +161,10 @@ struct Ring {
 constexpr int kRingLimit = 16384;
 
 // Without `angles` the ring pixels stay in row order with angle 0 (a whole solid outline
-// needs no order).
-Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles = true) {
-    Ring ring;
+// needs no order). The ring's storage is reused: rings come by the thousand.
+void makeRing(Ring& ring, int x0, int y0, int x1, int y1, double rx, double ry, bool angles = true) {
+    ring.rows.clear();
+    ring.pixels.clear();
     ring.cx = (x0 + x1) / 2.0;
     ring.cy = (y0 + y1) / 2.0;
     ring.A = (x1 - x0) / 2.0 + 0.5;
@@ -183,8 +184,8 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
         return {1, 0};
     };
     ring.pixels.reserve(size_t(2 * (x1 - x0 + y1 - y0) + 8));
-    std::vector<std::pair<size_t, size_t>> rowPixels;  // each row's [first, end) in pixels
-    rowPixels.reserve(ring.rows.size());
+    static thread_local std::vector<std::pair<size_t, size_t>> rowPixels;  // each row's [first, end) in pixels
+    rowPixels.clear();
     for (size_t i = 0; i < ring.rows.size(); ++i) {
         const auto [y, a, b] = ring.rows[i];
         const auto up = i > 0 ? spanAt(i - 1, y - 1) : std::pair{1, 0};
@@ -216,7 +217,6 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
                 mirrored ? -ring.pixels[rowPixels[mirror].first + (k - first)].first
                          : std::atan2(u, (ring.pixels[k].second.x() - ring.cx) / ring.A);
     }
-    return ring;
 }
 
 double relAngle(double a, double from) {
@@ -395,7 +395,8 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
     const bool solid = stylePattern(pen_.Style()).empty();
     const bool anyOrder = kind == 0 && solid;
     const bool fast = gFastSweeps;
-    Ring ring = makeRing(n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, !anyOrder && !fast);
+    static thread_local Ring ring;
+    makeRing(ring, n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, !anyOrder && !fast);
     double a0 = 0, sweep = 2 * pi;
     if (kind != 0) {
         a0 = std::atan2(-(p3.y() - ring.cy) / ring.B, (p3.x() - ring.cx) / ring.A);
@@ -416,7 +417,7 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
         std::optional<std::vector<QPoint>> path;
         if (fast) path = sweepPath(ring, sw, *shift, !solid || kind != 1);
         if (!path) {
-            if (fast) ring = makeRing(n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, true);
+            if (fast) makeRing(ring, n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, true);
             path = ringPath(ring, a0, sweep, *shift);
         }
         line.pixels = std::move(*path);
