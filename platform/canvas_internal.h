@@ -18,8 +18,21 @@ struct TCanvas::TextLayout {
     QString text;                            // after prefix processing
     std::vector<int> underline;              // indices into text
     std::vector<std::pair<int, int>> lines;  // [start, end)
-    double widest = 0;                       // advance of the widest line
+    std::vector<double> widths;              // advance of each line
+    double widest = 0;                       // of the widest line
 };
+
+namespace canvas_impl {
+// What decides a DrawText layout besides the font: the text, the format flags that lay out
+// and the width.
+struct LayoutKey {
+    QString text;
+    unsigned format;
+    double width;
+    bool operator==(const LayoutKey& o) const { return format == o.format && width == o.width && text == o.text; }
+};
+inline size_t qHash(const LayoutKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.format, k.width); }
+}  // namespace canvas_impl
 
 namespace canvas_impl {
 // DrawText keeps its layouts for the next call (off: lays out every call, to compare).
@@ -35,7 +48,7 @@ struct TCanvas::TextFont {
     QFontMetricsF metrics;
     TextCell cell;
     std::shared_ptr<QHash<QString, double>> widths;  // advances measured in this font
-    std::shared_ptr<QHash<QString, TextLayout>> layouts;  // DrawText layouts by format, width, text
+    std::shared_ptr<QHash<canvas_impl::LayoutKey, TextLayout>> layouts;  // DrawText's, kept
 };
 
 // Geometry of one drawing call in logical coordinates: areas the brush fills (alternate rule)

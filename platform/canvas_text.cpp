@@ -5,9 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "canvas_internal.h"
 #include "emf_record.h"
@@ -138,7 +136,7 @@ const TCanvas::TextFont& TCanvas::textFont() {
         // captions and numbers come back in every paint: they are kept for the next canvas.
         struct Measured {
             std::shared_ptr<QHash<QString, double>> widths;
-            std::shared_ptr<QHash<QString, TextLayout>> layouts;
+            std::shared_ptr<QHash<LayoutKey, TextLayout>> layouts;
         };
         static thread_local QHash<QString, Measured> known;
         const QString key = QStringLiteral("%1|%2|%3|%4|%5")
@@ -154,7 +152,7 @@ const TCanvas::TextFont& TCanvas::textFont() {
                 return textFont();
             }
             measured.widths = std::make_shared<QHash<QString, double>>();
-            measured.layouts = std::make_shared<QHash<QString, TextLayout>>();
+            measured.layouts = std::make_shared<QHash<LayoutKey, TextLayout>>();
         }
         textFont_.reset(new TextFont{font_.Name(), font_.Height(), font_.Style(), font_.Pitch(), qf,
                                      QFontMetricsF(qf, device_), textCell(qf, device_), measured.widths,
@@ -272,7 +270,10 @@ TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, doub
         }
     }
 
-    for (auto [a, b] : lay.lines) lay.widest = std::max(lay.widest, width(mid(a, b)));
+    for (auto [a, b] : lay.lines) {
+        lay.widths.push_back(width(mid(a, b)));
+        lay.widest = std::max(lay.widest, lay.widths.back());
+    }
     return lay;
 }
 
@@ -292,9 +293,8 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
     // Captions come back in every paint with the same width: their layout is kept beside the
     // font's advances, by what decides it.
     constexpr unsigned kLayoutFlags = DT_SINGLELINE | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
-    QHash<QString, TextLayout>& layouts = *tf.layouts;
-    const QString key = QString::number(format & kLayoutFlags) + u'|' +
-                        QString::number(std::bit_cast<uint64_t>(maxW)) + u'|' + source;
+    QHash<LayoutKey, TextLayout>& layouts = *tf.layouts;
+    const LayoutKey key{source, format & kLayoutFlags, maxW};
     TextLayout fresh;
     const TextLayout* kept = nullptr;
     if (!gKeepTextLayouts) {
@@ -335,7 +335,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
         if ((format & DT_EDITCONTROL) && !single && li > 0 && y + lineH > rc.Bottom) break;
         const auto [a, b] = lay.lines[li];
         const QString s = mid(t, a, b);
-        const int w = int(std::ceil(width(s) - 1e-6));
+        const int w = int(std::ceil(lay.widths[li] - 1e-6));
         int x = rc.Left;
         if (format & DT_CENTER) x = rc.Left + (rc.Right - rc.Left - w) / 2;
         else if (format & DT_RIGHT) x = rc.Right - w;
