@@ -92,7 +92,11 @@ void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
     if (opaqueCell)
         painter_.fillRect(QRectF(at.x(), at.y(), std::ceil(advance(text)), cell.height),
                           rgb(BkColor()));
-    painter_.setFont(qf);
+    // Setting the font makes the painter look its engine up again at the next text.
+    if (painterFont_ != textFontMade_) {
+        painter_.setFont(qf);
+        painterFont_ = textFontMade_;
+    }
     painter_.setPen(rgb(font_.Color()));
     painter_.setBrush(Qt::NoBrush);
     painter_.drawText(at + QPointF(0, cell.ascent), text);
@@ -120,6 +124,7 @@ void TCanvas::TextRect(const TRect& rc, int x, int y, const QString& text) {
     if (brush_.Style() != bsClear) painter_.fillRect(r, rgb(BkColor()));
     textAt(x, y, text, BkMode() == bkOpaque);
     painter_.restore();
+    painterFont_ = 0;  // back to the font before save
 }
 
 int TCanvas::TextWidth(const QString& text) { return int(std::ceil(advance(text) - 1e-6)); }
@@ -154,6 +159,7 @@ const TCanvas::TextFont& TCanvas::textFont() {
             measured.widths = std::make_shared<QHash<QString, double>>();
             measured.layouts = std::make_shared<QHash<LayoutKey, TextLayout>>();
         }
+        ++textFontMade_;
         textFont_.reset(new TextFont{font_.Name(), font_.Height(), font_.Style(), font_.Pitch(), qf,
                                      QFontMetricsF(qf, device_), textCell(qf, device_), measured.widths,
                                      measured.layouts});
@@ -351,6 +357,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
     }
     textClip_ = nullptr;
     painter_.restore();
+    painterFont_ = 0;  // back to the font before save
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return y - rc.Top + lineH;
     return total;
 }

@@ -239,3 +239,47 @@ TEST(CanvasText, KeptLayoutsDrawAsFreshOnes) {
         EXPECT_EQ(keptRects[i].Bottom, freshRects[i].Bottom) << i;
     }
 }
+
+TEST(CanvasText, EachTextIsInItsOwnFontWhateverCameBefore) {
+    // Texts in changing fonts, some through DrawText (which saves and restores the painter)
+    // and some after a caller set a font on the painter, all on one canvas; beside each text
+    // drawn by a canvas of its own.
+    struct Item {
+        int height;
+        bool bold;
+        int call;  // 0 TextOut, 1 DrawText, 2 TextRect, 3 TextOut after Painter().setFont
+    };
+    std::vector<Item> items;
+    uint32_t s = 11;
+    auto next = [&](uint32_t n) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 16) % n;
+    };
+    for (int i = 0; i < 40; ++i) items.push_back({-10 - int(next(3)) * 4, next(2) == 0, int(next(4))});
+    auto draw = [](TCanvas& c, const Item& it, int i) {
+        const int x = (i % 5) * 60, y = (i / 5) * 30;
+        c.Font().SetHeight(it.height);
+        c.Font().SetStyle(it.bold ? TFontStyles(fsBold) : TFontStyles());
+        c.Brush().SetStyle(bsClear);
+        const QString text = QStringLiteral("工%1").arg(i);
+        if (it.call == 1) {
+            TRect rc(x, y, x + 58, y + 28);
+            c.DrawText(text, rc, DT_SINGLELINE);
+        } else if (it.call == 2) {
+            c.TextRect(TRect(x, y, x + 58, y + 28), x, y, text);
+        } else {
+            if (it.call == 3) c.Painter().setFont(QFont(QStringLiteral("serif"), 30));
+            c.TextOut(x, y, text);
+        }
+    };
+    QImage shared = whiteImage(300, 240), alone = shared;
+    {
+        TCanvas cv(&shared);
+        for (size_t i = 0; i < items.size(); ++i) draw(cv, items[i], int(i));
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        TCanvas cv(&alone);
+        draw(cv, items[i], int(i));
+    }
+    EXPECT_EQ(shared, alone);
+}
