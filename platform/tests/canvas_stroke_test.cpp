@@ -16,7 +16,7 @@ TEST(CanvasStroke, KeptOutlinesAreTheStrokersOwnForTheSameLinesAndWidth) {
     const Case cases[] = {
         {{&open}, {false}, 3}, {{&open}, {false}, 8}, {{&open}, {true}, 3}, {{&box, &open}, {true, false}, 5},
     };
-    // Twice over more figures than are kept: every answer equals a fresh outline.
+    // Each asked for twice: every answer equals a fresh outline.
     for (int pass = 0; pass < 2; ++pass)
         for (int shift = 0; shift < 12; ++shift)
             for (const Case& c : cases) {
