@@ -84,6 +84,23 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     const double rx = std::min(std::abs(cw), x1 - x0) / 2, ry = std::min(std::abs(ch), y1 - y0) / 2;
     if (rx <= 0 || ry <= 0)
         return QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
+    // Turned rounded rectangles come again at every repaint: the joined corners are kept too.
+    using Key = std::array<uint64_t, 7>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 0;
+            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    static thread_local std::unordered_map<Key, QPolygonF, KeyHash> kept;
+    static thread_local size_t keptPoints = 0;
+    const Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0), std::bit_cast<uint64_t>(x1),
+                  std::bit_cast<uint64_t>(y1), std::bit_cast<uint64_t>(cw),  std::bit_cast<uint64_t>(ch),
+                  std::bit_cast<uint64_t>(scale)};
+    const bool keep = gEllipseCacheOn;
+    if (keep)
+        if (auto it = kept.find(key); it != kept.end()) return it->second;
     const double pi = std::numbers::pi;
     QPolygonF p;
     auto corner = [&](double cx, double cy, double a0) {
@@ -93,6 +110,14 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     corner(x0 + rx, y0 + ry, pi / 2);  // top left
     corner(x0 + rx, y1 - ry, pi);      // bottom left
     corner(x1 - rx, y1 - ry, 1.5 * pi);
+    if (!keep) return p;
+    constexpr size_t kMaxEntries = 1 << 13, kMaxPoints = size_t(1) << 19;
+    if (kept.size() >= kMaxEntries || keptPoints + size_t(p.size()) > kMaxPoints) {
+        kept.clear();
+        keptPoints = 0;
+    }
+    keptPoints += size_t(p.size());
+    kept.emplace(key, p);
     return p;
 }
 

@@ -185,7 +185,7 @@ TEST(CanvasFigures, PolygonFillsAlternately) {
     EXPECT_EQ(at(img, star[0].X, star[0].Y), clBlue);
 }
 
-TEST(CanvasFigures, KeptEllipsePointsAreThoseComputedAfresh) {
+TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsAreThoseComputedAfresh) {
     using namespace canvas_impl;
     // Seeded ellipses, arcs and quarter corners, each asked for twice, with large ones among
     // them so that the store fills up and starts again.
@@ -210,6 +210,13 @@ TEST(CanvasFigures, KeptEllipsePointsAreThoseComputedAfresh) {
             const QPolygonF fresh = ellipsePoints(a.x0, a.y0, a.x1, a.y1, a.a0, a.sweep, a.scale, a.closed);
             gEllipseCacheOn = true;
             ASSERT_EQ(kept, fresh) << pass << " " << a.x0 << " " << a.y0;
+            // The rounded rectangle of the same box, its corners a quarter of it.
+            const double cw = (a.x1 - a.x0) / 2, ch = (a.y1 - a.y0) / (a.closed ? 2 : 5);
+            const QPolygonF keptBox = roundRectPoints(a.x0, a.y0, a.x1, a.y1, cw, ch, a.scale);
+            gEllipseCacheOn = false;
+            const QPolygonF freshBox = roundRectPoints(a.x0, a.y0, a.x1, a.y1, cw, ch, a.scale);
+            gEllipseCacheOn = true;
+            ASSERT_EQ(keptBox, freshBox) << pass << " " << a.x0 << " " << a.y0;
         }
 }
 
