@@ -156,6 +156,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const bool opaque = ink.opaque;
 
     std::vector<QPolygonF> fillDev, strokeDev;
+    const DeviceOutline* keptStroke = nullptr;  // the wide outline's pixels, when kept
     // Device points of one-pixel lines, one list per line; the lists are kept for the next
     // figure (figures come by the thousand).
     static thread_local std::vector<std::vector<FarPoint>> thin;
@@ -184,9 +185,14 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             closed.push_back(l.closed);
         }
         const int width = std::min(ink.penWidth, kMaxPenWidth);
-        for (const QPolygonF& p : cachedStrokeOutline(polys, closed, width).toSubpathPolygons(dev))
-            strokeDev.push_back(p);
-        for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
+        keptStroke = cachedDeviceOutline(polys, closed, width, dev);
+        if (keptStroke) {
+            for (const QRectF& r : keptStroke->bounds) extent |= r;
+        } else {
+            for (const QPolygonF& p : cachedStrokeOutline(polys, closed, width).toSubpathPolygons(dev))
+                strokeDev.push_back(p);
+            for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
+        }
     } else if (withPen) {
         // An upright transform moves points as QTransform::map does, without the call.
         const bool shiftOnly = dev.type() <= QTransform::TxTranslate;
@@ -218,6 +224,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         }
         if (px0 <= px1) extent |= QRectF(QPointF(px0, py0), QPointF(px1 + 1, py1 + 1));
     }
+    const bool stroked = !strokeDev.empty() || (keptStroke && !keptStroke->bounds.empty());
     if (extent.isEmpty() && thinCount == 0) return;
     // Cut the extent to the device in reals first: a far figure must not overflow an int.
     const QRect bounds = deviceBounds();
@@ -272,9 +279,15 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                 scanFill(fillDev, false, box, span);
             }
         }
-        if (!strokeDev.empty())
+        if (keptStroke) {
+            for (const DeviceOutline::Span& sp : keptStroke->spans) {
+                const int x0 = std::max(sp.x0, box.left()), x1 = std::min(sp.x1, box.right());
+                if (sp.y >= box.top() && sp.y <= box.bottom() && x0 <= x1) sink.setRun(sp.y, x0, x1, kPen);
+            }
+        } else if (!strokeDev.empty()) {
             scanFill(strokeDev, true, box,
                      [&](int y, int x0, int x1) { sink.setRun(y, x0, x1, kPen); });
+        }
         if (thinCount > 0) {
             const auto pattern = stylePattern(ink.penStyle);
             // Whether each place of the pattern is a dash; the phase is the step count modulo
@@ -331,7 +344,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     if (img) {
         // Not-xor straight into the pixels, each pixel as if written once with its last value:
         // what the painter's raster op would leave, without a mask.
-        if (!withBrush && strokeDev.empty()) {
+        if (!withBrush && !stroked) {
             static thread_local NotXorTable table;
             NotXorLineSink sink(box, *img, px, table);
             render(sink);
@@ -343,7 +356,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         return;
     }
     static thread_local MaskStorage store;
-    Mask mask(box, withBrush || !strokeDev.empty(), store);
+    Mask mask(box, withBrush || stroked, store);
     render(mask);
     // Through the painter, one batch of one-row rectangles per colour.
     std::vector<QRect> runs[5];

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -172,6 +173,7 @@ public:
     // mode are whatever the last canvas call left; set what you need.
     QPainter& Painter() {
         ownClip_ = false;  // its clip may now differ from the canvas's: no direct pixel writes
+        painterFont_ = 0;
         return painter_;
     }
     // Logical -> device mapping (world transform, then window origin).
@@ -196,7 +198,9 @@ private:
     void setPainterTransform(const QTransform& t);
     void textAt(double x, double y, const QString& text, bool opaqueCell);
     struct TextFont;
+    struct TextLayout;
     const TextFont& textFont();
+    TextLayout layOut(const QString& source, unsigned format, double maxWidth);
     double advance(const QString& text);  // the font's horizontal advance, remembered
     std::optional<QPoint> pixelShift() const;
     // kind 0 ellipse / rounded rectangle (corner half extents rx, ry), 1 arc, 2 pie, 3 chord.
@@ -222,6 +226,8 @@ private:
     TPoint windowOrg_;
     std::optional<QRect> clip_;  // device pixels; none = whole device
     std::unique_ptr<TextFont> textFont_;  // cache of the font's Qt form
+    uint64_t textFontMade_ = 0;           // how many times textFont_ was made
+    uint64_t painterFont_ = 0;            // the textFontMade_ the painter's font is, 0 unknown
     TEmfRecorder* recorder_ = nullptr;
     std::unique_ptr<QImage> scratch_;     // a recording canvas measures text on it
     const QRect* textClip_ = nullptr;     // DrawText's clip while it records its lines

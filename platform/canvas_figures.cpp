@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "canvas_internal.h"
@@ -17,6 +18,10 @@
 using namespace canvas_impl;
 
 namespace canvas_impl {
+
+std::atomic<bool> gEllipseCacheOn{true};
+std::atomic<bool> gFastSweeps{true};
+std::atomic<bool> gDirectBoxFills{true};
 
 // Points of the ellipse inscribed in (x0, y0)-(x1, y1) from parametric angle a0 over sweep
 // (counter-clockwise on the screen), enough of them for pixel accuracy at the given scale.
@@ -28,30 +33,41 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
     const double wanted = std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5);
     int n = std::isfinite(wanted) ? int(std::clamp(wanted, closed ? 8.0 : 2.0, 8192.0)) : 8192;
     if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
-    // Symbols and repeated shapes ask for the same ellipses again and again: the last ones are
-    // kept, keyed by the bits of what decides every point, and the very points come back.
-    struct Entry {
-        std::array<uint64_t, 7> key;
-        QPolygonF points;
+    // Symbols and repeated shapes ask for the same ellipses again and again, and every
+    // repaint asks for those of the turned shapes again: they are kept, keyed by the bits of
+    // what decides every point, and the very points come back.
+    using Key = std::array<uint64_t, 7>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 0;
+            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
     };
-    static thread_local std::vector<Entry> kept;
-    static thread_local size_t nextSlot = 0;
-    const std::array<uint64_t, 7> key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
-                                      std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
-                                      std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
-                                      uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
-    for (const Entry& e : kept)
-        if (e.key == key) return e.points;
+    static thread_local std::unordered_map<Key, QPolygonF, KeyHash> kept;
+    static thread_local size_t keptPoints = 0;
+    const Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
+                  std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
+                  std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
+                  uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
+    const bool keep = gEllipseCacheOn;
+    if (keep)
+        if (auto it = kept.find(key); it != kept.end()) return it->second;
     QPolygonF p;
     p.reserve(n + 1);
     for (int i = 0; i < (closed ? n : n + 1); ++i) {
         const double a = a0 + sweep * i / n;
         p << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
-    constexpr size_t kKept = 16;
-    if (kept.size() < kKept) kept.push_back({key, p});
-    else kept[nextSlot] = {key, p};
-    nextSlot = (nextSlot + 1) % kKept;
+    if (!keep) return p;
+    // A few megabytes of points; past that the whole store starts again.
+    constexpr size_t kMaxEntries = 1 << 14, kMaxPoints = size_t(1) << 19;
+    if (kept.size() >= kMaxEntries || keptPoints + size_t(p.size()) > kMaxPoints) {
+        kept.clear();
+        keptPoints = 0;
+    }
+    keptPoints += size_t(p.size());
+    kept.emplace(key, p);
     return p;
 }
 
@@ -68,6 +84,23 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     const double rx = std::min(std::abs(cw), x1 - x0) / 2, ry = std::min(std::abs(ch), y1 - y0) / 2;
     if (rx <= 0 || ry <= 0)
         return QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
+    // Turned rounded rectangles come again at every repaint: the joined corners are kept too.
+    using Key = std::array<uint64_t, 7>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 0;
+            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    static thread_local std::unordered_map<Key, QPolygonF, KeyHash> kept;
+    static thread_local size_t keptPoints = 0;
+    const Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0), std::bit_cast<uint64_t>(x1),
+                  std::bit_cast<uint64_t>(y1), std::bit_cast<uint64_t>(cw),  std::bit_cast<uint64_t>(ch),
+                  std::bit_cast<uint64_t>(scale)};
+    const bool keep = gEllipseCacheOn;
+    if (keep)
+        if (auto it = kept.find(key); it != kept.end()) return it->second;
     const double pi = std::numbers::pi;
     QPolygonF p;
     auto corner = [&](double cx, double cy, double a0) {
@@ -77,6 +110,14 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     corner(x0 + rx, y0 + ry, pi / 2);  // top left
     corner(x0 + rx, y1 - ry, pi);      // bottom left
     corner(x1 - rx, y1 - ry, 1.5 * pi);
+    if (!keep) return p;
+    constexpr size_t kMaxEntries = 1 << 13, kMaxPoints = size_t(1) << 19;
+    if (kept.size() >= kMaxEntries || keptPoints + size_t(p.size()) > kMaxPoints) {
+        kept.clear();
+        keptPoints = 0;
+    }
+    keptPoints += size_t(p.size());
+    kept.emplace(key, p);
     return p;
 }
 
@@ -106,8 +147,28 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
     const QRectF g = outlineBox(pen_, l, t, r, b);
     Figure f;
     const QPolygonF p({g.topLeft(), g.topRight(), g.bottomRight(), g.bottomLeft()});
-    f.fill.push_back(p);
     f.lines.push_back({p, true, false});
+    // Upright on an image: the rows the scan converter would fill between the two upright
+    // edges, without it (each row's crossings are the edges' own x).
+    const QTransform dev = DeviceTransform();
+    constexpr double kReach = 1 << 30;
+    const QPointF d0 = dev.map(g.topLeft()), d1 = dev.map(g.bottomRight());
+    const double xl = std::min(d0.x(), d1.x()), xr = std::max(d0.x(), d1.x()), yt = std::min(d0.y(), d1.y()),
+                 yb = std::max(d0.y(), d1.y());
+    if (raster_ && gDirectBoxFills && dev.type() <= QTransform::TxTranslate && xl > -kReach && xr < kReach &&
+        yt > -kReach && yb < kReach) {
+        if (brush_.Style() != bsClear) {
+            const QRect bounds = deviceBounds();
+            const int y0 = std::max(bounds.top(), int(std::ceil(yt - kEps))),
+                      y1 = std::min(bounds.bottom(), int(std::ceil(yb - kEps)) - 1);
+            const int x0 = std::max(bounds.left(), int(std::ceil(xl - kEps))),
+                      x1 = std::min(bounds.right(), int(std::ceil(xr - kEps)) - 1);
+            if (x0 <= x1)
+                for (int y = y0; y <= y1; ++y) f.devFill.push_back({y, x0, x1});
+        }
+    } else {
+        f.fill.push_back(p);
+    }
     drawFigure(f);
 }
 
@@ -125,9 +186,10 @@ struct Ring {
 constexpr int kRingLimit = 16384;
 
 // Without `angles` the ring pixels stay in row order with angle 0 (a whole solid outline
-// needs no order).
-Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles = true) {
-    Ring ring;
+// needs no order). The ring's storage is reused: rings come by the thousand.
+void makeRing(Ring& ring, int x0, int y0, int x1, int y1, double rx, double ry, bool angles = true) {
+    ring.rows.clear();
+    ring.pixels.clear();
     ring.cx = (x0 + x1) / 2.0;
     ring.cy = (y0 + y1) / 2.0;
     ring.A = (x1 - x0) / 2.0 + 0.5;
@@ -147,8 +209,8 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
         return {1, 0};
     };
     ring.pixels.reserve(size_t(2 * (x1 - x0 + y1 - y0) + 8));
-    std::vector<std::pair<size_t, size_t>> rowPixels;  // each row's [first, end) in pixels
-    rowPixels.reserve(ring.rows.size());
+    static thread_local std::vector<std::pair<size_t, size_t>> rowPixels;  // each row's [first, end) in pixels
+    rowPixels.clear();
     for (size_t i = 0; i < ring.rows.size(); ++i) {
         const auto [y, a, b] = ring.rows[i];
         const auto up = i > 0 ? spanAt(i - 1, y - 1) : std::pair{1, 0};
@@ -180,7 +242,6 @@ Ring makeRing(int x0, int y0, int x1, int y1, double rx, double ry, bool angles 
                 mirrored ? -ring.pixels[rowPixels[mirror].first + (k - first)].first
                          : std::atan2(u, (ring.pixels[k].second.x() - ring.cx) / ring.A);
     }
-    return ring;
 }
 
 double relAngle(double a, double from) {
@@ -207,6 +268,99 @@ std::vector<QPoint> ringPath(const Ring& ring, double a0, double sweep, QPoint s
         if (r <= sweep + 1e-9) sel.push_back({r, uint32_t(i)});
     }
     std::sort(sel.begin(), sel.end());
+    std::vector<QPoint> out;
+    out.reserve(sel.size());
+    for (const Sel& e : sel) out.push_back(ring.pixels[e.i].second + shift);
+    return out;
+}
+
+// A number that grows with the angle of (x, y) (y up) counter-clockwise from the x axis,
+// over [0, 4): the cheap stand-in for atan2 when only the order of angles matters.
+double pseudoAngle(double x, double y) {
+    if (y >= 0) return x >= 0 ? (x + y == 0 ? 0 : y / (x + y)) : 1 + -x / (y - x);
+    return x < 0 ? 2 + -y / (-x - y) : 3 + x / (x - y);
+}
+
+// Which pixels of a ring lie in the sweep from a0 and in what order, exactly as comparing the
+// atan2 angles relative to a0 decides (ringPath, the pie's fill), but with atan2 asked only
+// where the answer is close: near the radials, and between pixels of nearly one direction.
+// A pixel's direction scaled by A B is exact in doubles, and the pseudo-angle of it is off by
+// far less than kNear, which is far less than any angle atan2 and the slack of 1e-9 can move.
+class Sweep {
+public:
+    // whole: every pixel lies in the sweep. start, end: points on the radials.
+    Sweep(const Ring& ring, double a0, double sweep, bool whole, QPointF start, QPointF end)
+        : ring_(ring), a0_(a0), sweep_(sweep), whole_(whole) {
+        p0_ = pseudoAngle((start.x() - ring.cx) * ring.B, -(start.y() - ring.cy) * ring.A);
+        qs_ = wrap(pseudoAngle((end.x() - ring.cx) * ring.B, -(end.y() - ring.cy) * ring.A) - p0_);
+    }
+    // The angle of the pixel from a0 the way the exact rule computes it.
+    double exact(int x, int y) const {
+        return relAngle(std::atan2(-(y - ring_.cy) / ring_.B, (x - ring_.cx) / ring_.A), a0_);
+    }
+    // Whether the pixel lies in the sweep; key orders the pixels as their exact angles do,
+    // except between keys closer than kClose. False with degenerate set for the centre pixel.
+    bool in(int x, int y, double& key, bool& degenerate) const {
+        const double X = (x - ring_.cx) * ring_.B, Y = -(y - ring_.cy) * ring_.A;
+        degenerate = X == 0 && Y == 0;
+        if (degenerate) return false;
+        const double q = wrap(pseudoAngle(X, Y) - p0_);
+        key = q;
+        if (q < kNear || q > 4 - kNear) {
+            const double r = exact(x, y);
+            // Just after the start or just before it (the very end of the turn).
+            if (r < std::numbers::pi) key = q < 2 ? q : q - 4;
+            else key = q > 2 ? q : q + 4;
+            return r <= sweep_ + 1e-9;
+        }
+        if (whole_) return true;
+        if (std::abs(q - qs_) < kNear) return exact(x, y) <= sweep_ + 1e-9;
+        return q < qs_;
+    }
+    static constexpr double kNear = 1e-6, kClose = 1e-9;
+
+private:
+    static double wrap(double q) { return q < 0 ? q + 4 : q; }
+    const Ring& ring_;
+    double a0_, sweep_;
+    bool whole_;
+    double p0_, qs_;
+};
+
+// ringPath by the sweep: the same pixels in the same order. None when the centre is a ring
+// pixel (a tiny ring), which has no direction.
+std::optional<std::vector<QPoint>> sweepPath(const Ring& ring, const Sweep& sw, QPoint shift, bool ordered) {
+    struct Sel {
+        double key, r;
+        uint32_t i;
+    };
+    static thread_local std::vector<Sel> sel;
+    sel.clear();
+    for (size_t i = 0; i < ring.pixels.size(); ++i) {
+        const QPoint p = ring.pixels[i].second;
+        double key;
+        bool degenerate;
+        if (sw.in(p.x(), p.y(), key, degenerate)) sel.push_back({key, 0, uint32_t(i)});
+        if (degenerate) return std::nullopt;
+    }
+    if (ordered) {
+        std::sort(sel.begin(), sel.end(),
+                  [](const Sel& a, const Sel& b) { return a.key < b.key || (a.key == b.key && a.i < b.i); });
+        // Runs of nearly equal keys are put in the order of their exact angles.
+        for (size_t a = 0; a < sel.size();) {
+            size_t b = a + 1;
+            while (b < sel.size() && sel[b].key - sel[b - 1].key < Sweep::kClose) ++b;
+            if (b - a > 1) {
+                for (size_t k = a; k < b; ++k) {
+                    const QPoint p = ring.pixels[sel[k].i].second;
+                    sel[k].r = sw.exact(p.x(), p.y());
+                }
+                std::sort(sel.begin() + ptrdiff_t(a), sel.begin() + ptrdiff_t(b),
+                          [](const Sel& u, const Sel& v) { return u.r < v.r || (u.r == v.r && u.i < v.i); });
+            }
+            a = b;
+        }
+    }
     std::vector<QPoint> out;
     out.reserve(sel.size());
     for (const Sel& e : sel) out.push_back(ring.pixels[e.i].second + shift);
@@ -263,23 +417,37 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
              .intersects(deviceBounds()))
         return;
     // A whole outline in a solid pen: its pixels need no drawing order.
-    const bool anyOrder = kind == 0 && stylePattern(pen_.Style()).empty();
-    const Ring ring = makeRing(n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, !anyOrder);
+    const bool solid = stylePattern(pen_.Style()).empty();
+    const bool anyOrder = kind == 0 && solid;
+    const bool fast = gFastSweeps;
+    static thread_local Ring ring;
+    makeRing(ring, n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, !anyOrder && !fast);
     double a0 = 0, sweep = 2 * pi;
     if (kind != 0) {
         a0 = std::atan2(-(p3.y() - ring.cy) / ring.B, (p3.x() - ring.cx) / ring.A);
         const double a1 = std::atan2(-(p4.y() - ring.cy) / ring.B, (p4.x() - ring.cx) / ring.A);
         sweep = std::abs(a1 - a0) <= 1e-12 ? 2 * pi : relAngle(a1, a0);
     }
+    const bool whole = sweep >= 2 * pi - 1e-12;
+    // A whole ellipse starts at angle 0, on the right.
+    const QPointF from = kind == 0 ? QPointF(ring.cx + 1, ring.cy) : QPointF(p3), to = kind == 0 ? from : QPointF(p4);
+    const Sweep sw(ring, a0, sweep, whole, from, to);
     Figure::Line line;
     if (anyOrder) {
         line.pixels.reserve(ring.pixels.size());
         for (const auto& e : ring.pixels) line.pixels.push_back(e.second + *shift);
     } else {
-        line.pixels = ringPath(ring, a0, sweep, *shift);
+        // An arc in a solid pen is the same pixels in any order; pies and chords close from
+        // its ends.
+        std::optional<std::vector<QPoint>> path;
+        if (fast) path = sweepPath(ring, sw, *shift, !solid || kind != 1);
+        if (!path) {
+            if (fast) makeRing(ring, n.Left, n.Top, n.Right - 1, n.Bottom - 1, rx, ry, true);
+            path = ringPath(ring, a0, sweep, *shift);
+        }
+        line.pixels = std::move(*path);
     }
     line.closed = kind != 1;
-    const bool whole = sweep >= 2 * pi - 1e-12;
     const QPoint centre(int(std::floor(ring.cx + 0.5)) + shift->x(),
                         int(std::floor(ring.cy + 0.5)) + shift->y());
     if (!whole && !line.pixels.empty() && (kind == 2 || kind == 3)) {
@@ -294,23 +462,29 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
     // Area for the brush: the whole ring area, or its part inside the sector or chord.
     if (kind != 1) {
         const QPointF c(ring.cx, ring.cy);
-        QPointF s0, e0;
+        QPointF s0, e0, m;
         if (!whole && kind == 3) {
             s0 = QPointF(ring.cx + ring.A * std::cos(a0), ring.cy - ring.B * std::sin(a0));
             e0 = QPointF(ring.cx + ring.A * std::cos(a0 + sweep), ring.cy - ring.B * std::sin(a0 + sweep));
+            const double mid = a0 + sweep / 2;
+            m = QPointF(ring.cx + ring.A * std::cos(mid), ring.cy - ring.B * std::sin(mid));
         }
         auto keep = [&](int x, int y) {
             if (whole || kind == 0) return true;
             if (kind == 2) {
                 if (x == int(std::floor(ring.cx + 0.5)) && y == int(std::floor(ring.cy + 0.5))) return true;
+                if (fast) {
+                    double key;
+                    bool degenerate;
+                    const bool in = sw.in(x, y, key, degenerate);
+                    if (!degenerate) return in;
+                }
                 return relAngle(std::atan2(-(y - ring.cy) / ring.B, (x - ring.cx) / ring.A), a0) <=
                        sweep + 1e-9;
             }
             // Chord: on the arc's side of the line from the arc's end to its start.
             const QPointF d = s0 - e0;
             const double cross = d.x() * (y - e0.y()) - d.y() * (x - e0.x());
-            const double mid = a0 + sweep / 2;
-            const QPointF m(ring.cx + ring.A * std::cos(mid), ring.cy - ring.B * std::sin(mid));
             const double side = d.x() * (m.y() - e0.y()) - d.y() * (m.x() - e0.x());
             return cross * side >= 0;
         };

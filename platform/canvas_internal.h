@@ -5,12 +5,39 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPolygonF>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "canvas.h"
+
+// DrawText's lines of one text.
+struct TCanvas::TextLayout {
+    QString text;                            // after prefix processing
+    std::vector<int> underline;              // indices into text
+    std::vector<std::pair<int, int>> lines;  // [start, end)
+    std::vector<double> widths;              // advance of each line
+    double widest = 0;                       // of the widest line
+};
+
+namespace canvas_impl {
+// What decides a DrawText layout besides the font: the text, the format flags that lay out
+// and the width.
+struct LayoutKey {
+    QString text;
+    unsigned format;
+    double width;
+    bool operator==(const LayoutKey& o) const { return format == o.format && width == o.width && text == o.text; }
+};
+inline size_t qHash(const LayoutKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.format, k.width); }
+}  // namespace canvas_impl
+
+namespace canvas_impl {
+// DrawText keeps its layouts for the next call (off: lays out every call, to compare).
+extern std::atomic<bool> gKeepTextLayouts;
+}  // namespace canvas_impl
 
 struct TCanvas::TextFont {
     QString name;
@@ -21,6 +48,7 @@ struct TCanvas::TextFont {
     QFontMetricsF metrics;
     TextCell cell;
     std::shared_ptr<QHash<QString, double>> widths;  // advances measured in this font
+    std::shared_ptr<QHash<canvas_impl::LayoutKey, TextLayout>> layouts;  // DrawText's, kept
 };
 
 // Geometry of one drawing call in logical coordinates: areas the brush fills (alternate rule)
@@ -90,7 +118,15 @@ inline bool hatchOn(TBrushStyle s, int x, int y) {
 
 inline QColor rgb(TColor c) { return toQColor(c); }
 
-// Ellipse and rounded-rectangle geometry (canvas_figures.cpp).
+// Ellipse and rounded-rectangle geometry (canvas_figures.cpp). Ellipse points asked for
+// before come back from a store while gEllipseCacheOn holds (off: computed afresh, to compare).
+extern std::atomic<bool> gEllipseCacheOn;
+// Arc, pie and chord pixels (and styled ellipse outlines) are chosen and ordered with atan2
+// asked only where angles come close; off: atan2 for every pixel, to compare.
+extern std::atomic<bool> gFastSweeps;
+// Upright rectangles on images are filled row by row without the scan converter (off: through
+// it, to compare).
+extern std::atomic<bool> gDirectBoxFills;
 QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
                         double scale, bool closed);
 double radialAngle(double x0, double y0, double x1, double y1, int x, int y);

@@ -151,11 +151,14 @@ public:
         last_ = {INT_MIN, 0, 0, 0};
     }
     void setRun(int y, int x0, int x1, uint8_t v) {  // x0..x1 inside the box
-        // A run just like the one above it (a rectangle's rows) copies that row.
-        if (y == last_.y + 1 && x0 == last_.x0 && x1 == last_.x1 && v == last_.v && x1 - x0 >= 32)
+        // A run just like the one above it (a rectangle's rows) copies that row, unless one
+        // byte repeated makes the colour (white, black): a plain fill then need not read.
+        const uint32_t c = px_[v];
+        if (y == last_.y + 1 && x0 == last_.x0 && x1 == last_.x1 && v == last_.v && x1 - x0 >= 32 &&
+            (c & 0xff) * 0x01010101u != c)
             std::memcpy(row(y) + x0, row(y - 1) + x0, size_t(x1 - x0 + 1) * 4);
         else
-            fillPixels(row(y) + x0, x1 - x0 + 1, px_[v]);
+            fillPixels(row(y) + x0, x1 - x0 + 1, c);
         last_ = {y, x0, x1, v};
     }
     // A hatched run (x0..x1 inside the box): the brush where bit (x & 7) of the row's mask is

@@ -132,12 +132,24 @@ void lineDDA(FarPoint a, FarPoint b, bool includeLast, const QRect& box, Plot&& 
     skip(k0);
     // m and the remainder at k0 in closed form, then one step at a time: each step adds
     // 2 minor <= 2 major to the remainder, so m moves by at most one.
-    const Wide den = 2 * Wide(std::max<int64_t>(major, 1));
-    const Wide num0 = Wide(major) + 2 * Wide(k0) * minor;
-    int64_t m = int64_t(num0 / den);
-    // Coordinates stay within 2^60, so den <= 2^62 and rem + 2 minor < 2^63: 64 bits suffice.
-    int64_t rem = int64_t(num0 % den);
-    const int64_t den64 = int64_t(den), inc = 2 * minor;
+    const int64_t den64 = 2 * std::max<int64_t>(major, 1), inc = 2 * minor;
+    // Coordinates stay within 2^60, so den <= 2^62 and rem + 2 minor < 2^63: 64 bits suffice
+    // for the walk. The start needs 128 bits only for far steps: a line starting inside the
+    // box (k0 = 0, num0 = major < den) needs no division at all.
+    int64_t m, rem;
+    if (k0 == 0) {
+        m = 0;
+        rem = major;
+    } else if (major < (int64_t(1) << 30) && k0 < (int64_t(1) << 30)) {
+        const int64_t num0 = major + 2 * k0 * minor;
+        m = num0 / den64;
+        rem = num0 % den64;
+    } else {
+        const Wide den = den64;
+        const Wide num0 = Wide(major) + 2 * Wide(k0) * minor;
+        m = int64_t(num0 / den);
+        rem = int64_t(num0 % den);
+    }
     for (int64_t k = k0; k <= k1; ++k) {
         const int64_t x = xMajor ? a.x + sx * k : a.x + sx * m;
         const int64_t y = xMajor ? a.y + sy * m : a.y + sy * k;

@@ -1,8 +1,12 @@
 #include "canvas_stroke.h"
 
 #include <QPainterPathStroker>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <unordered_map>
+
+#include "canvas_scan.h"
 
 namespace canvas_impl {
 
@@ -26,17 +30,29 @@ QPainterPath strokeOutline(const std::vector<const QPolygonF*>& polys, const std
 // gets the very outline the stroker made for it.
 std::atomic<bool> gStrokeCacheOn{true};
 
-const QPainterPath& cachedStrokeOutline(const std::vector<const QPolygonF*>& polys,
-                                        const std::vector<bool>& closed, int width) {
-    struct Entry {
-        std::vector<uint64_t> key;
-        QPainterPath outline;
+namespace {
+struct KeptOutline {
+    QPainterPath outline;
+    uint64_t id = 0;  // never the same for two outlines made
+};
+
+// The kept outline of the lines, made now if need be; none when outlines are not reused.
+// Every line of a repaint comes again in the next one, so the outlines are kept by the
+// thousand (within a few megabytes), not only the last few.
+const KeptOutline* keptOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed,
+                               int width) {
+    struct KeyHash {
+        size_t operator()(const std::vector<uint64_t>& k) const {
+            uint64_t h = k.size();
+            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
     };
-    static thread_local std::vector<Entry> cache;
-    static thread_local size_t nextSlot = 0;
+    static thread_local std::unordered_map<std::vector<uint64_t>, KeptOutline, KeyHash> cache;
+    static thread_local size_t keptWords = 0;
+    static thread_local uint64_t made = 0;
     static thread_local std::vector<uint64_t> key;
-    static thread_local QPainterPath uncached;
-    constexpr size_t kEntries = 16, kMaxKey = 1 << 16;
+    constexpr size_t kMaxKey = 1 << 16, kMaxEntries = 1 << 14, kMaxWords = size_t(1) << 21;
     key.clear();
     key.push_back(uint64_t(uint32_t(width)));
     for (size_t i = 0; i < polys.size() && key.size() <= kMaxKey; ++i) {
@@ -46,18 +62,78 @@ const QPainterPath& cachedStrokeOutline(const std::vector<const QPolygonF*>& pol
             key.push_back(std::bit_cast<uint64_t>(p.y()));
         }
     }
-    if (!gStrokeCacheOn || key.size() > kMaxKey) {
-        uncached = strokeOutline(polys, closed, width);
-        return uncached;
-    }
-    for (const Entry& e : cache)
-        if (e.key == key) return e.outline;
-    if (cache.size() < kEntries) cache.emplace_back();
-    Entry& e = cache[nextSlot];
-    nextSlot = (nextSlot + 1) % kEntries;
-    e.key = key;
+    if (!gStrokeCacheOn || key.size() > kMaxKey) return nullptr;
+    if (auto it = cache.find(key); it != cache.end()) return &it->second;
+    KeptOutline e;
     e.outline = strokeOutline(polys, closed, width);
-    return e.outline;
+    e.id = ++made;
+    // The outline's elements count about like the key's words.
+    const size_t words = key.size() + size_t(e.outline.elementCount()) * 3;
+    if (cache.size() >= kMaxEntries || keptWords + words > kMaxWords) {
+        cache.clear();
+        keptWords = 0;
+    }
+    keptWords += words;
+    return &cache.emplace(key, std::move(e)).first->second;
+}
+}  // namespace
+
+const QPainterPath& cachedStrokeOutline(const std::vector<const QPolygonF*>& polys,
+                                        const std::vector<bool>& closed, int width) {
+    static thread_local QPainterPath uncached;
+    if (const KeptOutline* e = keptOutline(polys, closed, width)) return e->outline;
+    uncached = strokeOutline(polys, closed, width);
+    return uncached;
+}
+
+// Symbols repeat at the same places in every repaint: flattening the outline on the device
+// and scan-filling its thousands of short edges costs far more than the pixels, so the spans
+// are kept by the outline and the exact transform.
+const DeviceOutline* cachedDeviceOutline(const std::vector<const QPolygonF*>& polys,
+                                         const std::vector<bool>& closed, int width, const QTransform& dev) {
+    const KeptOutline* kept = keptOutline(polys, closed, width);
+    if (!kept) return nullptr;
+    using Key = std::array<uint64_t, 10>;
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            uint64_t h = 0;
+            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    static thread_local std::unordered_map<Key, DeviceOutline, KeyHash> kept_;
+    static thread_local size_t keptSpans = 0;
+    const Key key{kept->id,
+                  std::bit_cast<uint64_t>(dev.m11()), std::bit_cast<uint64_t>(dev.m12()),
+                  std::bit_cast<uint64_t>(dev.m13()), std::bit_cast<uint64_t>(dev.m21()),
+                  std::bit_cast<uint64_t>(dev.m22()), std::bit_cast<uint64_t>(dev.m23()),
+                  std::bit_cast<uint64_t>(dev.m31()), std::bit_cast<uint64_t>(dev.m32()),
+                  std::bit_cast<uint64_t>(dev.m33())};
+    if (auto it = kept_.find(key); it != kept_.end()) return &it->second;
+    const QList<QPolygonF> polygons = kept->outline.toSubpathPolygons(dev);
+    DeviceOutline out;
+    QRectF all;
+    for (const QPolygonF& p : polygons) {
+        out.bounds.push_back(p.boundingRect());
+        all |= out.bounds.back();
+    }
+    // Only outlines of a modest size on the device are kept, so that the scan converter meets
+    // no coordinate it would have to clamp.
+    constexpr double kReach = 1 << 20, kSide = 2048;
+    if (!(all.left() > -kReach && all.right() < kReach && all.top() > -kReach && all.bottom() < kReach &&
+          all.width() <= kSide && all.height() <= kSide))
+        return nullptr;
+    static thread_local std::vector<QPolygonF> dev_;
+    dev_.assign(polygons.begin(), polygons.end());
+    scanFill(dev_, true, all.toAlignedRect().adjusted(-2, -2, 2, 2),
+             [&](int y, int x0, int x1) { out.spans.push_back({y, x0, x1}); });
+    constexpr size_t kMaxEntries = 4096, kMaxSpans = size_t(1) << 21;
+    if (kept_.size() >= kMaxEntries || keptSpans + out.spans.size() > kMaxSpans) {
+        kept_.clear();
+        keptSpans = 0;
+    }
+    keptSpans += out.spans.size();
+    return &kept_.emplace(key, std::move(out)).first->second;
 }
 
 }  // namespace canvas_impl

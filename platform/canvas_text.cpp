@@ -92,7 +92,11 @@ void TCanvas::textAt(double x, double y, const QString& text, bool opaqueCell) {
     if (opaqueCell)
         painter_.fillRect(QRectF(at.x(), at.y(), std::ceil(advance(text)), cell.height),
                           rgb(BkColor()));
-    painter_.setFont(qf);
+    // Setting the font makes the painter look its engine up again at the next text.
+    if (painterFont_ != textFontMade_) {
+        painter_.setFont(qf);
+        painterFont_ = textFontMade_;
+    }
     painter_.setPen(rgb(font_.Color()));
     painter_.setBrush(Qt::NoBrush);
     painter_.drawText(at + QPointF(0, cell.ascent), text);
@@ -120,6 +124,7 @@ void TCanvas::TextRect(const TRect& rc, int x, int y, const QString& text) {
     if (brush_.Style() != bsClear) painter_.fillRect(r, rgb(BkColor()));
     textAt(x, y, text, BkMode() == bkOpaque);
     painter_.restore();
+    painterFont_ = 0;  // back to the font before save
 }
 
 int TCanvas::TextWidth(const QString& text) { return int(std::ceil(advance(text) - 1e-6)); }
@@ -134,23 +139,30 @@ const TCanvas::TextFont& TCanvas::textFont() {
         const QFont qf = toQFont(font_);
         // Advances depend on the font and the device's resolution alone, and the same
         // captions and numbers come back in every paint: they are kept for the next canvas.
-        static thread_local QHash<QString, std::shared_ptr<QHash<QString, double>>> known;
+        struct Measured {
+            std::shared_ptr<QHash<QString, double>> widths;
+            std::shared_ptr<QHash<LayoutKey, TextLayout>> layouts;
+        };
+        static thread_local QHash<QString, Measured> known;
         const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                                 .arg(font_.Name())
                                 .arg(font_.Height())
                                 .arg(int(font_.Style()))
                                 .arg(int(font_.Pitch()))
                                 .arg(device_->logicalDpiY());
-        auto& widths = known[key];
-        if (!widths) {
+        auto& measured = known[key];
+        if (!measured.widths) {
             if (known.size() > 256) {
                 known.clear();
                 return textFont();
             }
-            widths = std::make_shared<QHash<QString, double>>();
+            measured.widths = std::make_shared<QHash<QString, double>>();
+            measured.layouts = std::make_shared<QHash<LayoutKey, TextLayout>>();
         }
-        textFont_.reset(new TextFont{font_.Name(), font_.Height(), font_.Style(), font_.Pitch(),
-                                     qf, QFontMetricsF(qf, device_), textCell(qf, device_), widths});
+        ++textFontMade_;
+        textFont_.reset(new TextFont{font_.Name(), font_.Height(), font_.Style(), font_.Pitch(), qf,
+                                     QFontMetricsF(qf, device_), textCell(qf, device_), measured.widths,
+                                     measured.layouts});
     }
     return *textFont_;
 }
@@ -167,21 +179,13 @@ double TCanvas::advance(const QString& text) {
 
 namespace {
 bool isCjk(QChar c) { return c.unicode() >= 0x2E80; }
-
-struct Layout {
-    QString text;                        // after prefix processing
-    std::vector<int> underline;          // indices into text
-    std::vector<std::pair<int, int>> lines;  // [start, end)
-};
 }  // namespace
 
-int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
-    const TextFont& tf = textFont();
-    const QFontMetricsF& fm = tf.metrics;
-    auto width = [&](const QString& s) { return advance(s); };
-    const int lineH = TextHeight(source);
+std::atomic<bool> canvas_impl::gKeepTextLayouts{true};
 
-    Layout lay;
+// DrawText's lines: prefixes and tabs resolved, line breaks and word breaks.
+TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, double maxW) {
+    TextLayout lay;
     for (int i = 0; i < source.size(); ++i) {
         const QChar c = source[i];
         if (!(format & DT_NOPREFIX) && c == u'&' && i + 1 < source.size()) {
@@ -205,7 +209,6 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
     const QString& t = lay.text;
     const bool single = format & DT_SINGLELINE;
     const bool wrap = (format & DT_WORDBREAK) && !single;
-    const double maxW = rc.Right - rc.Left;
 
     // Paragraphs; a break at the very end starts no line.
     std::vector<std::pair<int, int>> paras;
@@ -224,6 +227,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
         if (single) s.remove(u'\n');
         return s;
     };
+    auto width = [&](const QString& s) { return advance(s); };
     for (auto [ps, pe] : paras) {
         if (!wrap) {
             lay.lines.emplace_back(ps, pe);
@@ -272,8 +276,45 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
         }
     }
 
-    double widest = 0;
-    for (auto [a, b] : lay.lines) widest = std::max(widest, width(mid(a, b)));
+    for (auto [a, b] : lay.lines) {
+        lay.widths.push_back(width(mid(a, b)));
+        lay.widest = std::max(lay.widest, lay.widths.back());
+    }
+    return lay;
+}
+
+int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
+    const TextFont& tf = textFont();
+    const QFontMetricsF& fm = tf.metrics;
+    auto width = [&](const QString& s) { return advance(s); };
+    const int lineH = TextHeight(source);
+    const bool single = format & DT_SINGLELINE;
+    const double maxW = rc.Right - rc.Left;
+    auto mid = [&](const QString& t, int a, int b) {
+        QString s = t.mid(a, b - a);
+        if (single) s.remove(u'\n');
+        return s;
+    };
+
+    // Captions come back in every paint with the same width: their layout is kept beside the
+    // font's advances, by what decides it.
+    constexpr unsigned kLayoutFlags = DT_SINGLELINE | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
+    QHash<LayoutKey, TextLayout>& layouts = *tf.layouts;
+    const LayoutKey key{source, format & kLayoutFlags, maxW};
+    TextLayout fresh;
+    const TextLayout* kept = nullptr;
+    if (!gKeepTextLayouts) {
+        fresh = layOut(source, format, maxW);
+        kept = &fresh;
+    } else if (auto it = layouts.constFind(key); it != layouts.constEnd()) {
+        kept = &*it;
+    } else {
+        if (layouts.size() >= 4096) layouts.clear();
+        kept = &*layouts.insert(key, layOut(source, format, maxW));
+    }
+    const TextLayout& lay = *kept;
+    const QString& t = lay.text;
+    const double widest = lay.widest;
     const int total = lineH * int(lay.lines.size());
     if (format & DT_CALCRECT) {
         rc.Right = rc.Left + int(std::ceil(widest - 1e-6));
@@ -299,8 +340,8 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
     for (size_t li = 0; li < lay.lines.size(); ++li, y += lineH) {
         if ((format & DT_EDITCONTROL) && !single && li > 0 && y + lineH > rc.Bottom) break;
         const auto [a, b] = lay.lines[li];
-        const QString s = mid(a, b);
-        const int w = int(std::ceil(width(s) - 1e-6));
+        const QString s = mid(t, a, b);
+        const int w = int(std::ceil(lay.widths[li] - 1e-6));
         int x = rc.Left;
         if (format & DT_CENTER) x = rc.Left + (rc.Right - rc.Left - w) / 2;
         else if (format & DT_RIGHT) x = rc.Right - w;
@@ -316,6 +357,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
     }
     textClip_ = nullptr;
     painter_.restore();
+    painterFont_ = 0;  // back to the font before save
     if (single && (format & (DT_VCENTER | DT_BOTTOM))) return y - rc.Top + lineH;
     return total;
 }

@@ -3,8 +3,12 @@
 
 #include <QImage>
 #include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
 
 #include "canvas.h"
+#include "canvas_internal.h"
 #include "canvas_test_util.h"
 
 // ---- Closed figures ------------------------------------------------------------------------
@@ -179,4 +183,162 @@ TEST(CanvasFigures, PolygonFillsAlternately) {
     EXPECT_EQ(at(img, 20, 21), clWhite);  // centre
     EXPECT_EQ(at(img, 20, 5), clRed);     // top point
     EXPECT_EQ(at(img, star[0].X, star[0].Y), clBlue);
+}
+
+TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsAreThoseComputedAfresh) {
+    using namespace canvas_impl;
+    // Seeded ellipses, arcs and quarter corners, each asked for twice, with large ones among
+    // them so that the store fills up and starts again.
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> coord(-500, 500), angle(-7, 7), scale(0.25, 4);
+    struct Ask {
+        double x0, y0, x1, y1, a0, sweep, scale;
+        bool closed;
+    };
+    std::vector<Ask> asks;
+    for (int i = 0; i < 300; ++i) {
+        const double x = coord(rng), y = coord(rng);
+        const double big = i % 10 == 0 ? 2000 : 0;
+        const bool closed = i % 3 == 0;
+        asks.push_back({x, y, x + std::abs(coord(rng)) + big, y + std::abs(coord(rng)), closed ? 0 : angle(rng),
+                        closed ? 2 * std::numbers::pi : angle(rng), scale(rng), closed});
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Ask& a : asks) {
+            const QPolygonF kept = ellipsePoints(a.x0, a.y0, a.x1, a.y1, a.a0, a.sweep, a.scale, a.closed);
+            gEllipseCacheOn = false;
+            const QPolygonF fresh = ellipsePoints(a.x0, a.y0, a.x1, a.y1, a.a0, a.sweep, a.scale, a.closed);
+            gEllipseCacheOn = true;
+            ASSERT_EQ(kept, fresh) << pass << " " << a.x0 << " " << a.y0;
+            // The rounded rectangle of the same box, its corners a quarter of it.
+            const double cw = (a.x1 - a.x0) / 2, ch = (a.y1 - a.y0) / (a.closed ? 2 : 5);
+            const QPolygonF keptBox = roundRectPoints(a.x0, a.y0, a.x1, a.y1, cw, ch, a.scale);
+            gEllipseCacheOn = false;
+            const QPolygonF freshBox = roundRectPoints(a.x0, a.y0, a.x1, a.y1, cw, ch, a.scale);
+            gEllipseCacheOn = true;
+            ASSERT_EQ(keptBox, freshBox) << pass << " " << a.x0 << " " << a.y0;
+        }
+}
+
+TEST(CanvasFigures, SweepsWithoutAnArctangentPerPixelMatchTheExactRule) {
+    using namespace canvas_impl;
+    // Seeded arcs, pies, chords and styled ellipses: tiny to large boxes, flat ones, radials
+    // through the centre, on the axes and diagonals, near the box and far away; copy and
+    // not-xor, solid and styled pens. Drawn with atan2 for every pixel and without.
+    auto scene = [](TCanvas& c, uint32_t seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pos(-20, 200), size(1, 120), pick(0, 9), style(0, 4), far(-100000, 100000);
+        for (int i = 0; i < 60; ++i) {
+            const int l = pos(rng), t = pos(rng), w = size(rng), h = pick(rng) == 0 ? size(rng) / 8 + 1 : size(rng);
+            const int cx2 = 2 * l + w, cy2 = 2 * t + h;  // twice the centre
+            auto radial = [&]() -> TPoint {
+                switch (pick(rng)) {
+                    case 0: return {cx2 / 2, cy2 / 2};
+                    case 1: return {far(rng), cy2 / 2};
+                    case 2: return {cx2 / 2, far(rng)};
+                    case 3: {
+                        const int d = far(rng) / 100;
+                        return {cx2 / 2 + d, cy2 / 2 + (pick(rng) % 2 ? d : -d)};
+                    }
+                    case 4: return {far(rng), far(rng)};
+                    default: return {pos(rng), pos(rng)};
+                }
+            };
+            const TPoint a = radial(), b = pick(rng) == 0 ? a : radial();
+            c.Pen().SetStyle(TPenStyle(style(rng)));
+            c.Pen().SetMode(pick(rng) < 3 ? pmNotXor : pmCopy);
+            c.Pen().SetColor(i % 2 ? clNavy : clRed);
+            c.Brush().SetStyle(pick(rng) < 5 ? bsSolid : bsBDiagonal);
+            c.Brush().SetColor(clGreen);
+            switch (i % 4) {
+                case 0: c.Arc(l, t, l + w, t + h, a.X, a.Y, b.X, b.Y); break;
+                case 1: c.Pie(l, t, l + w, t + h, a.X, a.Y, b.X, b.Y); break;
+                case 2: c.Chord(l, t, l + w, t + h, a.X, a.Y, b.X, b.Y); break;
+                default: c.Ellipse(l, t, l + w, t + h); break;
+            }
+        }
+    };
+    // Every small box, where a ring may hold its centre and pixels share a direction.
+    auto small = [](TCanvas& c, uint32_t seed) {
+        c.Pen().SetStyle(TPenStyle(seed % 5));
+        c.Pen().SetMode(seed % 2 ? pmNotXor : pmCopy);
+        for (int w = 1; w <= 14; ++w)
+            for (int h = 1; h <= 14; ++h) {
+                const int l = (w - 1) * 15, t = (h - 1) * 15, cx = l + w / 2, cy = t + h / 2;
+                if (seed % 3 == 0) c.Ellipse(l, t, l + w, t + h);
+                else if (seed % 3 == 1) c.Arc(l, t, l + w, t + h, cx + 7, cy - int(seed), cx - 3, cy + 5);
+                else c.Pie(l, t, l + w, t + h, cx, cy - 9, cx + int(seed) - 20, cy);
+            }
+    };
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        QImage fast = noiseImage(220, 220), exact = fast;
+        {
+            TCanvas cv(&fast);
+            small(cv, seed);
+        }
+        gFastSweeps = false;
+        {
+            TCanvas cv(&exact);
+            small(cv, seed);
+        }
+        gFastSweeps = true;
+        ASSERT_EQ(fast, exact) << "small boxes, seed " << seed;
+    }
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        QImage fast = noiseImage(220, 220), exact = fast;
+        {
+            TCanvas cv(&fast);
+            scene(cv, seed);
+        }
+        gFastSweeps = false;
+        {
+            TCanvas cv(&exact);
+            scene(cv, seed);
+        }
+        gFastSweeps = true;
+        ASSERT_EQ(fast, exact) << "seed " << seed;
+    }
+}
+
+TEST(CanvasFigures, UprightRectangleFillsMatchTheScanConverter) {
+    using namespace canvas_impl;
+    // Seeded rectangles: empty, reversed, off the image, wide inside-frame pens larger than the
+    // box, hatches, copy, not-xor and xor, whole and fractional shifts, a clip.
+    auto scene = [](TCanvas& c, uint32_t seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pos(-40, 140), size(-5, 60), pick(0, 7);
+        const TPenStyle styles[] = {psSolid, psDot, psClear, psInsideFrame};
+        const TBrushStyle brushes[] = {bsSolid, bsClear, bsCross, bsFDiagonal};
+        const TPenMode modes[] = {pmCopy, pmNotXor, pmXor, pmCopy};
+        for (int i = 0; i < 80; ++i) {
+            if (i % 20 == 0) {
+                TXForm x;
+                x.eDx = pick(rng) * (seed % 2 ? 0.5 : 1.25);
+                x.eDy = -pick(rng) * 0.75;
+                c.SetWorldTransform(x);
+                if (i == 40) c.SetClipRect(TRect(10, 5, 90, 100));
+            }
+            c.Pen().SetStyle(styles[pick(rng) % 4]);
+            c.Pen().SetWidth(pick(rng) < 5 ? 1 : 1 + pick(rng) * 3);
+            c.Pen().SetMode(modes[pick(rng) % 4]);
+            c.Brush().SetStyle(brushes[pick(rng) % 4]);
+            c.Brush().SetColor(i % 2 ? clGreen : clYellow);
+            const int l = pos(rng), t = pos(rng);
+            c.Rectangle(l, t, l + size(rng), t + size(rng));
+        }
+    };
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        QImage direct = noiseImage(120, 110), scanned = direct;
+        {
+            TCanvas cv(&direct);
+            scene(cv, seed);
+        }
+        gDirectBoxFills = false;
+        {
+            TCanvas cv(&scanned);
+            scene(cv, seed);
+        }
+        gDirectBoxFills = true;
+        ASSERT_EQ(direct, scanned) << "seed " << seed;
+    }
 }

@@ -186,11 +186,15 @@ TEST(CanvasModes, ReusedWideOutlinesMatchFreshOnes) {
             TCanvas cv(&reused);
             scene(cv, mode);
             scene(cv, mode);
+            cv.SetClipRect(TRect(30, 20, 150, 130));  // kept pixels cut to a smaller box
+            scene(cv, mode);
         }
         TCanvas::SetReuseWideOutlines(false);
         {
             TCanvas cv(&fresh);
             scene(cv, mode);
+            scene(cv, mode);
+            cv.SetClipRect(TRect(30, 20, 150, 130));
             scene(cv, mode);
         }
         TCanvas::SetReuseWideOutlines(true);

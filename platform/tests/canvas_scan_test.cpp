@@ -97,3 +97,33 @@ TEST(CanvasScan, LinesWalkTheClassicPixelsAndCountThoseOutside) {
         EXPECT_EQ(counted, total) << round;
     }
 }
+
+// Lines from far outside (steps beyond what 64-bit products hold) keep the closed form:
+// after k steps along the major axis the minor axis has moved floor((major + 2 k minor) /
+// (2 major)) times.
+TEST(CanvasScan, FarLinesCrossTheBoxWhereTheClosedFormSays) {
+    std::mt19937_64 rng(77);
+    const QRect box(0, 0, 40, 30);
+    for (int round = 0; round < 400; ++round) {
+        const int64_t reach = int64_t(1) << (20 + round % 40);
+        std::uniform_int_distribution<int64_t> far(-reach, reach), near(3, 26);
+        // Through a point of the box, from far away on one side to far away on the other.
+        const int64_t px = near(rng), py = near(rng), dx = far(rng) | 1, dy = far(rng) / 3;
+        const FarPoint a{px - dx, py - dy}, b{px + dx / 2, py + dy / 2};
+        const bool xMajor = std::abs(b.x - a.x) >= std::abs(b.y - a.y);
+        const int64_t major = xMajor ? std::abs(b.x - a.x) : std::abs(b.y - a.y);
+        const int64_t minor = xMajor ? std::abs(b.y - a.y) : std::abs(b.x - a.x);
+        int64_t counted = 0;
+        int plotted = 0;
+        lineDDA(a, b, true, box, [&](int x, int y) {
+            ++counted;
+            ++plotted;
+            const int64_t k = xMajor ? std::abs(x - a.x) : std::abs(y - a.y);
+            const Wide m = (Wide(major) + 2 * Wide(k) * minor) / (2 * Wide(major));
+            const int64_t expectMinor = (xMajor ? a.y : a.x) + ((xMajor ? b.y > a.y : b.x > a.x) ? 1 : -1) * int64_t(m);
+            EXPECT_EQ(xMajor ? y : x, expectMinor) << round;
+        }, [&](int64_t n) { counted += n; });
+        EXPECT_EQ(counted, major + 1) << round;
+        EXPECT_GT(plotted, 0) << round;  // the line goes through (px, py)
+    }
+}

@@ -16,7 +16,7 @@ TEST(CanvasStroke, KeptOutlinesAreTheStrokersOwnForTheSameLinesAndWidth) {
     const Case cases[] = {
         {{&open}, {false}, 3}, {{&open}, {false}, 8}, {{&open}, {true}, 3}, {{&box, &open}, {true, false}, 5},
     };
-    // Twice over more figures than are kept: every answer equals a fresh outline.
+    // Each asked for twice: every answer equals a fresh outline.
     for (int pass = 0; pass < 2; ++pass)
         for (int shift = 0; shift < 12; ++shift)
             for (const Case& c : cases) {
@@ -27,6 +27,17 @@ TEST(CanvasStroke, KeptOutlinesAreTheStrokersOwnForTheSameLinesAndWidth) {
                 EXPECT_EQ(cachedStrokeOutline(polys, c.closed, c.width), strokeOutline(polys, c.closed, c.width))
                     << pass << " " << shift << " " << c.width;
             }
+    // More lines than the store holds, so that it starts again: still the stroker's own.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < 17000; i += pass ? 997 : 1) {
+            const QPolygonF seg({QPointF(i, 0), QPointF(i + 30, 7)});
+            const std::vector<const QPolygonF*> one{&seg};
+            if (pass == 0) {
+                cachedStrokeOutline(one, {false}, 3);
+                continue;
+            }
+            EXPECT_EQ(cachedStrokeOutline(one, {false}, 3), strokeOutline(one, {false}, 3)) << i;
+        }
     // Different widths and closings of the same points are different outlines.
     const std::vector<const QPolygonF*> polys{&open};
     const QPainterPath thin = cachedStrokeOutline(polys, {false}, 3);

@@ -3,8 +3,10 @@
 
 #include <QImage>
 #include <cmath>
+#include <vector>
 
 #include "canvas.h"
+#include "canvas_internal.h"
 #include "canvas_test_util.h"
 
 // ---- Text ----------------------------------------------------------------------------------
@@ -185,4 +187,99 @@ TEST(CanvasText, DrawTextAlignsAndClips) {
         }
         EXPECT_EQ(inkBox(img).right() >= 30, noclip);
     }
+}
+
+TEST(CanvasText, KeptLayoutsDrawAsFreshOnes) {
+    // Seeded captions (CJK, words, prefixes, tabs, breaks) in every format that decides a
+    // layout and several widths, each drawn twice (the second from the kept layout), beside
+    // the same drawn with a layout made at every call; the rectangles too.
+    const QString pieces[] = {QStringLiteral("基础"), QStringLiteral("施工 "), QStringLiteral("pour concrete "),
+                              QStringLiteral("&A"),   QStringLiteral("&&"),    QStringLiteral("\t"),
+                              QStringLiteral("\r\n"), QStringLiteral("钢筋绑扎"), QStringLiteral("  ")};
+    const unsigned formats[] = {DT_WORDBREAK, DT_WORDBREAK | DT_EDITCONTROL, DT_SINGLELINE | DT_CENTER,
+                                DT_WORDBREAK | DT_NOPREFIX, DT_EXPANDTABS, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX};
+    auto scene = [&](TCanvas& c, std::vector<TRect>& rects) {
+        uint32_t s = 7;
+        auto next = [&](uint32_t n) {
+            s = s * 1103515245u + 12345u;
+            return (s >> 16) % n;
+        };
+        c.Brush().SetStyle(bsClear);
+        c.Font().SetHeight(-12);
+        for (int i = 0; i < 120; ++i) {
+            QString text;
+            for (uint32_t k = 0, n = 1 + next(6); k < n; ++k) text += pieces[next(9)];
+            const unsigned format = formats[next(6)];
+            const int w = 12 + int(next(5)) * 17;
+            for (int twice = 0; twice < 2; ++twice) {
+                TRect calc(0, 0, w, 0);
+                c.DrawText(text, calc, format | DT_CALCRECT);
+                rects.push_back(calc);
+                TRect box((i % 6) * 100, (i / 6) * 40, (i % 6) * 100 + w, (i / 6) * 40 + 38);
+                c.DrawText(text, box, format);
+            }
+        }
+    };
+    QImage kept = whiteImage(600, 800), fresh = kept;
+    std::vector<TRect> keptRects, freshRects;
+    {
+        TCanvas cv(&kept);
+        scene(cv, keptRects);
+    }
+    canvas_impl::gKeepTextLayouts = false;
+    {
+        TCanvas cv(&fresh);
+        scene(cv, freshRects);
+    }
+    canvas_impl::gKeepTextLayouts = true;
+    EXPECT_EQ(kept, fresh);
+    ASSERT_EQ(keptRects.size(), freshRects.size());
+    for (size_t i = 0; i < keptRects.size(); ++i) {
+        EXPECT_EQ(keptRects[i].Right, freshRects[i].Right) << i;
+        EXPECT_EQ(keptRects[i].Bottom, freshRects[i].Bottom) << i;
+    }
+}
+
+TEST(CanvasText, EachTextIsInItsOwnFontWhateverCameBefore) {
+    // Texts in changing fonts, some through DrawText (which saves and restores the painter)
+    // and some after a caller set a font on the painter, all on one canvas; beside each text
+    // drawn by a canvas of its own.
+    struct Item {
+        int height;
+        bool bold;
+        int call;  // 0 TextOut, 1 DrawText, 2 TextRect, 3 TextOut after Painter().setFont
+    };
+    std::vector<Item> items;
+    uint32_t s = 11;
+    auto next = [&](uint32_t n) {
+        s = s * 1103515245u + 12345u;
+        return (s >> 16) % n;
+    };
+    for (int i = 0; i < 40; ++i) items.push_back({-10 - int(next(3)) * 4, next(2) == 0, int(next(4))});
+    auto draw = [](TCanvas& c, const Item& it, int i) {
+        const int x = (i % 5) * 60, y = (i / 5) * 30;
+        c.Font().SetHeight(it.height);
+        c.Font().SetStyle(it.bold ? TFontStyles(fsBold) : TFontStyles());
+        c.Brush().SetStyle(bsClear);
+        const QString text = QStringLiteral("工%1").arg(i);
+        if (it.call == 1) {
+            TRect rc(x, y, x + 58, y + 28);
+            c.DrawText(text, rc, DT_SINGLELINE);
+        } else if (it.call == 2) {
+            c.TextRect(TRect(x, y, x + 58, y + 28), x, y, text);
+        } else {
+            if (it.call == 3) c.Painter().setFont(QFont(QStringLiteral("serif"), 30));
+            c.TextOut(x, y, text);
+        }
+    };
+    QImage shared = whiteImage(300, 240), alone = shared;
+    {
+        TCanvas cv(&shared);
+        for (size_t i = 0; i < items.size(); ++i) draw(cv, items[i], int(i));
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        TCanvas cv(&alone);
+        draw(cv, items[i], int(i));
+    }
+    EXPECT_EQ(shared, alone);
 }
