@@ -2,6 +2,7 @@
 // Files the word-processor tests hand to the engine: bytes written into a temporary folder,
 // and RTF opened from bytes and read back through our own writer.
 #include "fileformats.h"
+#include "rtftext.h"
 #include "wordproc.h"
 
 #include <QFile>
@@ -19,17 +20,6 @@ inline QString writeFile(const QTemporaryDir& dir, const QString& name, const QB
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         ADD_FAILURE() << "cannot write " << path.toStdString();
     return path;
-}
-
-// Text as RTF: every character outside ASCII as \uN, braces escaped.
-inline QByteArray rtfText(const QString& text) {
-    QByteArray out;
-    for (QChar c : text) {
-        if (c == QLatin1Char('{') || c == QLatin1Char('}')) out += '\\' + QByteArray(1, char(c.unicode()));
-        else if (c.unicode() < 0x80) out += char(c.unicode());
-        else out += "\\u" + QByteArray::number(short(c.unicode())) + '?';
-    }
-    return out;
 }
 
 // A folder of numbered files for tests that open many documents from bytes.
