@@ -4,6 +4,7 @@
 // per section (flat when growth is linear) and the ratio to the baseline.
 #include "app.h"
 #include "bidgenerator.h"
+#include "bidsource.h"
 #include "paginator.h"
 #include "wordproc.h"
 
@@ -29,38 +30,8 @@ QByteArray sectionBytes(int n) {
     return doc.toBytes(QStringLiteral("section.rtf"));
 }
 
-class Source : public tenderkit::BidSource {
-public:
-    explicit Source(int sections) {
-        for (int i = 0; i < sections; ++i) {
-            TDocFileItem* item = model_.DocFiles().Add();
-            item->SetCaption(i % 5 == 0 ? QStringLiteral("施工方案%1").arg(i / 5 + 1) : QStringLiteral("第%1节").arg(i));
-            item->LoadDataFromBytes(sectionBytes(i));
-            ids_.push_back(item->ID());
-        }
-        TBiaoShuInfo& info = model_.BiaoShuInfo();
-        info.AddVariable(QStringLiteral("{项目}"), QString(), QStringLiteral("雁禾大厦"));
-        info.AddVariable(QStringLiteral("{单位}"), QString(), QStringLiteral("雁禾建设集团"));
-        for (int v = 1; v <= 18; ++v)
-            info.AddVariable(QStringLiteral("{变量%1}").arg(v), QString(), QStringLiteral("值%1").arg(v));
-        info.ChapterFont().SetName(QStringLiteral("黑体"));
-        info.ChapterFont().SetSize(16);
-        info.ChapterFont().SetBold(1);
-    }
-    bool HasTitleRoot() const override { return false; }
-    int NodeCount() const override { return int(ids_.size()); }
-    int Level(int node) const override { return node % 5 == 0 ? 0 : 1; }
-    QString Text(int node) const override { return model_.DocFiles().FindItemID(ids_[size_t(node)])->Caption(); }
-    int SectionID(int node) const override { return ids_[size_t(node)]; }
-    const TQMRBiaoShu& Model() const override { return model_; }
-
-private:
-    TQMRBiaoShu model_;
-    std::vector<int> ids_;
-};
-
 // The same sections read in one after another, nothing else.
-double baseline(const Source& src, const QString& folder) {
+double baseline(const BenchBid& src, const QString& folder) {
     QElapsedTimer t;
     t.start();
     wp::Document doc;
@@ -86,7 +57,10 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     std::printf("sections  pages  generate ms  ms/section  baseline ms  ratio  save ms\n");
     for (int n : {100, 250, 500}) {
-        const Source src(n);
+        BenchBid src(n, sectionBytes);
+        for (int v = 1; v <= 18; ++v)
+            src.Info().AddVariable(QStringLiteral("{变量%1}").arg(v), QString(), QStringLiteral("值%1").arg(v));
+        src.Info().ChapterFont().SetName(QStringLiteral("黑体"));
         const double plain = baseline(src, dir.path());
         QElapsedTimer t;
         t.start();

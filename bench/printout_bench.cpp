@@ -4,6 +4,7 @@
 #include "app.h"
 #include "bestof.h"
 #include "bidgenerator.h"
+#include "bidsource.h"
 #include "paginator.h"
 #include "pdftext.h"
 #include "wordproc.h"
@@ -33,33 +34,6 @@ QByteArray sectionBytes(int n) {
     return doc.toBytes(QStringLiteral("section.rtf"));
 }
 
-class Source : public tenderkit::BidSource {
-public:
-    explicit Source(int sections) {
-        for (int i = 0; i < sections; ++i) {
-            TDocFileItem* item = model_.DocFiles().Add();
-            item->SetCaption(i % 5 == 0 ? QStringLiteral("施工方案%1").arg(i / 5 + 1) : QStringLiteral("第%1节").arg(i));
-            item->LoadDataFromBytes(sectionBytes(i));
-            ids_.push_back(item->ID());
-        }
-        TBiaoShuInfo& info = model_.BiaoShuInfo();
-        info.AddVariable(QStringLiteral("{项目}"), QString(), QStringLiteral("雁禾大厦"));
-        info.AddVariable(QStringLiteral("{单位}"), QString(), QStringLiteral("雁禾建设集团"));
-        info.ChapterFont().SetSize(16);
-        info.ChapterFont().SetBold(1);
-    }
-    bool HasTitleRoot() const override { return false; }
-    int NodeCount() const override { return int(ids_.size()); }
-    int Level(int node) const override { return node % 5 == 0 ? 0 : 1; }
-    QString Text(int node) const override { return model_.DocFiles().FindItemID(ids_[size_t(node)])->Caption(); }
-    int SectionID(int node) const override { return ids_[size_t(node)]; }
-    const TQMRBiaoShu& Model() const override { return model_; }
-
-private:
-    TQMRBiaoShu model_;
-    std::vector<int> ids_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +43,7 @@ int main(int argc, char** argv) {
     QTemporaryDir temp;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     const QDir dir(folder);
-    const Source src(500);
+    const BenchBid src(500, sectionBytes);
     wp::Document doc;
     tenderkit::BidGenerator generator(src, folder, QStringLiteral("雁禾文卷汇编系统"));
     generator.Generate(doc);

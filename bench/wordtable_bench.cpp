@@ -7,6 +7,7 @@
 #include "app.h"
 #include "paginator.h"
 #include "wordproc.h"
+#include "../tenderkit/wordproc/tests/rtftext.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,15 +19,7 @@
 
 namespace {
 
-QByteArray rtfText(const QString& text) {
-    QByteArray out;
-    for (QChar c : text) {
-        if (c == QLatin1Char('{') || c == QLatin1Char('}')) out += '\\' + QByteArray(1, char(c.unicode()));
-        else if (c.unicode() < 0x80) out += char(c.unicode());
-        else out += "\\u" + QByteArray::number(short(c.unicode())) + '?';
-    }
-    return out;
-}
+using wptest::rtfText;
 
 // Rows of an equipment list: number, name, quantity, remark; every cell bordered.
 QByteArray tableRows(int rows) {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace {
 
 // A PDF as Qt writes one, reduced to a font, its table and the trailer.
@@ -28,6 +30,26 @@ QString pdfText(const QString& pdf) {
     p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Prints the text in each family: pdftotext reads it wrong from Qt's PDF, and right once mended.
+void expectMendedText(const QString& text, std::initializer_list<const char*> families) {
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("text.pdf")));
+    for (const char* family : families) {
+        {
+            QPainter p(&printer);
+            QFont font(QString::fromLatin1(family));
+            font.setPointSize(12);
+            p.setFont(font);
+            p.drawText(QPointF(300, 600), text);
+        }
+        ASSERT_NE(pdfText(printer.outputFileName()), text) << "the fault this mends is gone";
+        ASSERT_TRUE(platform::MendPrintedPdf(printer));
+        EXPECT_EQ(pdfText(printer.outputFileName()).toStdString(), text.toStdString()) << family;
+    }
 }
 
 }  // namespace
@@ -56,43 +78,12 @@ TEST(PdfText, RadicalEntriesOfEveryFormBecomeIdeographsInAnAppendedUpdate) {
 }
 
 TEST(PdfText, APrintedPdfExtractsAsTheTextDrawn) {
-    QTemporaryDir dir;
-    const QString text = QStringLiteral("一二工程大厦文件目录 页长门 户戶 见贝车马鱼龙");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(QStringLiteral("text.pdf")));
-    for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK TC", "Noto Sans CJK JP"}) {
-        {
-            QPainter p(&printer);
-            QFont font(QString::fromLatin1(family));
-            font.setPointSize(12);
-            p.setFont(font);
-            p.drawText(QPointF(300, 600), text);
-        }
-        ASSERT_NE(pdfText(printer.outputFileName()), text) << "the fault this mends is gone";
-        ASSERT_TRUE(platform::MendPrintedPdf(printer));
-        EXPECT_EQ(pdfText(printer.outputFileName()).toStdString(), text.toStdString()) << family;
-    }
+    expectMendedText(QStringLiteral("一二工程大厦文件目录 页长门 户戶 见贝车马鱼龙"),
+                     {"Noto Sans CJK SC", "Noto Serif CJK TC", "Noto Sans CJK JP"});
 }
 
 TEST(PdfText, LatinLigaturesExtractAsTheirLetters) {
-    QTemporaryDir dir;
-    const QString text = QStringLiteral("first office flow affix");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(dir.filePath(QStringLiteral("latin.pdf")));
-    for (const char* family : {"DejaVu Serif", "DejaVu Sans"}) {
-        {
-            QPainter p(&printer);
-            QFont font(QString::fromLatin1(family));
-            font.setPointSize(12);
-            p.setFont(font);
-            p.drawText(QPointF(300, 600), text);
-        }
-        ASSERT_NE(pdfText(printer.outputFileName()), text) << "the fault this mends is gone";
-        ASSERT_TRUE(platform::MendPrintedPdf(printer));
-        EXPECT_EQ(pdfText(printer.outputFileName()).toStdString(), text.toStdString()) << family;
-    }
+    expectMendedText(QStringLiteral("first office flow affix"), {"DejaVu Serif", "DejaVu Sans"});
 }
 
 int main(int argc, char** argv) {

@@ -1,4 +1,5 @@
 // The editor view and its container.
+#include "testfiles.h"
 #include "wordeditor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -35,11 +36,32 @@ TEST(WordContainer, StatesFollowLoadingRunningAndActivation) {
     EXPECT_EQ(box.State(), WordContainer::osEmpty);
 }
 
-TEST(WordEditor, EditsGoThroughTheEngineRules) {
+namespace {
+// A shown editor: the container sized, its document created and activated.
+class WordEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        box.resize(760, 420);
+        box.CreateObject();
+        box.DoVerb();
+    }
+    // Shows the container and keeps its picture for a look.
+    void screenshot(const QString& name) {
+        box.show();
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral("screenshots"));
+        box.grab().save(QStringLiteral("screenshots/") + name);
+    }
     WordContainer box;
-    box.resize(760, 420);
-    box.CreateObject();
-    box.DoVerb();
+    QTemporaryDir dir;
+};
+
+// A two-cell table and a paragraph after it.
+const QByteArray kTableFile =
+    "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row\\pard x\\par}";
+}  // namespace
+
+TEST_F(WordEditor, EditsGoThroughTheEngineRules) {
     wp::Document* doc = box.OleObject();
     QTextEdit* edit = box.editor()->textEdit();
 
@@ -74,21 +96,13 @@ TEST(WordEditor, EditsGoThroughTheEngineRules) {
     EXPECT_EQ(doc->Paragraphs().Item(1).Format().Alignment(), wp::wdAlignParagraphCenter);
 
     // The selection's InsertFile inserts at the editor's cursor.
-    QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("a.txt"));
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("插入");
-    f.close();
+    const QString name = wptest::writeFile(dir, QStringLiteral("a.txt"), "插入");
     c.setPosition(doc->Range().End() - 1);
     edit->setTextCursor(c);
     doc->ActiveWindow().Selection().InsertFile(name);
     EXPECT_TRUE(doc->Range().Text().endsWith(QStringLiteral("正文插入\r")));
 
-    box.show();
-    QApplication::processEvents();
-    QDir().mkpath(QStringLiteral("screenshots"));
-    box.grab().save(QStringLiteral("screenshots/word_editor.png"));
+    screenshot(QStringLiteral("word_editor.png"));
 }
 
 namespace {
@@ -105,11 +119,7 @@ QTextTable* onlyTable(wp::Document* doc) {
 
 // A section shown read-only (none chosen yet, or one kept as it was) takes no formatting: the
 // bar's commands are disabled, and triggered anyway they change nothing.
-TEST(WordEditor, FormattingCommandsFollowTheReadOnlyState) {
-    WordContainer box;
-    box.resize(760, 420);
-    box.CreateObject();
-    box.DoVerb();
+TEST_F(WordEditor, FormattingCommandsFollowTheReadOnlyState) {
     wp::Document* doc = box.OleObject();
     wp::WordEditor* editor = box.editor();
     QTextEdit* edit = editor->textEdit();
@@ -143,17 +153,8 @@ TEST(WordEditor, FormattingCommandsFollowTheReadOnlyState) {
 
 // A table a file brings into a shown document reaches the editor's layout at once; only a
 // document without a view lets Qt rebuild its frame tree later.
-TEST(WordEditor, AFileWithATableGoesIntoAShownDocumentAtOnce) {
-    QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("table.rtf"));
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row\\pard x\\par}");
-    f.close();
-    WordContainer box;
-    box.resize(760, 420);
-    box.CreateObject();
-    box.DoVerb();
+TEST_F(WordEditor, AFileWithATableGoesIntoAShownDocumentAtOnce) {
+    const QString name = wptest::writeFile(dir, QStringLiteral("table.rtf"), kTableFile);
     wp::Document* shown = box.OleObject();
     shown->Range().InsertFile(name);
     EXPECT_EQ(shown->heldDocument()->rootFrame()->childFrames().size(), 1);
@@ -168,17 +169,8 @@ TEST(WordEditor, AFileWithATableGoesIntoAShownDocumentAtOnce) {
 
 // A file starting with a table, inserted at the cursor in an empty paragraph, follows the
 // paragraph before it in the shown document: no empty paragraph appears between them.
-TEST(WordEditor, AFileStartingWithATableFollowsTheParagraphAtTheCursor) {
-    QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("table.rtf"));
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row\\pard x\\par}");
-    f.close();
-    WordContainer box;
-    box.resize(760, 420);
-    box.CreateObject();
-    box.DoVerb();
+TEST_F(WordEditor, AFileStartingWithATableFollowsTheParagraphAtTheCursor) {
+    const QString name = wptest::writeFile(dir, QStringLiteral("table.rtf"), kTableFile);
     wp::Document* doc = box.OleObject();
     QTextEdit* edit = box.editor()->textEdit();
     doc->Range().InsertAfter(QStringLiteral("前文\r"));
@@ -194,19 +186,12 @@ TEST(WordEditor, AFileStartingWithATableFollowsTheParagraphAtTheCursor) {
     const QRectF paragraph = shown->documentLayout()->blockBoundingRect(shown->begin());
     const QRectF cell = shown->documentLayout()->blockBoundingRect(shown->findBlock(3));
     EXPECT_LT(cell.top() - paragraph.bottom(), paragraph.height() / 2);
-    box.show();
-    QApplication::processEvents();
-    QDir().mkpath(QStringLiteral("screenshots"));
-    box.grab().save(QStringLiteral("screenshots/word_editor_table_after_paragraph.png"));
+    screenshot(QStringLiteral("word_editor_table_after_paragraph.png"));
     edit->undo();
     EXPECT_EQ(doc->Range().Text(), QStringLiteral("前文\r\r"));
 }
 
-TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCantAct) {
-    WordContainer box;
-    box.resize(760, 420);
-    box.CreateObject();
-    box.DoVerb();
+TEST_F(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCantAct) {
     wp::Document* doc = box.OleObject();
     wp::WordEditor* editor = box.editor();
     QTextEdit* edit = editor->textEdit();
@@ -292,7 +277,6 @@ TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCa
               QStringLiteral("主要施工机械表\r序号\a名称\a数量\a\a挖掘机\a\a\a\a\a\r表后说明\r"));
 
     // The table is saved as a table.
-    QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("t.rtf"));
     doc->SaveAs(name);
     wp::Document back;
@@ -306,10 +290,7 @@ TEST(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereTheyCa
     expectEnabled(false, false);
     edit->setReadOnly(false);
 
-    box.show();
-    QApplication::processEvents();
-    QDir().mkpath(QStringLiteral("screenshots"));
-    box.grab().save(QStringLiteral("screenshots/word_editor_table.png"));
+    screenshot(QStringLiteral("word_editor_table.png"));
 
     // Deleting the table keeps the paragraphs on either side apart.
     edit->setTextCursor(t->cellAt(0, 0).firstCursorPosition());

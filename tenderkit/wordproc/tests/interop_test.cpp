@@ -3,6 +3,7 @@
 // form the reader takes.
 #include "fileformats.h"
 #include "paginator.h"
+#include "testfiles.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -25,29 +26,8 @@ const QByteArray kHead =
     "{\\rtf1\\ansi\\deff0\\adeflang1025{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}"
     "{\\f1\\fnil\\fprq2\\fcharset134 \\'ba\\'da\\'cc\\'e5;}{\\f2\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}\n";
 
-class Interop : public ::testing::Test {
-protected:
-    std::unique_ptr<Document> open(const QByteArray& rtf) {
-        const QString name = dir_.filePath(QStringLiteral("in%1.rtf").arg(++count_));
-        QFile f(name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(rtf);
-        f.close();
-        auto doc = std::make_unique<Document>();
-        doc->Open(name);
-        return doc;
-    }
-    // Our own RTF of the document, opened again; written once more it gives the same bytes.
-    std::unique_ptr<Document> reopen(Document& doc) {
-        const QByteArray bytes = wp::writeRtf(doc);
-        auto back = open(bytes);
-        EXPECT_EQ(wp::writeRtf(*back), bytes);
-        return back;
-    }
-
-    QTemporaryDir dir_;
-    int count_ = 0;
-};
+class Interop : public wptest::RtfFiles {};
+using wptest::writeFile;
 
 QTextCharFormat formatAt(Document& doc, int position) {
     QTextCursor c(doc.textDocument());
@@ -309,11 +289,7 @@ TEST_F(Interop, ReadersLetInNothingTheWritersDrop) {
         utf16 += char(u & 0xFF);
         utf16 += char(u >> 8);
     }
-    const QString text = dir_.filePath(QStringLiteral("u16.txt"));
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(utf16);
-    f.close();
+    const QString text = writeFile(dir_, QStringLiteral("u16.txt"), utf16);
     Document plain;
     plain.Open(text);
     const QString expected = QStringLiteral("x\uFFFDy") + QString::fromUcs4(U"\U0001F600") +

@@ -1,5 +1,6 @@
 // The document model through the automation members, without widgets.
 #include "codec.h"
+#include "testfiles.h"
 #include "wordproc.h"
 
 #include <QFile>
@@ -10,13 +11,7 @@
 using wp::Document;
 
 namespace {
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
+using wptest::writeFile;
 }  // namespace
 
 TEST(WordModel, NewDocumentAndAppendedParagraphs) {

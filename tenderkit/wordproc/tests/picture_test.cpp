@@ -5,6 +5,7 @@
 #include "fileformats.h"
 #include "paginator.h"
 #include "docpicture.h"
+#include "testfiles.h"
 #include "textops.h"
 #include "wordeditor.h"
 #include "wordproc.h"
@@ -58,13 +59,7 @@ const QByteArray kDib = QByteArray::fromHex(
 // white on the bottom two.
 const QByteArray kDdb = QByteArray::fromHex("ff00" "ff00" "00ff" "00ff");
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
+using wptest::writeFile;
 
 std::vector<QTextImageFormat> picturesOf(const QTextDocument* doc) {
     std::vector<QTextImageFormat> out;

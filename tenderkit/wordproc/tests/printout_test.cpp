@@ -1,6 +1,7 @@
 // Documents printed to PDF through PrintOut, read back with pdftotext: every line of every page,
 // the characters the document holds, tab stops, headers.
 #include "paginator.h"
+#include "testfiles.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -36,6 +37,10 @@ protected:
         printer.setOutputFileName(pdf_);
         doc.PrintOut(printer);
         return pdf_;
+    }
+    // The RTF inserted into the document as a file.
+    void insert(Document& doc, const QByteArray& rtf) {
+        doc.Range().InsertFile(wptest::writeFile(dir_, QStringLiteral("in.rtf"), rtf));
     }
     QTemporaryDir dir_;
     const QString pdf_ = qEnvironmentVariableIsSet("WP_KEEP_PDF") ? QStringLiteral("/tmp/wp_printout.pdf")
@@ -88,15 +93,9 @@ TEST_F(Printed, ThePdfTextIsTheDocumentsCharactersNotTheirRadicalTwins) {
 
 TEST_F(Printed, APictureAddsNoCharacterToThePdfText) {
     // A drawing between the words (an empty frame here) is no text; the 〇 the document holds is.
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("in.rtf"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi\\ansicpg936 \\'b6\\'fe\\'a9\\'96\\'b6\\'fe\\'c1\\'f9\\'c4\\'ea"
-            "{\\pict\\emfblip\\picwgoal600\\pichgoal600 00}\\'cd\\'bc\\par}");
-    f.close();
     Document doc;
-    doc.Range().InsertFile(file);
+    insert(doc, "{\\rtf1\\ansi\\ansicpg936 \\'b6\\'fe\\'a9\\'96\\'b6\\'fe\\'c1\\'f9\\'c4\\'ea"
+                "{\\pict\\emfblip\\picwgoal600\\pichgoal600 00}\\'cd\\'bc\\par}");
     ASSERT_EQ(doc.Range().Text().size(), 8);
     const QStringList printed = pdfPages(print(doc));
     ASSERT_EQ(printed.size(), 1);
@@ -193,15 +192,9 @@ TEST_F(Printed, ContentsNumbersEndAtTheTextsRightEdgeAndDefaultTabsAreTwoCharact
 TEST_F(Printed, AListLabelsTabReachesTheStopAtItsHangingIndent) {
     // As LibreOffice writes a numbered paragraph: the label hangs 18 points left of the text,
     // whose stop is at the indent; the same with the indent from the left margin alone.
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("in.rtf"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{\\rtf1\\ansi \\pard\\li720\\fi-360\\tx720 1.\\tab one\\par"
-            "\\pard\\li720\\tx2160 a\\tab two\\par}");
-    f.close();
     Document doc;
-    doc.Range().InsertFile(file);
+    insert(doc, "{\\rtf1\\ansi \\pard\\li720\\fi-360\\tx720 1.\\tab one\\par"
+                "\\pard\\li720\\tx2160 a\\tab two\\par}");
     const auto pages = pdfWords(print(doc));
     ASSERT_EQ(pages.size(), 1u);
     const double left = doc.pageSetup().left;

@@ -1,6 +1,7 @@
 // RTF written by the engine and read back, RTF as other word processors write it, and input
 // the reader must refuse without harm.
 #include "fileformats.h"
+#include "testfiles.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -17,13 +18,7 @@
 using wp::Document;
 
 namespace {
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
+using wptest::writeFile;
 
 // Saves as RTF and opens the file in a fresh document.
 std::unique_ptr<Document> roundTrip(Document& doc, const QTemporaryDir& dir) {

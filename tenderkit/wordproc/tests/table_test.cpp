@@ -2,6 +2,7 @@
 // tables, exported as text, found and replaced in, inserted into other documents.
 #include "fileformats.h"
 #include "paginator.h"
+#include "testfiles.h"
 #include "textops.h"
 #include "wordproc.h"
 
@@ -61,41 +62,8 @@ const QByteArray kWord = kHead +
     "\\clbrdrt\\brdrs\\brdrw10 \\clmrg\\cellx4000\\clbrdrt\\brdrs\\brdrw10 \\cellx6000\\row }"
     "\\pard\\plain\\itap0 tail\\par}";
 
-class Tables : public ::testing::Test {
-protected:
-    QString file(const QByteArray& bytes, const QString& ext = QStringLiteral(".rtf")) {
-        const QString name = dir_.filePath(QStringLiteral("t%1").arg(++count_) + ext);
-        QFile f(name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return name;
-    }
-    std::unique_ptr<Document> open(const QByteArray& rtf) {
-        auto doc = std::make_unique<Document>();
-        doc->Open(file(rtf));
-        return doc;
-    }
-    // Text as RTF: every character as \uN.
-QByteArray rtfText(const QString& text) {
-    QByteArray out;
-    for (QChar c : text) {
-        if (c == QLatin1Char('{') || c == QLatin1Char('}')) out += '\\' + QByteArray(1, char(c.unicode()));
-        else if (c.unicode() < 0x80) out += char(c.unicode());
-        else out += "\\u" + QByteArray::number(short(c.unicode())) + '?';
-    }
-    return out;
-}
-
-// Our RTF of the document opened again; written once more it gives the same bytes.
-    std::unique_ptr<Document> reopen(Document& doc) {
-        const QByteArray bytes = wp::writeRtf(doc);
-        auto back = open(bytes);
-        EXPECT_EQ(wp::writeRtf(*back), bytes);
-        return back;
-    }
-    QTemporaryDir dir_;
-    int count_ = 0;
-};
+class Tables : public wptest::RtfFiles {};
+using wptest::rtfText;
 
 QList<QTextTable*> tablesOf(const Document& doc) {
     QList<QTextTable*> out;
