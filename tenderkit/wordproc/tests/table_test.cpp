@@ -265,7 +265,7 @@ TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
 // keeps open between the calls changes nothing the text, the pages or the RTF show, against
 // the same document closed after every call; an edit before the tables closes it on the way.
 TEST_F(Tables, ABidBuiltSectionBySectionReadsLaysOutAndWritesAsIfEveryCallWereSettled) {
-    auto tableRows = [this](int rows, bool header) {
+    auto tableRows = [](int rows, bool header) {
         QByteArray out;
         for (int r = 0; r < rows; ++r) {
             out += "\\trowd\\trgaph108";
