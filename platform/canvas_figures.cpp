@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas_internal.h"
+#include "canvas_keys.h"
 #include "canvas_scan.h"
 #include "emf_record.h"
 
@@ -37,14 +38,7 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
     // repaint asks for those of the turned shapes again: they are kept, keyed by the bits of
     // what decides every point, and the very points come back.
     using Key = std::array<uint64_t, 7>;
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            uint64_t h = 0;
-            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
-            return size_t(h ^ (h >> 29));
-        }
-    };
-    static thread_local std::unordered_map<Key, QPolygonF, KeyHash> kept;
+    static thread_local std::unordered_map<Key, QPolygonF, WordsHash> kept;
     static thread_local size_t keptPoints = 0;
     const Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
                   std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
@@ -86,14 +80,7 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
         return QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
     // Turned rounded rectangles come again at every repaint: the joined corners are kept too.
     using Key = std::array<uint64_t, 7>;
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            uint64_t h = 0;
-            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
-            return size_t(h ^ (h >> 29));
-        }
-    };
-    static thread_local std::unordered_map<Key, QPolygonF, KeyHash> kept;
+    static thread_local std::unordered_map<Key, QPolygonF, WordsHash> kept;
     static thread_local size_t keptPoints = 0;
     const Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0), std::bit_cast<uint64_t>(x1),
                   std::bit_cast<uint64_t>(y1), std::bit_cast<uint64_t>(cw),  std::bit_cast<uint64_t>(ch),

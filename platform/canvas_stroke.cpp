@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "canvas_keys.h"
 #include "canvas_scan.h"
 
 namespace canvas_impl {
@@ -41,14 +42,7 @@ struct KeptOutline {
 // thousand (within a few megabytes), not only the last few.
 const KeptOutline* keptOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed,
                                int width) {
-    struct KeyHash {
-        size_t operator()(const std::vector<uint64_t>& k) const {
-            uint64_t h = k.size();
-            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
-            return size_t(h ^ (h >> 29));
-        }
-    };
-    static thread_local std::unordered_map<std::vector<uint64_t>, KeptOutline, KeyHash> cache;
+    static thread_local std::unordered_map<std::vector<uint64_t>, KeptOutline, WordsHash> cache;
     static thread_local size_t keptWords = 0;
     static thread_local uint64_t made = 0;
     static thread_local std::vector<uint64_t> key;
@@ -94,14 +88,7 @@ const DeviceOutline* cachedDeviceOutline(const std::vector<const QPolygonF*>& po
     const KeptOutline* kept = keptOutline(polys, closed, width);
     if (!kept) return nullptr;
     using Key = std::array<uint64_t, 10>;
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            uint64_t h = 0;
-            for (uint64_t v : k) h = (h ^ v) * 0x9E3779B97F4A7C15u;
-            return size_t(h ^ (h >> 29));
-        }
-    };
-    static thread_local std::unordered_map<Key, DeviceOutline, KeyHash> kept_;
+    static thread_local std::unordered_map<Key, DeviceOutline, WordsHash> kept_;
     static thread_local size_t keptSpans = 0;
     const Key key{kept->id,
                   std::bit_cast<uint64_t>(dev.m11()), std::bit_cast<uint64_t>(dev.m12()),
