@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         backing.Image().save(QString("netdraw_bench_%1_%2.png").arg(v.smallWidth).arg(v.startJinDu));
         plain.save(QString("netdraw_bench_%1_%2_plain.png").arg(v.smallWidth).arg(v.startJinDu));
     }
-    // Part of every paint that is not drawing: the drawing model of all works, built anew.
+    // What the first paint after a change adds: the drawing model of all works, built anew.
     std::vector<double> model;
     for (int i = 0; i < 15; ++i) {
         const auto a = Clock::now();
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
         if (d.works.empty()) return 1;
     }
     std::sort(model.begin(), model.end());
-    std::printf("of each paint, building the drawing model of all works: median %.2f ms\n",
+    std::printf("after a change, building the drawing model of all works: median %.2f ms\n",
                 model[model.size() / 2]);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "app.h"
@@ -523,9 +524,23 @@ void TWorks::SetFont(const TFont& f) {
 
 // ---- TQMRNetworkAddNodeWork -----------------------------------------------------------------
 
+namespace {
+uint64_t nextSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+}  // namespace
+
 TQMRNetworkAddNodeWork::TQMRNetworkAddNodeWork()
-    : works_(std::make_unique<TWorks>(this)), nodes_(std::make_unique<TNodes>(this)) {
+    : works_(std::make_unique<TWorks>(this)),
+      nodes_(std::make_unique<TNodes>(this)),
+      serial_(nextSerial()) {
     AddNode(101, 0);
+}
+
+void TQMRNetworkAddNodeWork::SetLoading(bool b) {
+    loading_ = b;
+    serial_ = nextSerial();
 }
 
 TQMRNetworkAddNodeWork::~TQMRNetworkAddNodeWork() = default;

@@ -392,7 +392,16 @@ public:
     void SetHost(TNetworkHost* host) { host_ = host; }
     // True while the network is being read from a file: no change notice runs.
     bool Loading() const { return loading_; }
-    void SetLoading(bool b) { loading_ = b; }
+    void SetLoading(bool b);
+
+    // Moves on with every change to the items, their order and links and the engine's times,
+    // and never repeats between networks: a view may keep what it derived from the network
+    // while the stamp stays the same.
+    struct TContentStamp {
+        uint64_t serial = 0, links = 0, values = 0;
+        friend bool operator==(const TContentStamp&, const TContentStamp&) = default;
+    };
+    TContentStamp ContentStamp() const { return {serial_, linkVersion_, valueVersion_}; }
 
     // Control placement as the file stores it.
     int Tag = 0, Left = 0, Top = 0, Width = 0, Height = 0;
@@ -499,6 +508,8 @@ private:
     std::unique_ptr<TWorks> works_;
     std::unique_ptr<TNodes> nodes_;
     uint64_t linkVersion_ = 1, valueVersion_ = 1;
+    // New for every network and every file read (which stores some values without a change).
+    uint64_t serial_;
     mutable Adjacency adj_;
     mutable uint64_t adjVersion_ = 0;
     mutable std::vector<uint8_t> keyFlags_;  // by work index

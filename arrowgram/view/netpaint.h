@@ -2,8 +2,8 @@
 // Drawing a network on the time scale: works as solid, dotted and wavy lines with arrowheads,
 // gaps and bridges and their captions, nodes as numbered circles with a flag on the end node.
 // It draws through a canvas only, so the screen, printed pages and previews share it. The
-// input is a flat picture of the network (nodes by index), taken from the model before each
-// paint; nothing else is kept between paints.
+// input is a flat picture of the network (nodes by index), taken from the model whenever it
+// changed; nothing else is kept between paints.
 #include <QString>
 #include <cstdint>
 #include <unordered_map>

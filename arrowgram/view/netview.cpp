@@ -82,6 +82,24 @@ void prefetchObject(const T* p) {
     for (size_t at = 0; at < sizeof(T); at += 64) __builtin_prefetch(c + at);
 }
 
+// The collections' fonts are written without a change notice (file reading): the style is
+// taken afresh for every paint.
+void fillStyle(const TQMRNetworkAddNodeWork& net, TNetDrawStyle& st) {
+    const TNodes& nodes = net.Nodes();
+    const TWorks& works = net.Works();
+    st.radii = nodes.Radii();
+    st.nodeFont.Assign(nodes.Font());
+    st.arrowHeight = works.ArrowHeight();
+    st.arrowWidth = works.ArrowWidth();
+    st.lineOffset = works.LineOffset();
+    st.capInterval = works.CapInterval();
+    st.lineWidth = works.LineWidth();
+    st.lineColor = works.LineColor();
+    st.keyLineWidth = works.KeyLineWidth();
+    st.keyLineColor = works.KeyLineColor();
+    st.workFont.Assign(works.Font());
+}
+
 }  // namespace
 
 TNetDrawing DrawingOf(const TQMRNetworkAddNodeWork& net) {
@@ -148,18 +166,7 @@ void FillDrawing(const TQMRNetworkAddNodeWork& net, TNetDrawing& d) {
         dw.font = w->ParentFont() ? nullptr : &w->Font();
         d.works[size_t(i)] = std::move(dw);
     }
-    TNetDrawStyle& st = d.style;
-    st.radii = nodes.Radii();
-    st.nodeFont.Assign(nodes.Font());
-    st.arrowHeight = works.ArrowHeight();
-    st.arrowWidth = works.ArrowWidth();
-    st.lineOffset = works.LineOffset();
-    st.capInterval = works.CapInterval();
-    st.lineWidth = works.LineWidth();
-    st.lineColor = works.LineColor();
-    st.keyLineWidth = works.KeyLineWidth();
-    st.keyLineColor = works.KeyLineColor();
-    st.workFont.Assign(works.Font());
+    fillStyle(net, d.style);
 }
 
 TNetMetrics MeasureNetwork(TCanvas& canvas, const TQMRNetworkAddDraw& net) {
@@ -185,9 +192,15 @@ void PaintNetworkScreen(TCanvas& canvas, const TQMRNetwork& net, const TRect& vi
                      controlWidth, m.leftLankWidth);
     canvas.Brush().SetStyle(bsSolid);
     canvas.Brush().SetColor(net.Color());
-    // Kept between paints so its storage is reused rather than allocated anew each time.
+    // Kept between paints and taken anew only after the network changed.
     static thread_local TNetDrawing drawing;
-    FillDrawing(net, drawing);
+    static thread_local TQMRNetworkAddNodeWork::TContentStamp drawn;
+    if (!(drawn == net.ContentStamp())) {
+        FillDrawing(net, drawing);
+        drawn = net.ContentStamp();
+    } else {
+        fillStyle(net, drawing.style);
+    }
     TNetworkPainter painter(drawing, scale);
     painter.DrawWorks(canvas, m.origin(), ownCanvas, &visible);
     painter.DrawNodes(canvas, m.origin(), ownCanvas, &visible);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <functional>
 
 #include "canvas.h"
 #include "netfixtures.h"
@@ -102,6 +103,49 @@ TEST(NetworkScreen, RepaintingADirtyPartLeavesTheRestAlone) {
     RenderNetwork(backing, net, {100, 50, 200, 150});
     EXPECT_EQ(backing.Image().copy(100, 50, 100, 100), whole.copy(100, 50, 100, 100));
     EXPECT_EQ(backing.Image().pixel(10, 10), qRgb(1, 2, 3));
+}
+
+// The screen keeps the drawing model between paints: a paint after each kind of edit must show
+// what a paint of a model taken afresh shows.
+TEST(NetworkScreen, APaintAfterAnEditMatchesAFreshPaint) {
+    const std::pair<const char*, std::function<void(TQMRNetwork&)>> edits[] = {
+        {"caption", [](TQMRNetwork& n) { n.Works().GetItem(4)->SetCaption("基础垫层"); }},
+        {"duration", [](TQMRNetwork& n) { n.Works().GetItem(1)->SetContinueTime(7); }},
+        {"lag", [](TQMRNetwork& n) { n.Works().GetItem(0)->SetDiapause(2); }},
+        {"selection",
+         [](TQMRNetwork& n) { n.SelectItems(n.Nodes().GetItem(3), n.Works().GetItem(6), false); }},
+        {"lane", [](TQMRNetwork& n) { n.Nodes().GetItem(2)->SetNodeY(105); }},
+        {"detour", [](TQMRNetwork& n) { n.Works().GetItem(4)->SetOffset(1); }},
+        {"number", [](TQMRNetwork& n) { n.Nodes().GetItem(5)->SetNumber(9); }},
+        {"own font",
+         [](TQMRNetwork& n) {
+             TFont f;
+             f.Assign(n.Works().Font());
+             f.SetSize(14);
+             n.Works().GetItem(6)->SetFont(f);
+             n.Works().GetItem(6)->SetParentFont(false);
+         }},
+        {"works' font unannounced", [](TQMRNetwork& n) { n.Works().Font().SetSize(12); }},
+        {"deleted work", [](TQMRNetwork& n) { n.Works().Delete(2); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        SCOPED_TRACE(what);
+        TQMRNetwork net;
+        sevenWorks(net);
+        net.SetSmallWidth(40);
+        TBackingImage backing(QSize(860, 420));
+        RenderNetwork(backing, net);
+        const QImage before = backing.Image().copy();
+        edit(net);
+        RenderNetwork(backing, net);
+        const QImage kept = backing.Image().copy();
+        EXPECT_NE(kept, before);
+        // A file read starts the network afresh: the model is taken anew.
+        net.SetLoading(true);
+        net.SetLoading(false);
+        RenderNetwork(backing, net);
+        EXPECT_EQ(kept, backing.Image());
+    }
 }
 
 }  // namespace
