@@ -37,9 +37,15 @@ struct FinishSplit {
 }  // namespace
 
 TPointList BuildWorkPolyline(const TWorkShape& w, int smallLineSpace, int lineOffset) {
+    TPointList pts;
+    BuildWorkPolyline(w, smallLineSpace, lineOffset, pts);
+    return pts;
+}
+
+void BuildWorkPolyline(const TWorkShape& w, int smallLineSpace, int lineOffset, TPointList& pts) {
     const TPoint a = w.start;
-    TPointList pts{a};
-    if (!w.end) return pts;
+    pts.assign(1, a);
+    if (!w.end) return;
     const TPoint b = *w.end;
     const int yd = a.Y + w.offset * smallLineSpace;
     if (w.offset != 0 && yd != b.Y) {
@@ -67,7 +73,6 @@ TPointList BuildWorkPolyline(const TWorkShape& w, int smallLineSpace, int lineOf
             pts[n - 1].X -= lineOffset;
         }
     }
-    return pts;
 }
 
 void TrimWorkLine(TPointList& pts, int radii, int arrowWidth) {
@@ -113,7 +118,8 @@ void ClassifySegments(const TWorkShape& w, const TPointList& pts, const TTimeSca
     const int xS = lagged ? scale.XOfTime(w.earlyStart) : 0;
     const auto& zones = scale.StretchZones();
     FinishSplit split{xF, crossingMode};
-    TPointList pieces, cut, next;
+    // Scratch lists: a paint classifies every drawn work twice.
+    static thread_local TPointList pieces, cut, next;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         TPoint a = pts[i], b = pts[i + 1];
         if (!isHorizontal(a, b)) {

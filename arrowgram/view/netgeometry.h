@@ -33,6 +33,8 @@ struct TBridge {
 // The work's line from its start node to its end node, with the detour or bend, and moved
 // clear of the node where it leaves or reaches it vertically.
 TPointList BuildWorkPolyline(const TWorkShape& w, int smallLineSpace, int lineOffset);
+// The same into a list whose storage is reused.
+void BuildWorkPolyline(const TWorkShape& w, int smallLineSpace, int lineOffset, TPointList& pts);
 // Pulls the ends back to the node circle and to the arrowhead's base.
 void TrimWorkLine(TPointList& pts, int radii, int arrowWidth);
 // How the last segment runs: 0 right, 1 left, 2 down, 3 up.

@@ -23,7 +23,8 @@ void offsetPieces(TPointList& l, TPoint o) { OffsetPoints(l, o.X, o.Y); }
 void TNetworkPainter::DrawWork(TCanvas& canvas, int work, TPoint origin, bool ownCanvas) {
     const TNetDrawStyle& st = net_.style;
     const TWorkShape shape = Shape(work);
-    TPointList pts = BuildWorkPolyline(shape, scale_.SmallLineSpace(), st.lineOffset);
+    TPointList& pts = line_;
+    BuildWorkPolyline(shape, scale_.SmallLineSpace(), st.lineOffset, pts);
     const int direction = ArrowDirection(pts);
     const TPoint end = pts.back();
     const std::optional<TRect> caption = CaptionRect(pts, st.radii, st.keyLineWidth);
@@ -34,14 +35,15 @@ void TNetworkPainter::DrawWork(TCanvas& canvas, int work, TPoint origin, bool ow
     canvas.Pen().SetColor(ownCanvas && net_.works[work].selected ? kSelectedColor
                                                                  : WorkLineColor(work));
 
-    TWorkPieces pieces;
+    TWorkPieces& pieces = pieces_;
     ClassifySegments(shape, pts, scale_, false, pieces);
     std::vector<TBridge> bridges;
     if (!pieces.solid.empty() && !drawnList_.empty()) {
         const TRect box = PointsBox(pieces.solid);
-        std::vector<int> near;
+        std::vector<int>& near = near_;
         candidates(box, near);
-        std::vector<const TPointList*> others;
+        std::vector<const TPointList*>& others = others_;
+        others.clear();
         for (int d : near) {
             const size_t at = size_t(order_[size_t(d)]);
             if (BoxesOverlap(boxes_[at], box)) others.push_back(&crossingSolids_[at]);
@@ -172,7 +174,9 @@ void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
             if (w.key == (pass == 0) && mayShow(w)) order.push_back(int(i));
         }
     for (int i : order) {
-        TPointList trimmed = TrimmedPolyline(i);
+        TPointList& trimmed = trimmed_;
+        BuildWorkPolyline(Shape(i), lineSpace, net_.style.lineOffset, trimmed);
+        TrimWorkLine(trimmed, net_.style.radii, net_.style.arrowWidth);
         const TRect box = PointsBox(trimmed);
         if (trimmed.size() < 2) continue;
         if (visible && !TRect(box.Left, box.Top, box.Right + 1, box.Bottom + 1).Intersects(area))
@@ -180,9 +184,8 @@ void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
         DrawWork(canvas, i, origin, ownCanvas);
         order_[size_t(i)] = int(drawnList_.size());
         boxes_.push_back(box);
-        TWorkPieces pieces;
-        ClassifySegments(Shape(i), trimmed, scale_, true, pieces);
-        crossingSolids_.push_back(std::move(pieces.solid));
+        ClassifySegments(Shape(i), trimmed, scale_, true, crossing_);
+        crossingSolids_.push_back(crossing_.solid);
         drawnList_.push_back(i);
         addToGrid(i);
     }

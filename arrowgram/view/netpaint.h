@@ -98,6 +98,11 @@ private:
     std::unordered_map<int64_t, std::vector<int>> grid_;
     std::vector<int> seen_;
     std::vector<int> order_;  // per work: position in the drawing order
+    // Scratch of one work's drawing, kept for the next work.
+    TPointList line_, trimmed_;
+    TWorkPieces pieces_, crossing_;
+    std::vector<int> near_;
+    std::vector<const TPointList*> others_;
     int stamp_ = 0;
     void addToGrid(int work);
     void candidates(const TRect& box, std::vector<int>& out);
