@@ -168,11 +168,13 @@ void TNetworkPainter::DrawWorks(TCanvas& canvas, TPoint origin, bool ownCanvas,
                          std::max({a.Y, b.Y, yd}) + trimShift + 1);
         return hull.Intersects(area);
     };
-    for (int pass = 0; pass < 2; ++pass)
-        for (size_t i = 0; i < n; ++i) {
-            const TNetDrawWork& w = net_.works[i];
-            if (w.key == (pass == 0) && mayShow(w)) order.push_back(int(i));
-        }
+    // One sweep over the works: key works go straight to the order, the others after them.
+    std::vector<int> others;
+    for (size_t i = 0; i < n; ++i) {
+        const TNetDrawWork& w = net_.works[i];
+        if (mayShow(w)) (w.key ? order : others).push_back(int(i));
+    }
+    order.insert(order.end(), others.begin(), others.end());
     for (int i : order) {
         TPointList& trimmed = trimmed_;
         BuildWorkPolyline(Shape(i), lineSpace, net_.style.lineOffset, trimmed);
