@@ -368,16 +368,24 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         int lastRow;
     };
     std::vector<Span> spans;
+    // The row's blocks as measured for its height, in the order they are placed: each block's
+    // format and line boxes are looked up once.
+    struct BlockFacts {
+        const std::vector<LineBox>* boxes;
+        double top, bottom;
+    };
+    std::vector<BlockFacts> facts;
     int line = s.line;
     for (int r = 0; r < rows; ++r) {
         // The row's cells that start in it, with their blocks, widths and heights.
         struct RowCell {
             CellInfo cell;
             QTextBlock first;
-            int blocks;
+            int firstNumber, blocks;
             double x, width, height;
         };
         std::vector<RowCell> cells;
+        facts.clear();
         double minHeight = 0;
         double need = 0;
         for (int c = 0; c < cols; ++c) {
@@ -390,13 +398,16 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
             const double x0 = colX[size_t(info.column)] + cf.leftPadding() * pt;
             const double x1 = colX[size_t(std::min(cols, info.column + colSpan))] - cf.rightPadding() * pt;
             RowCell rc{CellInfo{cf, info.column, colSpan, std::max(1, cf.tableCellRowSpan())},
-                       doc_->findBlock(cell.firstPosition()), 0, x0, std::max(1.0, x1 - x0), 0};
+                       doc_->findBlock(cell.firstPosition()), 0, 0, x0, std::max(1.0, x1 - x0), 0};
+            rc.firstNumber = rc.first.blockNumber();
             const int lastPosition = cell.lastPosition();
             for (QTextBlock b = rc.first; b.isValid() && b.position() <= lastPosition; b = b.next()) {
                 ++rc.blocks;
                 const QTextBlockFormat bf = b.blockFormat();
-                rc.height += bf.topMargin() + bf.bottomMargin();
-                for (const LineBox& box : metrics(b, rc.width)) rc.height += box.height;
+                const BlockFacts f{&metrics(b, rc.width), bf.topMargin(), bf.bottomMargin()};
+                rc.height += f.top + f.bottom;
+                for (const LineBox& box : *f.boxes) rc.height += box.height;
+                facts.push_back(f);
             }
             if (rc.cell.rowSpan == 1) need = std::max(need, rc.height);
             cells.push_back(rc);
@@ -415,18 +426,18 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         const Pos rowTop{s.page, s.y};
         Pos rowEnd{s.page, s.y + minHeight};
         int rowLines = line;
+        size_t fact = 0;
         for (RowCell& rc : cells) {
             Pos at = rowTop;
             int cellLine = line;
-            QTextBlock b = rc.first;
-            for (int k = 0; k < rc.blocks; ++k, b = b.next()) {
-                const int i = b.blockNumber();
-                const QTextBlockFormat bf = b.blockFormat();
+            for (int k = 0; k < rc.blocks; ++k) {
+                const int i = rc.firstNumber + k;
+                const BlockFacts& f = facts[fact++];
                 blockX_[size_t(i)] = rc.x;
                 blockWidth_[size_t(i)] = rc.width;
-                at.y += bf.topMargin();
+                at.y += f.top;
                 lineOffset_[size_t(i)] = int(lines_.size());
-                for (const LineBox& box : metrics(b, rc.width)) {
+                for (const LineBox& box : *f.boxes) {
                     if (at.y + box.height > height_ && at.y > topOf(at.page) + 0.01) {
                         at = nextPage(at.page);
                         cellLine = 0;
@@ -434,7 +445,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
                     lines_.push_back(Placed{at.page, at.y, ++cellLine, rowTop.page});
                     at.y += box.height;
                 }
-                at.y += bf.bottomMargin();
+                at.y += f.bottom;
                 ends_[size_t(i)] = EndState{at.page, at.y, cellLine};
                 lineOffset_[size_t(i) + 1] = int(lines_.size());
             }
@@ -457,7 +468,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
             headerFirst = tableBlock;
             headerEnd = rowEnd;
             if (!cells.empty())
-                headerLast = cells.back().first.blockNumber() + cells.back().blocks - 1;
+                headerLast = cells.back().firstNumber + cells.back().blocks - 1;
         }
         line = rowEnd.page == rowTop.page ? rowLines : 0;
         s = EndState{rowEnd.page, rowEnd.y, line};
