@@ -735,6 +735,18 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
             endCell();
             return;
         }
+        // Every cell's paragraph starts so: what the search below does for them.
+        if (c0 == 'p' && (w == "pard" || w == "plain")) {
+            flushText();
+            parJustEnded_ = false;
+            if (w == "pard") {
+                textDepth_ = 0;
+                p = ParaState();
+            } else {
+                ch = CharState();
+            }
+            return;
+        }
     }
     // Destinations.
     if (w == "fldinst") {
