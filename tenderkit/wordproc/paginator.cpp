@@ -24,6 +24,7 @@ struct BlockLines : QTextBlockUserData {
     int generation = -1;
     double width = 0;
     std::vector<Paginator::LineBox> boxes;
+    bool kept = false;  // unchanged since its table's placement was kept
 };
 
 // QTextDocument reports changes only through a layout. Without a view the engine needs none
@@ -134,7 +135,10 @@ void Paginator::invalidateFrom(int position, int added) {
     valid_ = std::min(valid_, std::max(0, b.blockNumber()));
     const int end = position + std::max(added, 0);
     for (; b.isValid() && b.position() <= end; b = b.next())
-        if (auto* d = static_cast<BlockLines*>(b.userData())) d->generation = -1;
+        if (auto* d = static_cast<BlockLines*>(b.userData())) {
+            d->generation = -1;
+            d->kept = false;
+        }
 }
 
 // Qt takes tab positions for pixels of a 96 dots-per-inch screen and scales them to the layout
@@ -475,6 +479,68 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     }
 }
 
+bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s) {
+    const auto it = kept_.constFind(t);
+    if (it == kept_.constEnd()) return false;
+    const KeptTable& k = *it;
+    if (k.lastBlock - k.firstBlock != last - first || k.generation != generation_ || k.width != width_ ||
+        k.height != height_ || k.start.y != s.y || k.start.line != s.line)
+        return false;
+    QTextBlock b = doc_->findBlockByNumber(first);
+    for (int i = first; i <= last; ++i, b = b.next()) {
+        const auto* d = b.isValid() ? static_cast<const BlockLines*>(b.userData()) : nullptr;
+        if (!d || !d->kept) return false;
+    }
+    const int dp = s.page - k.start.page, db = first - k.firstBlock;
+    const int base = int(lines_.size());
+    for (Placed p : k.lines) {
+        p.page += dp;
+        p.anchor += dp;
+        lines_.push_back(p);
+    }
+    for (int i = first; i <= last; ++i) {
+        const size_t j = size_t(i - first);
+        lineOffset_[size_t(i)] = base + k.lineOffset[j];
+        EndState e = k.ends[j];
+        e.page += dp;
+        ends_[size_t(i)] = e;
+        blockX_[size_t(i)] = k.x[j];
+        blockWidth_[size_t(i)] = k.w[j];
+    }
+    lineOffset_[size_t(last) + 1] = base + k.lineOffset.back();
+    for (CellBox box : k.boxes) {
+        box.block += db;
+        box.page += dp;
+        cellBoxes_.push_back(box);
+    }
+    for (Echo e : k.echoes) {
+        e.block += db;
+        e.page += dp;
+        e.sourcePage += dp;
+        e.firstBlock += db;
+        e.lastBlock += db;
+        echoes_.push_back(e);
+    }
+    s = EndState{k.end.page + dp, k.end.y, k.end.line};
+    return true;
+}
+
+void Paginator::keepTable(const QTextTable* t, int first, int last, const EndState& start,
+                          const EndState& end, size_t lines, size_t boxes, size_t echoes) {
+    KeptTable k{first, last, generation_, width_, height_, start, end, {}, {}, {}, {}, {}, {}, {}};
+    k.lines.assign(lines_.begin() + std::ptrdiff_t(lines), lines_.end());
+    for (int i = first; i <= last + 1; ++i) k.lineOffset.push_back(lineOffset_[size_t(i)] - int(lines));
+    k.ends.assign(ends_.begin() + first, ends_.begin() + last + 1);
+    k.x.assign(blockX_.begin() + first, blockX_.begin() + last + 1);
+    k.w.assign(blockWidth_.begin() + first, blockWidth_.begin() + last + 1);
+    k.boxes.assign(cellBoxes_.begin() + std::ptrdiff_t(boxes), cellBoxes_.end());
+    k.echoes.assign(echoes_.begin() + std::ptrdiff_t(echoes), echoes_.end());
+    QTextBlock b = doc_->findBlockByNumber(first);
+    for (int i = first; i <= last && b.isValid(); ++i, b = b.next())
+        if (auto* d = static_cast<BlockLines*>(b.userData())) d->kept = true;
+    kept_.insert(t, std::move(k));
+}
+
 const QTextTableCellFormat& Paginator::cellFormat(const QTextTableCell& cell) {
     const int index = cell.tableCellFormatIndex();
     auto it = cellFormats_.find(index);
@@ -512,8 +578,14 @@ void Paginator::update() {
     for (; b.isValid(); b = b.next()) {
         if (QTextTable* t = tableStartingAt(b)) {
             if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
-            placeTable(t, s);
             const QTextBlock last = doc_->findBlock(t->lastPosition());
+            const int first = b.blockNumber(), lastNumber = last.isValid() ? last.blockNumber() : -1;
+            if (lastNumber < first || !reuseTable(t, first, lastNumber, s)) {
+                const EndState start = s;
+                const size_t lines = lines_.size(), boxes = cellBoxes_.size(), echoes = echoes_.size();
+                placeTable(t, s);
+                if (lastNumber >= first) keepTable(t, first, lastNumber, start, s, lines, boxes, echoes);
+            }
             if (!last.isValid()) break;
             b = last;
             breakBefore = false;
