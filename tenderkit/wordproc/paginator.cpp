@@ -24,6 +24,7 @@ struct BlockLines : QTextBlockUserData {
     int generation = -1;
     double width = 0;
     std::vector<Paginator::LineBox> boxes;
+    bool kept = false;  // unchanged since its table's placement was kept
 };
 
 // QTextDocument reports changes only through a layout. Without a view the engine needs none
@@ -134,7 +135,10 @@ void Paginator::invalidateFrom(int position, int added) {
     valid_ = std::min(valid_, std::max(0, b.blockNumber()));
     const int end = position + std::max(added, 0);
     for (; b.isValid() && b.position() <= end; b = b.next())
-        if (auto* d = static_cast<BlockLines*>(b.userData())) d->generation = -1;
+        if (auto* d = static_cast<BlockLines*>(b.userData())) {
+            d->generation = -1;
+            d->kept = false;
+        }
 }
 
 // Qt takes tab positions for pixels of a 96 dots-per-inch screen and scales them to the layout
@@ -368,16 +372,24 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         int lastRow;
     };
     std::vector<Span> spans;
+    // The row's blocks as measured for its height, in the order they are placed: each block's
+    // format and line boxes are looked up once.
+    struct BlockFacts {
+        const std::vector<LineBox>* boxes;
+        double top, bottom;
+    };
+    std::vector<BlockFacts> facts;
     int line = s.line;
     for (int r = 0; r < rows; ++r) {
         // The row's cells that start in it, with their blocks, widths and heights.
         struct RowCell {
             CellInfo cell;
             QTextBlock first;
-            int blocks;
+            int firstNumber, blocks;
             double x, width, height;
         };
         std::vector<RowCell> cells;
+        facts.clear();
         double minHeight = 0;
         double need = 0;
         for (int c = 0; c < cols; ++c) {
@@ -390,13 +402,16 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
             const double x0 = colX[size_t(info.column)] + cf.leftPadding() * pt;
             const double x1 = colX[size_t(std::min(cols, info.column + colSpan))] - cf.rightPadding() * pt;
             RowCell rc{CellInfo{cf, info.column, colSpan, std::max(1, cf.tableCellRowSpan())},
-                       doc_->findBlock(cell.firstPosition()), 0, x0, std::max(1.0, x1 - x0), 0};
+                       doc_->findBlock(cell.firstPosition()), 0, 0, x0, std::max(1.0, x1 - x0), 0};
+            rc.firstNumber = rc.first.blockNumber();
             const int lastPosition = cell.lastPosition();
             for (QTextBlock b = rc.first; b.isValid() && b.position() <= lastPosition; b = b.next()) {
                 ++rc.blocks;
                 const QTextBlockFormat bf = b.blockFormat();
-                rc.height += bf.topMargin() + bf.bottomMargin();
-                for (const LineBox& box : metrics(b, rc.width)) rc.height += box.height;
+                const BlockFacts f{&metrics(b, rc.width), bf.topMargin(), bf.bottomMargin()};
+                rc.height += f.top + f.bottom;
+                for (const LineBox& box : *f.boxes) rc.height += box.height;
+                facts.push_back(f);
             }
             if (rc.cell.rowSpan == 1) need = std::max(need, rc.height);
             cells.push_back(rc);
@@ -415,18 +430,18 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         const Pos rowTop{s.page, s.y};
         Pos rowEnd{s.page, s.y + minHeight};
         int rowLines = line;
+        size_t fact = 0;
         for (RowCell& rc : cells) {
             Pos at = rowTop;
             int cellLine = line;
-            QTextBlock b = rc.first;
-            for (int k = 0; k < rc.blocks; ++k, b = b.next()) {
-                const int i = b.blockNumber();
-                const QTextBlockFormat bf = b.blockFormat();
+            for (int k = 0; k < rc.blocks; ++k) {
+                const int i = rc.firstNumber + k;
+                const BlockFacts& f = facts[fact++];
                 blockX_[size_t(i)] = rc.x;
                 blockWidth_[size_t(i)] = rc.width;
-                at.y += bf.topMargin();
+                at.y += f.top;
                 lineOffset_[size_t(i)] = int(lines_.size());
-                for (const LineBox& box : metrics(b, rc.width)) {
+                for (const LineBox& box : *f.boxes) {
                     if (at.y + box.height > height_ && at.y > topOf(at.page) + 0.01) {
                         at = nextPage(at.page);
                         cellLine = 0;
@@ -434,7 +449,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
                     lines_.push_back(Placed{at.page, at.y, ++cellLine, rowTop.page});
                     at.y += box.height;
                 }
-                at.y += bf.bottomMargin();
+                at.y += f.bottom;
                 ends_[size_t(i)] = EndState{at.page, at.y, cellLine};
                 lineOffset_[size_t(i) + 1] = int(lines_.size());
             }
@@ -457,11 +472,73 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
             headerFirst = tableBlock;
             headerEnd = rowEnd;
             if (!cells.empty())
-                headerLast = cells.back().first.blockNumber() + cells.back().blocks - 1;
+                headerLast = cells.back().firstNumber + cells.back().blocks - 1;
         }
         line = rowEnd.page == rowTop.page ? rowLines : 0;
         s = EndState{rowEnd.page, rowEnd.y, line};
     }
+}
+
+bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s) {
+    const auto it = kept_.constFind(t);
+    if (it == kept_.constEnd()) return false;
+    const KeptTable& k = *it;
+    if (k.lastBlock - k.firstBlock != last - first || k.generation != generation_ || k.width != width_ ||
+        k.height != height_ || k.start.y != s.y || k.start.line != s.line)
+        return false;
+    QTextBlock b = doc_->findBlockByNumber(first);
+    for (int i = first; i <= last; ++i, b = b.next()) {
+        const auto* d = b.isValid() ? static_cast<const BlockLines*>(b.userData()) : nullptr;
+        if (!d || !d->kept) return false;
+    }
+    const int dp = s.page - k.start.page, db = first - k.firstBlock;
+    const int base = int(lines_.size());
+    for (Placed p : k.lines) {
+        p.page += dp;
+        p.anchor += dp;
+        lines_.push_back(p);
+    }
+    for (int i = first; i <= last; ++i) {
+        const size_t j = size_t(i - first);
+        lineOffset_[size_t(i)] = base + k.lineOffset[j];
+        EndState e = k.ends[j];
+        e.page += dp;
+        ends_[size_t(i)] = e;
+        blockX_[size_t(i)] = k.x[j];
+        blockWidth_[size_t(i)] = k.w[j];
+    }
+    lineOffset_[size_t(last) + 1] = base + k.lineOffset.back();
+    for (CellBox box : k.boxes) {
+        box.block += db;
+        box.page += dp;
+        cellBoxes_.push_back(box);
+    }
+    for (Echo e : k.echoes) {
+        e.block += db;
+        e.page += dp;
+        e.sourcePage += dp;
+        e.firstBlock += db;
+        e.lastBlock += db;
+        echoes_.push_back(e);
+    }
+    s = EndState{k.end.page + dp, k.end.y, k.end.line};
+    return true;
+}
+
+void Paginator::keepTable(const QTextTable* t, int first, int last, const EndState& start,
+                          const EndState& end, size_t lines, size_t boxes, size_t echoes) {
+    KeptTable k{first, last, generation_, width_, height_, start, end, {}, {}, {}, {}, {}, {}, {}};
+    k.lines.assign(lines_.begin() + std::ptrdiff_t(lines), lines_.end());
+    for (int i = first; i <= last + 1; ++i) k.lineOffset.push_back(lineOffset_[size_t(i)] - int(lines));
+    k.ends.assign(ends_.begin() + first, ends_.begin() + last + 1);
+    k.x.assign(blockX_.begin() + first, blockX_.begin() + last + 1);
+    k.w.assign(blockWidth_.begin() + first, blockWidth_.begin() + last + 1);
+    k.boxes.assign(cellBoxes_.begin() + std::ptrdiff_t(boxes), cellBoxes_.end());
+    k.echoes.assign(echoes_.begin() + std::ptrdiff_t(echoes), echoes_.end());
+    QTextBlock b = doc_->findBlockByNumber(first);
+    for (int i = first; i <= last && b.isValid(); ++i, b = b.next())
+        if (auto* d = static_cast<BlockLines*>(b.userData())) d->kept = true;
+    kept_.insert(t, std::move(k));
 }
 
 const QTextTableCellFormat& Paginator::cellFormat(const QTextTableCell& cell) {
@@ -501,8 +578,14 @@ void Paginator::update() {
     for (; b.isValid(); b = b.next()) {
         if (QTextTable* t = tableStartingAt(b)) {
             if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
-            placeTable(t, s);
             const QTextBlock last = doc_->findBlock(t->lastPosition());
+            const int first = b.blockNumber(), lastNumber = last.isValid() ? last.blockNumber() : -1;
+            if (lastNumber < first || !reuseTable(t, first, lastNumber, s)) {
+                const EndState start = s;
+                const size_t lines = lines_.size(), boxes = cellBoxes_.size(), echoes = echoes_.size();
+                placeTable(t, s);
+                if (lastNumber >= first) keepTable(t, first, lastNumber, start, s, lines, boxes, echoes);
+            }
             if (!last.isValid()) break;
             b = last;
             breakBefore = false;

@@ -113,6 +113,23 @@ private:
     std::vector<Echo> echoes_;
     // Cells share few formats: each is read once a pass, by its index.
     QHash<int, QTextTableCellFormat> cellFormats_;
+    // A table's placement as last made, kept while none of its blocks changes: placed again
+    // from the same height on a page, it is the same, moved by whole pages and blocks.
+    struct KeptTable {
+        int firstBlock, lastBlock, generation;
+        double width, height;
+        EndState start, end;
+        std::vector<Placed> lines;
+        std::vector<int> lineOffset;
+        std::vector<EndState> ends;
+        std::vector<double> x, w;
+        std::vector<CellBox> boxes;
+        std::vector<Echo> echoes;
+    };
+    bool reuseTable(const QTextTable* t, int first, int last, EndState& s);
+    void keepTable(const QTextTable* t, int first, int last, const EndState& start, const EndState& end,
+                   size_t lines, size_t boxes, size_t echoes);
+    QHash<const QTextTable*, KeptTable> kept_;
 };
 
 }  // namespace wp

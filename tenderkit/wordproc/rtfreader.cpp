@@ -531,24 +531,8 @@ void Reader::closeTable() {
 
 void Reader::tableWord(const QByteArray& w, bool hasParam, int param) {
     auto twips = [&](int lo, int hi) { return std::clamp(param, lo, hi); };
-    if (w == "trowd") {
-        rowDef_ = TableRow();
-        cellDef_ = TableCell();
-        borderSide_ = -1;
-    } else if (w == "trgaph") {
-        rowDef_.gap = twips(0, 1440);
-    } else if (w == "trpaddl") {
-        rowDef_.gap = twips(0, 1440);
-    } else if (w == "clpadl" || w == "clpadr") {
-        // LibreOffice gives the padding per cell and 0 for the row; the row keeps the widest.
-        rowDef_.gap = std::max(rowDef_.gap, twips(0, 1440));
-    } else if (w == "trleft") {
-        rowDef_.left = twips(-31680, 31680);
-    } else if (w == "trhdr") {
-        rowDef_.header = !hasParam || param != 0;
-    } else if (w == "trrh") {
-        rowDef_.height = twips(-31680, 31680);
-    } else if (w == "clbrdrt" || w == "clbrdrl" || w == "clbrdrb" || w == "clbrdrr") {
+    // Each bordered side of every cell repeats these: they are looked for first.
+    if (w == "clbrdrt" || w == "clbrdrl" || w == "clbrdrb" || w == "clbrdrr") {
         borderSide_ = w == "clbrdrt" ? 0 : w == "clbrdrl" ? 1 : w == "clbrdrb" ? 2 : 3;
         borderStyled_ = false;
         borderWidth_ = 0;
@@ -565,6 +549,23 @@ void Reader::tableWord(const QByteArray& w, bool hasParam, int param) {
             borderStyled_ = true;
             cellDef_.border[size_t(borderSide_)] = borderWidth_ > 0 ? borderWidth_ : 10;
         }
+    } else if (w == "trowd") {
+        rowDef_ = TableRow();
+        cellDef_ = TableCell();
+        borderSide_ = -1;
+    } else if (w == "trgaph") {
+        rowDef_.gap = twips(0, 1440);
+    } else if (w == "trpaddl") {
+        rowDef_.gap = twips(0, 1440);
+    } else if (w == "clpadl" || w == "clpadr") {
+        // LibreOffice gives the padding per cell and 0 for the row; the row keeps the widest.
+        rowDef_.gap = std::max(rowDef_.gap, twips(0, 1440));
+    } else if (w == "trleft") {
+        rowDef_.left = twips(-31680, 31680);
+    } else if (w == "trhdr") {
+        rowDef_.header = !hasParam || param != 0;
+    } else if (w == "trrh") {
+        rowDef_.height = twips(-31680, 31680);
     } else if (w == "clmgf") {
         cellDef_.merged = false;
     } else if (w == "clmrg") {
@@ -713,6 +714,40 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
     CharState& ch = cur_.ch;
     ParaState& p = cur_.para;
 
+    if (cur_.dest == Dest::Body && !star) {
+        // Row (\tr..), cell (\cl.., \cellx) and border words, told apart by their first letters
+        // (this runs for every word of the body, so it comes before the destinations, none of
+        // which starts so).
+        const char c0 = w.at(0);
+        if ((c0 == 't' && w.startsWith("tr")) || (c0 == 'c' && (w.startsWith("cl") || w == "cellx")) ||
+            (c0 == 'b' && (w.startsWith("brdr") || w == "box"))) {
+            tableWord(w, hasParam, param);
+            return;
+        }
+        // The words every cell repeats, before the long search below.
+        if (c0 == 'i' && (w == "intbl" || w == "itap")) {
+            cur_.para.intbl = w == "intbl" ? on : param > 0;
+            return;
+        }
+        if (c0 == 'c' && w == "cell") {
+            flushText();
+            parJustEnded_ = false;
+            endCell();
+            return;
+        }
+        // Every cell's paragraph starts so: what the search below does for them.
+        if (c0 == 'p' && (w == "pard" || w == "plain")) {
+            flushText();
+            parJustEnded_ = false;
+            if (w == "pard") {
+                textDepth_ = 0;
+                p = ParaState();
+            } else {
+                ch = CharState();
+            }
+            return;
+        }
+    }
     // Destinations.
     if (w == "fldinst") {
         flushText();
@@ -750,27 +785,6 @@ void Reader::controlWord(const QByteArray& w, bool hasParam, int param) {
         labelRuns_ = para_.runs.size();
         labelKept_ = para_.runs.empty() ? 0 : para_.runs.back().text.size();
         return;
-    }
-    if (cur_.dest == Dest::Body) {
-        // Row (\tr..), cell (\cl.., \cellx) and border words, told apart by their first letters
-        // (this runs for every word of the body).
-        const char c0 = w.at(0);
-        if ((c0 == 't' && w.startsWith("tr")) || (c0 == 'c' && (w.startsWith("cl") || w == "cellx")) ||
-            (c0 == 'b' && (w.startsWith("brdr") || w == "box"))) {
-            tableWord(w, hasParam, param);
-            return;
-        }
-        // The words every cell repeats, before the long search below.
-        if (c0 == 'i' && (w == "intbl" || w == "itap")) {
-            cur_.para.intbl = w == "intbl" ? on : param > 0;
-            return;
-        }
-        if (c0 == 'c' && w == "cell") {
-            flushText();
-            parJustEnded_ = false;
-            endCell();
-            return;
-        }
     }
     if (w == "fonttbl") { flushText(); cur_.dest = Dest::FontTable; return; }
     if (w == "colortbl") { flushText(); cur_.dest = Dest::ColorTable; return; }

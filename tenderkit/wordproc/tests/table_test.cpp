@@ -18,7 +18,9 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <tuple>
 
 using wp::Document;
 
@@ -633,4 +635,55 @@ TEST_F(Tables, AFileStartingWithATableFollowsTheParagraphBeforeTheInsertionPoint
     EXPECT_EQ(QString::fromLatin1(out.mid(head, out.indexOf("\\trowd") - head)).count(par), 1);
     EXPECT_EQ(withTable->paginator().locate(5).line, withProse->paginator().locate(5).line);
     EXPECT_NEAR(headToCell(*withTable), headToCell(*withProse), 2);
+}
+
+TEST_F(Tables, AnEditedTableIsPlacedAgainWhenAPageBeforeItMovesIt) {
+    // Laid out, then a cell or its format changed, then a page put before the table: the table
+    // is placed anew, exactly as in a document read with those changes already made.
+    QByteArray rtf = kHead + "\\pard\\plain before\\par";
+    for (int r = 0; r < 3; ++r)
+        rtf += "\\trowd\\clbrdrt\\brdrs\\cellx3000\\clbrdrt\\brdrs\\cellx8000\\pard\\intbl a" +
+               QByteArray::number(r) + "\\cell b\\cell\\row";
+    rtf += "\\pard\\plain after\\par}";
+    const std::vector<std::function<void(QTextTable*)>> edits = {
+        [](QTextTable* t) {
+            QTextCursor c = t->cellAt(1, 0).firstCursorPosition();
+            c.insertText(QString(300, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w ")));
+        },
+        [](QTextTable* t) { t->cellAt(2, 1).firstCursorPosition().insertText(QStringLiteral("x\ny\nz")); },
+        [](QTextTable* t) { t->insertRows(1, 2); },
+        [](QTextTable* t) {
+            // Only the format: a narrower column wraps its text onto more lines.
+            t->cellAt(0, 0).firstCursorPosition().insertText(QString(80, QLatin1Char('v')).replace(
+                QStringLiteral("vv"), QStringLiteral("v ")));
+            QTextTableFormat f = t->format();
+            QList<QTextLength> widths = f.columnWidthConstraints();
+            widths[0] = QTextLength(QTextLength::FixedLength, widths[0].rawValue() / 3);
+            f.setColumnWidthConstraints(widths);
+            t->setFormat(f);
+        },
+    };
+    for (size_t k = 0; k < edits.size(); ++k) {
+        auto doc = open(rtf);
+        wp::Paginator& pages = doc->paginator();
+        ASSERT_EQ(pages.pageCount(), 1);
+        edits[k](tablesOf(*doc).front());
+        pages.pageCount();
+        // A new first page: the table starts as high on the next one.
+        QTextCursor cursor(doc->textDocument());
+        cursor.insertText(QStringLiteral("one more page\n"));
+        QTextBlockFormat f = cursor.blockFormat();
+        f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        cursor.setBlockFormat(f);
+        const QByteArray bytes = doc->toBytes(QStringLiteral("a.rtf"));
+        auto fresh = open(bytes);
+        const int n = doc->textDocument()->characterCount();
+        ASSERT_EQ(n, fresh->textDocument()->characterCount()) << k;
+        ASSERT_EQ(pages.locate(n - 1).page, 1) << k;
+        for (int pos = 0; pos < n; ++pos) {
+            const wp::Paginator::Location a = pages.locate(pos), b = fresh->paginator().locate(pos);
+            ASSERT_EQ(std::tie(a.page, a.line, a.column, a.y), std::tie(b.page, b.line, b.column, b.y))
+                << "edit " << k << " at " << pos;
+        }
+    }
 }
