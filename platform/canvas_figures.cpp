@@ -37,31 +37,21 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
     // Symbols and repeated shapes ask for the same ellipses again and again, and every
     // repaint asks for those of the turned shapes again: they are kept, keyed by the bits of
     // what decides every point, and the very points come back.
-    using Key = std::array<uint64_t, 7>;
-    static thread_local std::unordered_map<Key, QPolygonF, WordsHash> kept;
-    static thread_local size_t keptPoints = 0;
-    const Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
-                  std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
-                  std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
-                  uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
+    static thread_local KeptPolygons<7> kept(1 << 14, size_t(1) << 19);
+    const KeptPolygons<7>::Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
+                                   std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
+                                   std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
+                                   uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
     const bool keep = gEllipseCacheOn;
     if (keep)
-        if (auto it = kept.find(key); it != kept.end()) return it->second;
+        if (const QPolygonF* q = kept.find(key)) return *q;
     QPolygonF p;
     p.reserve(n + 1);
     for (int i = 0; i < (closed ? n : n + 1); ++i) {
         const double a = a0 + sweep * i / n;
         p << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
-    if (!keep) return p;
-    // A few megabytes of points; past that the whole store starts again.
-    constexpr size_t kMaxEntries = 1 << 14, kMaxPoints = size_t(1) << 19;
-    if (kept.size() >= kMaxEntries || keptPoints + size_t(p.size()) > kMaxPoints) {
-        kept.clear();
-        keptPoints = 0;
-    }
-    keptPoints += size_t(p.size());
-    kept.emplace(key, p);
+    if (keep) kept.keep(key, p);
     return p;
 }
 
@@ -79,15 +69,14 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     if (rx <= 0 || ry <= 0)
         return QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
     // Turned rounded rectangles come again at every repaint: the joined corners are kept too.
-    using Key = std::array<uint64_t, 7>;
-    static thread_local std::unordered_map<Key, QPolygonF, WordsHash> kept;
-    static thread_local size_t keptPoints = 0;
-    const Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0), std::bit_cast<uint64_t>(x1),
-                  std::bit_cast<uint64_t>(y1), std::bit_cast<uint64_t>(cw),  std::bit_cast<uint64_t>(ch),
-                  std::bit_cast<uint64_t>(scale)};
+    static thread_local KeptPolygons<7> kept(1 << 13, size_t(1) << 19);
+    const KeptPolygons<7>::Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
+                                   std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
+                                   std::bit_cast<uint64_t>(cw), std::bit_cast<uint64_t>(ch),
+                                   std::bit_cast<uint64_t>(scale)};
     const bool keep = gEllipseCacheOn;
     if (keep)
-        if (auto it = kept.find(key); it != kept.end()) return it->second;
+        if (const QPolygonF* q = kept.find(key)) return *q;
     const double pi = std::numbers::pi;
     QPolygonF p;
     auto corner = [&](double cx, double cy, double a0) {
@@ -97,14 +86,7 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     corner(x0 + rx, y0 + ry, pi / 2);  // top left
     corner(x0 + rx, y1 - ry, pi);      // bottom left
     corner(x1 - rx, y1 - ry, 1.5 * pi);
-    if (!keep) return p;
-    constexpr size_t kMaxEntries = 1 << 13, kMaxPoints = size_t(1) << 19;
-    if (kept.size() >= kMaxEntries || keptPoints + size_t(p.size()) > kMaxPoints) {
-        kept.clear();
-        keptPoints = 0;
-    }
-    keptPoints += size_t(p.size());
-    kept.emplace(key, p);
+    if (keep) kept.keep(key, p);
     return p;
 }
 
