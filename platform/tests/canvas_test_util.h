@@ -14,9 +14,9 @@ inline QImage whiteImage(int w, int h) {
 }
 
 // A busy background, so that raster operations meet every kind of pixel.
-inline QImage noiseImage(int w, int h) {
+inline QImage noiseImage(int w, int h, uint32_t seed = 12345) {
     QImage img(w, h, QImage::Format_RGB32);
-    uint32_t s = 12345;
+    uint32_t s = seed;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             s = s * 1103515245u + 12345u;

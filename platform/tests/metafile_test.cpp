@@ -11,27 +11,11 @@
 
 #include "app.h"
 #include "canvas.h"
+#include "canvas_test_util.h"
 #include "emf_play.h"
 #include "emf_record.h"
 
 namespace {
-
-QImage noiseImage(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    uint32_t s = 777;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            s = s * 1103515245u + 12345u;
-            img.setPixel(x, y, 0xFF000000u | (s >> 8));
-        }
-    return img;
-}
-
-QImage whiteImage(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    return img;
-}
 
 int differingPixels(const QImage& a, const QImage& b) {
     int n = 0;
@@ -203,7 +187,7 @@ TEST(MetafileRecording, EveryFigureKindPlaysBackAsDrawnDirectly) {
     const QSize size(120, 100);
     for (const DrawCase& dc : kCases) {
         SCOPED_TRACE(dc.name);
-        QImage direct = dc.noise ? noiseImage(120, 100) : whiteImage(120, 100);
+        QImage direct = dc.noise ? noiseImage(120, 100, 777) : whiteImage(120, 100);
         QImage played = direct;
         const QImage background = direct;
         {
@@ -325,7 +309,6 @@ QImage play(const QByteArray& file, QSize size, TRect rc = TRect()) {
     return img;
 }
 
-TColor px(const QImage& img, int x, int y) { return fromQColor(img.pixelColor(x, y)); }
 
 enum : uint32_t {
     kPolygon16 = 86, kPolyPolygon16 = 91, kRectangle = 43, kSelect = 37, kStock = 0x80000000,
@@ -479,7 +462,7 @@ TEST(MetafilePlayer, HandMadeFilesOfEachRecordKindDrawWhereTheySay) {
         ASSERT_FALSE(natural.isEmpty());
         const QImage img = play(h.file, natural);
         for (const auto& [p, c] : h.expect)
-            EXPECT_EQ(px(img, p.X, p.Y), c) << "at " << p.X << ", " << p.Y;
+            EXPECT_EQ(at(img, p.X, p.Y), c) << "at " << p.X << ", " << p.Y;
         if (const char* dir = std::getenv("METAFILE_SEED_DIR")) {  // regenerates the fuzz seeds
             const QString name = QString::fromLatin1(h.name).replace(QRegularExpression(QStringLiteral("[^a-z0-9+]+")), QStringLiteral("-"));
             QFile f(QStringLiteral("%1/%2.%3").arg(QString::fromLocal8Bit(dir), name, h.file.startsWith("\xD7\xCD") ? "wmf" : "emf"));
@@ -539,8 +522,8 @@ TEST(MetafilePlayer, TruncatedAndOversizedRecordsStopOrSkipSafely) {
     past.u32(kRectangle).u32(0x7FFFFFF0).i32s({0, 20, 41, 41});
     cut.insert(cut.size() - 20, past.b);
     QImage img = play(cut, QSize(40, 40));
-    EXPECT_EQ(px(img, 20, 5), clBlack);
-    EXPECT_EQ(px(img, 20, 30), clWhite);
+    EXPECT_EQ(at(img, 20, 5), clBlack);
+    EXPECT_EQ(at(img, 20, 30), clWhite);
 
     // Counts, offsets and sizes beyond their record skip that record only.
     const QImage after = play(EmfFile(40, 40)
@@ -553,14 +536,14 @@ TEST(MetafilePlayer, TruncatedAndOversizedRecordsStopOrSkipSafely) {
                                   .rec(kRectangle, {0, 30, 41, 41})
                                   .bytes(),
                               QSize(40, 40));
-    EXPECT_EQ(px(after, 20, 35), clBlack);
-    EXPECT_EQ(px(after, 20, 20), clWhite);
+    EXPECT_EQ(at(after, 20, 35), clBlack);
+    EXPECT_EQ(at(after, 20, 20), clWhite);
 
     // A bitmap claiming a huge size decodes to nothing.
     Words huge;
     huge.i32s({0, 0, 19, 19, 0, 0, 0, 0, 2, 2}).u32(80).u32(40).u32(120).u32(16).u32(0).u32(0x00CC0020);
     huge.i32s({20, 20}).u32(40).i32s({100000, 100000}).u16s({1, 24}).u32(0).u32(16).i32s({0, 0}).u32(0).u32(0).bytes(dibBits());
-    EXPECT_EQ(px(play(EmfFile(40, 40).rec(81, huge).bytes(), QSize(40, 40)), 3, 3), clWhite);
+    EXPECT_EQ(at(play(EmfFile(40, 40).rec(81, huge).bytes(), QSize(40, 40)), 3, 3), clWhite);
 }
 
 }  // namespace
