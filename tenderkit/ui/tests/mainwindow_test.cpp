@@ -144,6 +144,17 @@ protected:
         return file(name);
     }
 
+    // Opens 甲 then 乙, so 甲 is the one recent file; returns their names.
+    std::pair<QString, QString> openTwoDocuments() {
+        const QString a = makeDocument(QStringLiteral("甲.DBK"), {rtf(QStringLiteral("甲"))});
+        const QString b = makeDocument(QStringLiteral("乙.DBK"), {rtf(QStringLiteral("乙"))});
+        openName = a;
+        main->ActBiaoOpen->trigger();
+        openName = b;
+        main->ActBiaoOpen->trigger();
+        return {a, b};
+    }
+
     QTemporaryDir folder_, elsewhere_;
     platform::ScriptedPrompts* prompts = nullptr;
     std::unique_ptr<platform::PromptService> old_;
@@ -473,12 +484,7 @@ TEST_F(MainWindow, OpeningAWrongFileTypeKeepsTheOpenDocument) {
 }
 
 TEST_F(MainWindow, ARecentFileThatIsGoneSaysSoAndKeepsTheOpenDocument) {
-    const QString a = makeDocument(QStringLiteral("甲.DBK"), {rtf(QStringLiteral("甲"))});
-    const QString b = makeDocument(QStringLiteral("乙.DBK"), {rtf(QStringLiteral("乙"))});
-    openName = a;
-    main->ActBiaoOpen->trigger();
-    openName = b;
-    main->ActBiaoOpen->trigger();
+    const auto [a, b] = openTwoDocuments();
     ASSERT_TRUE(QFile::remove(a));
     main->RecentFiles()->Items().front()->trigger();
     EXPECT_EQ(askedTexts(), QStringList{QStringLiteral("文件《%1》不存在！").arg(a)});
@@ -512,12 +518,7 @@ TEST_F(MainWindow, NewStoresTheSectionBeforeItAsksAndYesWithACancelledSaveAsIsCa
 }
 
 TEST_F(MainWindow, ARecentFileOpensFromTheMenu) {
-    const QString a = makeDocument(QStringLiteral("甲.DBK"), {rtf(QStringLiteral("甲"))});
-    const QString b = makeDocument(QStringLiteral("乙.DBK"), {rtf(QStringLiteral("乙"))});
-    openName = a;
-    main->ActBiaoOpen->trigger();
-    openName = b;
-    main->ActBiaoOpen->trigger();
+    const auto [a, b] = openTwoDocuments();
     ASSERT_EQ(main->RecentFiles()->Count(), 1);
     main->RecentFiles()->Items().front()->trigger();
     EXPECT_EQ(tree()->FileName(), a);
