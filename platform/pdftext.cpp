@@ -502,17 +502,16 @@ private:
 
 // The highest code of a CID font's /W array (Qt writes "/W [0 [w0 w1 ...] ...]").
 int highestCode(const QString& dict) {
-    const qsizetype w = dict.indexOf(QLatin1String("/W"));
-    if (w < 0) return -1;
-    qsizetype p = dict.indexOf(QLatin1Char('['), w);
-    if (p < 0) return -1;
-    ++p;
-    int highest = -1;
+    static const QRegularExpression widths(QStringLiteral("/W\\s*\\["));
+    const auto w = widths.match(dict);
+    if (!w.hasMatch()) return -1;
+    qsizetype p = w.capturedEnd(0);
+    long highest = -1;
     std::vector<long> numbers;  // of the current top-level entry
     const auto number = [&]() {
         qsizetype e = p;
         while (e < dict.size() && (dict.at(e).isDigit() || dict.at(e) == QLatin1Char('.') || dict.at(e) == QLatin1Char('-'))) ++e;
-        const long v = dict.mid(p, e - p).toDouble();
+        const long v = long(dict.mid(p, e - p).toDouble());
         p = e;
         return v;
     };
@@ -532,19 +531,19 @@ int highestCode(const QString& dict) {
                 }
             }
             ++p;
-            if (!numbers.empty()) highest = std::max<long>(highest, numbers.back() + count - 1);
+            if (!numbers.empty()) highest = std::max(highest, numbers.back() + count - 1);
             numbers.clear();
         } else if (c.isDigit() || c == QLatin1Char('-')) {
             numbers.push_back(number());
             if (numbers.size() == 3) {  // first last w
-                highest = std::max<long>(highest, numbers[1]);
+                highest = std::max(highest, numbers[1]);
                 numbers.clear();
             }
         } else {
             ++p;
         }
     }
-    return std::min(highest, 0xFFFF);
+    return int(std::min(highest, 0xFFFFL));
 }
 
 // The ToUnicode table of one Type0 font, mended; empty when it needs nothing.
