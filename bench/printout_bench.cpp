@@ -1,6 +1,8 @@
 // Prints a generated bid document of 500 sections (one chapter per five sections, each section
 // about three pages, one of its paragraphs long enough to run over a page) to a PDF through the
-// engine's PrintOut. Prints the page count, the best time of three prints and the time per page.
+// engine's PrintOut. Prints the page count, the best time of three prints and the time per page,
+// and the time of the PDF text mend on the unmended output of the same pages (first run and best
+// of three), as a share of the print.
 #include "app.h"
 #include "bestof.h"
 #include "bidgenerator.h"
@@ -12,7 +14,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -56,12 +62,39 @@ int main(int argc, char** argv) {
         printer.setOutputFileName(pdf);
         doc.PrintOut(printer);
     });
-    // The part of it that puts the PDF's text right (the same work on the printed bytes again).
-    QFile file(pdf);
+    // The part of it that puts the PDF's text right, timed on the printer's own output: the
+    // same pages painted on Qt's PDF printer with nothing mended.
+    const QString rawPdf = dir.filePath(QStringLiteral("bid-unmended.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(rawPdf);
+        const wp::PageSetupData ps = doc.pageSetup();
+        printer.setPageLayout(QPageLayout(QPageSize(QSizeF(ps.width, ps.height), QPageSize::Point, QString(),
+                                                    QPageSize::ExactMatch),
+                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        printer.setFullPage(true);
+        QPainter p(&printer);
+        p.scale(printer.resolution() / 72.0, printer.resolution() / 72.0);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) printer.newPage();
+            p.save();
+            p.translate(ps.left, ps.bodyTop(false));
+            doc.paginator().paintPage(&p, page);
+            p.restore();
+        }
+    }
+    QFile file(rawPdf);
     file.open(QIODevice::ReadOnly);
     const QByteArray raw = file.readAll();
-    const double mend = bestOf(3, [&] { platform::MendPdfText(raw); });
-    std::printf("sections  pages  print ms  ms/page  pdf MB  text mend ms\n");
-    std::printf("%8d %6d %9.0f %8.2f %7.1f %8.1f\n", 500, pages, ms, ms / pages, QFileInfo(pdf).size() / 1e6, mend);
+    QByteArray mended;
+    QElapsedTimer cold;
+    cold.start();
+    mended = platform::MendPdfText(raw);
+    const double first = cold.nsecsElapsed() / 1e6;
+    const double mend = bestOf(3, [&] { mended = platform::MendPdfText(raw); });
+    std::printf("sections  pages  print ms  ms/page  pdf MB  mend ms (first, best)  mend/print  tables mended\n");
+    std::printf("%8d %6d %9.0f %8.2f %7.1f %10.1f %8.1f %11.3f %8s\n", 500, pages, ms, ms / pages,
+                QFileInfo(pdf).size() / 1e6, first, mend, mend / ms, mended.size() > raw.size() ? "yes" : "no");
     return 0;
 }

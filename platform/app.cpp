@@ -169,15 +169,23 @@ bool runGuarded(const std::function<void()>& operation, QWidget* parent) {
 }
 
 void installFontSubstitutions() {
-    const QStringList cjk{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-                          QStringLiteral("WenQuanYi Zen Hei")};
-    const QStringList cjkSans{QStringLiteral("Noto Sans CJK SC"),
-                              QStringLiteral("WenQuanYi Zen Hei")};
-    QFont::insertSubstitutions(QStringLiteral("宋体"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("仿宋_GB2312"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("楷体_GB2312"), cjk);
-    QFont::insertSubstitutions(QStringLiteral("黑体"), cjkSans);
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), cjkSans);
+    // Documents name Chinese fonts in Chinese or in English (Word writes "SimSun"); each draws
+    // in an installed Simplified-Chinese face of its kind, never in whatever face the system
+    // would pick for an unknown name (a Japanese sans).
+    const QStringList serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
+                            QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
+    const QStringList sans{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                           QStringLiteral("WenQuanYi Zen Hei")};
+    // Song, Fangsong, Kai and Li are serif faces; Hei, YaHei, Dengxian and Yuan are sans.
+    static const char* const serifNames[] = {
+        "宋体", "SimSun", "新宋体", "NSimSun", "宋体_GB2312", "华文宋体", "STSong", "华文中宋",
+        "STZhongsong", "仿宋", "FangSong", "仿宋_GB2312", "FangSong_GB2312", "华文仿宋", "STFangsong",
+        "楷体", "KaiTi", "楷体_GB2312", "KaiTi_GB2312", "华文楷体", "STKaiti", "隶书", "LiSu"};
+    static const char* const sansNames[] = {
+        "黑体", "SimHei", "微软雅黑", "Microsoft YaHei", "华文黑体", "STHeiti", "华文细黑", "STXihei",
+        "等线", "DengXian", "幼圆", "YouYuan", "MS Sans Serif"};
+    for (const char* name : serifNames) QFont::insertSubstitutions(QString::fromUtf8(name), serif);
+    for (const char* name : sansNames) QFont::insertSubstitutions(QString::fromUtf8(name), sans);
 }
 
 void initApplication(QApplication& app, const QString& title) {

@@ -50,8 +50,8 @@ TPrinter::~TPrinter() = default;
 
 TPrinterMetrics TPrinter::Metrics() const { return MetricsOf(*device_); }
 
-bool TPrinter::HasDestination() const {
-    return device_->outputFormat() != QPrinter::PdfFormat || !device_->outputFileName().isEmpty();
+bool TPrinter::AskForJob(QWidget* parent) {
+    return device_->outputFormat() != QPrinter::PdfFormat || ExecPrintDialog(parent);
 }
 
 bool TPrinter::ExecPrintDialog(QWidget* parent) {

@@ -47,8 +47,10 @@ public:
     // machine without a print queue too; tests replace it.
     virtual bool Installed() const { return true; }
     virtual TPrinterMetrics Metrics() const;
-    // False while the device is Qt's PDF printer with no file chosen yet.
-    bool HasDestination() const;
+    // Before a print job: Qt's PDF printer asks for its file every time, through the print
+    // dialog, which asks before it overwrites an existing file; a real printer asks nothing.
+    // False when the user cancelled.
+    bool AskForJob(QWidget* parent);
 
     // The print dialog before a job, and the printer setup dialog (printer, paper,
     // orientation). Both change the device and return whether the user confirmed.

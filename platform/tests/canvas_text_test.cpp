@@ -1,6 +1,7 @@
 // Text: cells, escapement, opaque cells and DrawText.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QImage>
 #include <cmath>
 #include <vector>
@@ -282,4 +283,20 @@ TEST(CanvasText, EachTextIsInItsOwnFontWhateverCameBefore) {
         draw(cv, items[i], int(i));
     }
     EXPECT_EQ(shared, alone);
+}
+
+TEST(CanvasText, ChineseFontNamesDrawInASimplifiedChineseFaceOfTheirKind) {
+    // Song, Fangsong and Kai are serif faces; Hei and YaHei sans. Word writes the English names.
+    const std::pair<const char*, const char*> cases[] = {
+        {"宋体", "Noto Serif CJK SC"},      {"SimSun", "Noto Serif CJK SC"},    {"新宋体", "Noto Serif CJK SC"},
+        {"NSimSun", "Noto Serif CJK SC"},   {"仿宋", "Noto Serif CJK SC"},      {"FangSong", "Noto Serif CJK SC"},
+        {"仿宋_GB2312", "Noto Serif CJK SC"}, {"楷体", "Noto Serif CJK SC"},    {"KaiTi", "Noto Serif CJK SC"},
+        {"楷体_GB2312", "Noto Serif CJK SC"}, {"黑体", "Noto Sans CJK SC"},     {"SimHei", "Noto Sans CJK SC"},
+        {"微软雅黑", "Noto Sans CJK SC"},   {"Microsoft YaHei", "Noto Sans CJK SC"},
+    };
+    for (const auto& [name, face] : cases) {
+        TFont f;
+        f.SetName(QString::fromUtf8(name));
+        EXPECT_EQ(QFontInfo(toQFont(f)).family().toStdString(), face) << name;
+    }
 }

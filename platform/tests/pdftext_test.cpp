@@ -3,10 +3,13 @@
 #include "pdftext.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -32,6 +35,34 @@ QString pdfText(const QString& pdf) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// An incremental update as another program might append one: `object` written again.
+QByteArray withUpdate(const QByteArray& pdf, int object, const QByteArray& body) {
+    const qsizetype trailer = pdf.lastIndexOf("trailer");
+    const qsizetype dictEnd = pdf.indexOf(">>", trailer);
+    QByteArray dict = pdf.mid(trailer + 7, dictEnd - trailer - 7).trimmed().mid(2);
+    dict = QString::fromLatin1(dict).remove(QRegularExpression(QStringLiteral("/Prev\\s+\\d+"))).toLatin1();
+    const QByteArray previous = pdf.mid(pdf.lastIndexOf("startxref") + 9).trimmed().split('\n').first();
+    QByteArray out = pdf;
+    const qsizetype at = out.size();
+    out += QByteArray::number(object) + " 0 obj\n" + body + "\nendobj\n";
+    const qsizetype xref = out.size();
+    out += "xref\n" + QByteArray::number(object) + " 1\n" + QByteArray::number(at).rightJustified(10, '0') +
+           " 00000 n \ntrailer\n<<" + dict + " /Prev " + previous + " >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
+    return out;
+}
+
 // Prints the text in each family: pdftotext reads it wrong from Qt's PDF, and right once mended.
 void expectMendedText(const QString& text, std::initializer_list<const char*> families) {
     QTemporaryDir dir;
@@ -54,10 +85,10 @@ void expectMendedText(const QString& text, std::initializer_list<const char*> fa
 
 }  // namespace
 
-TEST(PdfText, RadicalEntriesOfEveryFormBecomeIdeographsInAnAppendedUpdate) {
+TEST(PdfText, RadicalAndTabEntriesOfEveryFormAreMappedInAnAppendedUpdate) {
     const QByteArray cmap =
         "begincmap\n2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0003> <2F00>\n<0004> <0005> [<2EDA> <0041> ]\n"
-        "endbfrange\n2 beginbfchar\n<0006> <2F06>\n<0007> <5927>\nendbfchar\nendcmap\n";
+        "endbfrange\n3 beginbfchar\n<0006> <2F06>\n<0007> <5927>\n<0008> <0009>\nendbfchar\nendcmap\n";
     const QByteArray pdf = smallPdf(cmap);
     const QByteArray mended = platform::MendPdfText(pdf);
     // The original bytes stay as they were, the new table follows with a trailer back to them.
@@ -66,7 +97,8 @@ TEST(PdfText, RadicalEntriesOfEveryFormBecomeIdeographsInAnAppendedUpdate) {
     EXPECT_TRUE(update.startsWith("3 0 obj\n<< /Length ")) << update.constData();
     EXPECT_TRUE(update.contains("<0001> <0003> [<4E00> <4E28> <4E36> ]")) << update.constData();
     EXPECT_TRUE(update.contains("<0004> <0005> [<9875> <0041> ]"));
-    EXPECT_TRUE(update.contains("<0006> <4E8C>\n<0007> <5927>"));
+    // The tab's entry is the blank it shares its glyph with.
+    EXPECT_TRUE(update.contains("<0006> <4E8C>\n<0007> <5927>\n<0008> <0020>"));
     EXPECT_TRUE(update.contains("/Prev " + QByteArray::number(pdf.indexOf("xref\n")) + " >>"));
     const qsizetype object = pdf.size();
     EXPECT_TRUE(update.contains("3 1\n" + QByteArray::number(object).rightJustified(10, '0') + " 00000 n \n"));
@@ -80,6 +112,54 @@ TEST(PdfText, RadicalEntriesOfEveryFormBecomeIdeographsInAnAppendedUpdate) {
 TEST(PdfText, APrintedPdfExtractsAsTheTextDrawn) {
     expectMendedText(QStringLiteral("一二工程大厦文件目录 页长门 户戶 见贝车马鱼龙"),
                      {"Noto Sans CJK SC", "Noto Serif CJK TC", "Noto Sans CJK JP"});
+}
+
+TEST(PdfText, DigitsAndBlanksOfLatinTextInCjkFontsAreInTheText) {
+    // Digits among Latin letters draw with glyphs the fonts' cmaps don't reach, and the blank
+    // shares its glyph with the tab.
+    expectMendedText(QStringLiteral("GB 50300-2013 C30 HRB400 N038 m3 A4, V3.0"),
+                     {"Noto Serif CJK SC", "Noto Sans CJK SC", "Noto Sans CJK JP", "Noto Serif CJK TC"});
+}
+
+TEST(PdfText, AMendedPdfMendedAgainStaysReadable) {
+    const QString text = QStringLiteral("一页 GB 50300-2013");
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("raw.pdf")));
+    {
+        QPainter p(&printer);
+        QFont font(QStringLiteral("Noto Serif CJK SC"));
+        font.setPointSize(12);
+        p.setFont(font);
+        p.drawText(QPointF(300, 600), text);
+    }
+    const QByteArray raw = readAll(printer.outputFileName());
+    const QByteArray once = platform::MendPdfText(raw);
+    ASSERT_NE(once, raw);
+    // The newest tables need nothing: the same bytes again.
+    EXPECT_TRUE(platform::MendPdfText(once) == once);
+    // An update after the mend brings back Qt's own table: that newest copy is mended, and the
+    // new trailer follows the newest one.
+    const auto table = QRegularExpression(QStringLiteral("/ToUnicode (\\d+) 0 R")).match(QString::fromLatin1(raw));
+    ASSERT_TRUE(table.hasMatch());
+    const QByteArray head = "\n" + table.captured(1).toLatin1() + " 0 obj\n";
+    const qsizetype start = raw.indexOf(head) + head.size();
+    const QByteArray updated = withUpdate(once, table.captured(1).toInt(), raw.mid(start, raw.indexOf("endobj", start) - start));
+    const QByteArray twice = platform::MendPdfText(updated);
+    ASSERT_GT(twice.size(), updated.size());
+    EXPECT_TRUE(twice.contains("/Prev " + QByteArray::number(updated.lastIndexOf("\nxref\n") + 1) + " >>"));
+    const QString path = dir.filePath(QStringLiteral("twice.pdf"));
+    writeAll(path, twice);
+    EXPECT_EQ(pdfText(path).toStdString(), text.toStdString());
+    const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
+    if (!qpdf.isEmpty()) {
+        QProcess check;
+        check.start(qpdf, {QStringLiteral("--check"), path});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString()
+                                       << check.readAllStandardError().toStdString();
+    }
 }
 
 TEST(PdfText, LatinLigaturesExtractAsTheirLetters) {

@@ -120,9 +120,7 @@ TPreviewFrame::TPreviewFrame(QWidget* parent, QSize minimum, int iconSize, const
     connect(act_Print, &QAction::triggered, this, [this] {
         platform::runGuarded(
             [this] {
-                // With only the PDF printer and no file chosen yet, the print dialog asks.
-                platform::TPrinter& p = platform::printer();
-                if (!p.HasDestination() && !p.ExecPrintDialog(this)) return;
+                if (!platform::printer().AskForJob(this)) return;
                 PrintAll();
             },
             this);

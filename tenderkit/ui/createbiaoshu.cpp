@@ -145,9 +145,7 @@ bool Tfrm_CreateBiaoShu::SaveDocumentAs() {
 }
 
 void Tfrm_CreateBiaoShu::PrintDocument() {
-    // With only the PDF printer and no file chosen yet, the print dialog asks for one.
-    platform::TPrinter& printer = platform::printer();
-    if (!printer.HasDestination() && !printer.ExecPrintDialog(this)) return;
+    if (!platform::printer().AskForJob(this)) return;
     Document()->PrintOut();
 }
 

@@ -281,6 +281,7 @@ TEST_F(NetPreviewTest, PrintingPutsEveryPageOfTheGridInOneJob) {
     const int pages = form->Preview->PageCount;
     ASSERT_GT(pages, 1);
     form->act_Print->trigger();
+    EXPECT_EQ(printer->PrintDialogs, 1);  // the PDF file is asked for on every print
     EXPECT_EQ(pdfPages(pdf), pages);
     EXPECT_TRUE(prompts->asked.empty());
 

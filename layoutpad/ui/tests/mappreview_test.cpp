@@ -236,18 +236,19 @@ TEST_F(MapPreviewTest, PrintMapPutsEveryPageInOneJob) {
     EXPECT_FALSE(form.act_Print->isEnabled());
 }
 
-TEST_F(MapPreviewTest, ThePrintButtonPrintsEveryPageAndAsksForAFileOnlyWhenNoneIsChosen) {
+TEST_F(MapPreviewTest, ThePrintButtonAsksForThePdfFileEveryTimeAndPrintsEveryPage) {
     const QString pdf = printToPdf();
     Tfrm_MapPreview form;
     form.SetMap(picture(1500, 600), kPlanMargins);
     form.act_Print->trigger();
-    EXPECT_EQ(printer->PrintDialogs, 0);
+    EXPECT_EQ(printer->PrintDialogs, 1);
     EXPECT_EQ(pdfPages(pdf), 3);
+    // The file is there now: asked again, never overwritten unasked.
     QFile::remove(pdf);
-    printer->Device().setOutputFileName(QString());
     printer->PrintDialogAnswer = false;
     form.act_Print->trigger();
-    EXPECT_EQ(printer->PrintDialogs, 1);
+    EXPECT_EQ(printer->PrintDialogs, 2);
+    EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(prompts->asked.empty());  // cancelled, not failed
 }
 

@@ -452,7 +452,7 @@ TEST_F(Program, EndToEndGeneratedPrintedSavedAndReadBack) {
     EXPECT_EQ(window.FileName(), file(QStringLiteral("标书.Txt")));
 }
 
-TEST_F(Program, WithOnlyThePdfPrinterPrintAsksForTheFileAndPrintsTheWholeBid) {
+TEST_F(Program, WithOnlyThePdfPrinterEveryPrintAsksForTheFileAndPrintsTheWholeBid) {
     // Long sections: paragraphs that run over pages, and many pages of short ones.
     QString along;
     for (int i = 0; i < 120; ++i) along += QStringLiteral("基础施工应按设计要求分层开挖，严禁超挖，%1号段验槽合格后方可浇筑垫层。").arg(i);
@@ -467,13 +467,19 @@ TEST_F(Program, WithOnlyThePdfPrinterPrintAsksForTheFileAndPrintsTheWholeBid) {
     printer.PrintDialogAnswer = false;
     QString text;
     generate(window, src, [&] {
-        // Cancelling the file question prints nothing; a chosen file is not asked for again.
+        // Cancelling the file question prints nothing; every print asks for the file again,
+        // so a printed one is never overwritten unasked.
         window.mnuPrint->trigger();
         EXPECT_EQ(printer.PrintDialogs, 1);
         EXPECT_FALSE(QFile::exists(pdf));
         printer.Device().setOutputFileName(pdf);
+        printer.PrintDialogAnswer = true;
         window.mnuPrint->trigger();
-        EXPECT_EQ(printer.PrintDialogs, 1);
+        EXPECT_EQ(printer.PrintDialogs, 2);
+        ASSERT_TRUE(QFile::exists(pdf));
+        printer.PrintDialogAnswer = false;
+        window.mnuPrint->trigger();
+        EXPECT_EQ(printer.PrintDialogs, 3);
         text = window.Document()->Range().Text();
     });
     EXPECT_TRUE(prompts_->asked.empty());

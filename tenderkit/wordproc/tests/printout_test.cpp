@@ -1,11 +1,13 @@
 // Documents printed to PDF through PrintOut, read back with pdftotext: every line of every page,
 // the characters the document holds, tab stops, headers.
+#include "app.h"
 #include "paginator.h"
 #include "testfiles.h"
 #include "textops.h"
 #include "wordproc.h"
 
 #include <QFile>
+#include <QFont>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,6 +30,30 @@ QStringList pdfPages(const QString& pdf, const QStringList& options = {}) {
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
 }
+
+// The fonts a PDF uses, as pdffonts lists them ("ABCDEF+NotoSerifCJKsc-Regular").
+QStringList pdfFonts(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {pdf});
+    p.waitForFinished(60000);
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) names << lines[i].section(QLatin1Char(' '), 0, 0);
+    return names;
+}
+
+// The programs' font names (宋体, SimSun ...) as they start, for one test; taken away after it.
+class ProgramFonts {
+public:
+    ProgramFonts() : before_(QFont::substitutions()) { platform::installFontSubstitutions(); }
+    ~ProgramFonts() {
+        for (const QString& name : QFont::substitutions())
+            if (!before_.contains(name)) QFont::removeSubstitutions(name);
+    }
+
+private:
+    QStringList before_;
+};
 
 class Printed : public ::testing::Test {
 protected:
@@ -89,6 +115,43 @@ TEST_F(Printed, ThePdfTextIsTheDocumentsCharactersNotTheirRadicalTwins) {
     QString expected = line;
     expected.replace(QStringLiteral("⼀⼆⼯"), QStringLiteral("一二工"));
     for (const QString& l : lines) EXPECT_EQ(l.toStdString(), expected.toStdString());
+}
+
+TEST_F(Printed, LatinTextInASongFontKeepsItsDigitsAndBlanksInThePdfText) {
+    // 宋体 draws in a CJK serif face whose digits among Latin letters are glyphs its cmap
+    // doesn't reach; the header and page number print in it too.
+    const ProgramFonts fonts;
+    Document doc;
+    doc.Open(QStringLiteral(WP_FIXTURES "/pdf-text-latin-digits.rtf"));
+    doc.Sections().Item(1).Headers().Item(1).Range().SetText(QStringLiteral("雁禾文卷汇编系统V3.0"));
+    const QStringList printed = pdfPages(print(doc));
+    ASSERT_EQ(printed.size(), 1);
+    const QStringList lines = printed[0].split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected = {QStringLiteral("雁禾文卷汇编系统V3.0"), QStringLiteral("GB 50300-2013"),
+                                  QStringLiteral("C30 HRB400 N038 m3 A4"), QStringLiteral("采用 C30 混凝土 HRB400 钢筋")};
+    for (const QString& line : expected)
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << " in\n" << printed[0].toStdString();
+    for (const QString& font : pdfFonts(pdf_)) EXPECT_TRUE(font.contains(QStringLiteral("NotoSerifCJKsc"))) << font.toStdString();
+}
+
+TEST_F(Printed, ChineseFontNamesInEitherLanguagePrintInASimplifiedChineseFaceOfTheirKind) {
+    const ProgramFonts fonts;
+    Document doc;
+    // 宋体, SimSun, 仿宋 and 楷体: all serif.
+    doc.Open(QStringLiteral(WP_FIXTURES "/font-simsun-english-name.rtf"));
+    EXPECT_EQ(doc.Paragraphs().Item(2).Range().Font().Name(), QStringLiteral("SimSun"));  // the name stays
+    const QString pdf = print(doc);
+    const QStringList printed = pdfFonts(pdf);
+    ASSERT_FALSE(printed.isEmpty());
+    for (const QString& font : printed) EXPECT_TRUE(font.contains(QStringLiteral("NotoSerifCJKsc"))) << font.toStdString();
+    // 黑体 and 微软雅黑 (and their English names): sans.
+    Document sans;
+    sans.Range().InsertAfter(QStringLiteral("黑体\rSimHei\r微软雅黑\rMicrosoft YaHei\r"));
+    for (int i = 1; i <= 4; ++i) {
+        wp::Range r = sans.Paragraphs().Item(i).Range();
+        r.Font().SetName(r.Text().trimmed());
+    }
+    for (const QString& font : pdfFonts(print(sans))) EXPECT_TRUE(font.contains(QStringLiteral("NotoSansCJKsc"))) << font.toStdString();
 }
 
 TEST_F(Printed, APictureAddsNoCharacterToThePdfText) {
