@@ -10,8 +10,10 @@
 #include "wordeditor.h"
 #include "wordproc.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -390,4 +392,45 @@ TEST(Pictures, MetafilesPrintNoFinerThanAnOfficePrinter) {
         if (page.pixelColor(x, 600).lightness() < 128) ++ink;
     EXPECT_GE(ink, 3);
     EXPECT_LE(ink, 6);
+}
+
+TEST(Pictures, APictureInADocumentFilledBeforeTheEditorShowsItSitsOnItsOwnLine) {
+    // Generation fills the document before any editor shows it: the editor's first layout must
+    // size the picture as it draws it, or the picture overlaps the text above it.
+    QTemporaryDir dir;
+    const QByteArray section = "{\\rtf1\\ansi{\\*\\shppict{\\pict\\picw847\\pich423\\picwgoal2400"
+                               "\\pichgoal1200\\emfblip " + hex(kEmf) + "}}\\par}";
+    wp::WordContainer box;
+    box.resize(700, 400);
+    box.CreateObject();
+    wp::Document& bid = *box.OleObject();
+    QString text;
+    for (int i = 0; i < 40; ++i) text += QStringLiteral("第一章第一节\r");
+    bid.Range().InsertAfter(text);
+    bid.Range(bid.Range().End() - 1, bid.Range().End() - 1)
+        .InsertFile(writeFile(dir, QStringLiteral("section.rtf"), section));
+    bid.Range(bid.Range().End() - 1, bid.Range().End() - 1).InsertAfter(text);
+    box.DoVerb();
+    box.show();
+    QTextEdit* edit = box.editor()->textEdit();
+    QTextDocument* doc = edit->document();
+    const QTextBlock picture = doc->findBlockByNumber(40);
+    edit->setTextCursor(QTextCursor(picture));
+    edit->ensureCursorVisible();
+    QCoreApplication::processEvents();
+
+    const QImage shot = edit->viewport()->grab().toImage();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (near(shot.pixelColor(x, y), QColor(255, 0, 0))) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    const QRectF line = doc->documentLayout()->blockBoundingRect(picture)
+                            .translated(0, -edit->verticalScrollBar()->value());
+    const double dpi = edit->logicalDpiX();
+    EXPECT_NEAR(top, line.top(), 1);
+    EXPECT_NEAR(bottom - top + 1, 60 * dpi / 72, 2);
+    EXPECT_GE(line.height(), 60 * dpi / 72);
 }
