@@ -1,4 +1,5 @@
-// The RTF reader: input is refused with a message or goes into a document whole.
+// The RTF reader: input is refused with a message or goes into a document whole, and what it
+// accepts saves, opens and saves again to the same bytes.
 #include "fuzz.h"
 
 #include <QImage>
@@ -8,6 +9,7 @@
 
 #include "docpicture.h"
 #include "fileformats.h"
+#include "wordproc.h"
 
 extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     fuzz::init();
@@ -27,5 +29,15 @@ extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     QTextDocument doc;
     wp::insertFragment(&doc, 0, content.body);
     FUZZ_CHECK(wp::documentLength(&doc) >= 1);
+
+    // Only what opens as RTF: other bytes would open as text, or start the converter.
+    const QByteArray input = fuzz::bytes(data, size);
+    if (wp::sniff(input, nullptr) != wp::FileKind::Rtf) return 0;
+    wp::Document opened;
+    opened.Open(fuzz::scratchFile(input, ".rtf"));
+    const QByteArray first = wp::writeRtf(opened);
+    wp::Document again;
+    again.Open(fuzz::scratchFile(first, ".rtf"));
+    FUZZ_CHECK(wp::writeRtf(again) == first);
     return 0;
 }

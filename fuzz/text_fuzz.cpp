@@ -2,6 +2,7 @@
 // reads, written as text and read again, is the same text wherever it can be written in GBK.
 #include "fuzz.h"
 
+#include <QStringDecoder>
 #include <QTextDocument>
 
 #include "codec.h"
@@ -13,6 +14,11 @@ QString readBack(const QByteArray& bytes, QTextDocument& doc) {
     wp::insertFragment(&doc, 0,
                        wp::readDocumentContent(bytes, QStringLiteral("fuzz.txt"), wp::Conversion::Skip).body);
     return doc.toPlainText();
+}
+bool utf8Text(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    return !utf8.hasError() && !bytes.contains('\0');
 }
 bool loneSurrogate(const QString& s) {
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -36,8 +42,10 @@ extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
     try {
         text = readBack(in, doc);
     } catch (const wp::WordError& e) {
-        // Other kinds of file may be refused, with a message; text never is.
-        FUZZ_CHECK(!plain && !e.message().isEmpty());
+        // Other kinds of file may be refused, with a message, and so may binary bytes; UTF-8
+        // text never is.
+        FUZZ_CHECK(!e.message().isEmpty());
+        FUZZ_CHECK(!plain || !utf8Text(in.mid(at)));
         return 0;
     }
     if (!plain) return 0;

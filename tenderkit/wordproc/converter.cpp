@@ -204,6 +204,40 @@ struct BusyCursor {
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
+quint32 le32(const QByteArray& b, qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(b.constData()) + at;
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+quint16 le16(const QByteArray& b, qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(b.constData()) + at;
+    return quint16(p[0] | p[1] << 8);
+}
+
+// Whether the bytes after the signature are a compound file's header whose sector sizes are
+// the format's and whose allocation table and directory lie within the file. Garbage behind
+// the signature would otherwise keep the converter busy until its time limit.
+bool soundCompoundFile(const QByteArray& b) {
+    if (b.size() < 512 || le16(b, 0x1C) != 0xFFFE) return false;
+    const quint16 major = le16(b, 0x1A), sectorShift = le16(b, 0x1E), miniShift = le16(b, 0x20);
+    if (!((major == 3 && sectorShift == 9) || (major == 4 && sectorShift == 12)) || miniShift != 6)
+        return false;
+    const qint64 sectorSize = qint64(1) << sectorShift;
+    // Sector n starts after the header sector; only whole sectors count.
+    const qint64 sectors = b.size() / sectorSize - 1;
+    const auto within = [&](quint32 sector) { return sector < 0xFFFFFFFA && qint64(sector) < sectors; };
+    const quint32 fatSectors = le32(b, 0x2C);
+    if (fatSectors == 0 || fatSectors > quint64(sectors)) return false;
+    for (quint32 i = 0; i < std::min<quint32>(fatSectors, 109); ++i)
+        if (!within(le32(b, 0x4C + qsizetype(i) * 4))) return false;
+    // More of the table than the header lists is found through the first extra list sector.
+    if (fatSectors > 109 && (le32(b, 0x48) == 0 || !within(le32(b, 0x44)))) return false;
+    return within(le32(b, 0x30));
+}
+
+WordError notADocument(const QString& fileName) {
+    return WordError(QStringLiteral("文件“%1”不是有效的 Word 文档：它的复合文件头已损坏。").arg(fileName));
+}
+
 WordError notInstalled(const QString& fileName) {
     return WordError(QStringLiteral("文件“%1”是 Word 二进制格式的文档，需要安装 LibreOffice"
                                     "（soffice）才能读取。")
@@ -213,6 +247,7 @@ WordError notInstalled(const QString& fileName) {
 }  // namespace
 
 QByteArray convertToRtf(const QByteArray& bytes, const QString& fileName) {
+    if (!soundCompoundFile(bytes)) throw notADocument(fileName);
     if (g_prepared) {
         const auto it = g_prepared->constFind(digest(bytes));
         if (it != g_prepared->constEnd()) return take(*it, fileName);
@@ -235,6 +270,7 @@ ConversionBatch::ConversionBatch(const std::vector<QByteArray>& files)
         qsizetype at = 0;
         if (sniff(bytes, &at) != FileKind::CompoundFile) continue;
         const QByteArray content = at ? bytes.mid(at) : bytes;
+        if (!soundCompoundFile(content)) continue;  // refused when read, never converted
         const QByteArray key = digest(content);
         if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
         keys.push_back(key);

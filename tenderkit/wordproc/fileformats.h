@@ -42,7 +42,11 @@ QByteArray readFileBytes(const QString& fileName);
 // Plain text: UTF-8 when marked or valid, UTF-16 when marked, else GBK; CR, LF or CRLF end
 // a paragraph.
 QString decodeText(const QByteArray& bytes);
+// The same for a file opened or inserted as a document: none when the bytes are no text (a
+// NUL, or bytes that neither the marked encoding nor UTF-8 nor GBK reads).
+std::optional<QString> decodeDocumentText(const QByteArray& bytes);
 Fragment readText(const QByteArray& bytes);
+Fragment readText(const QString& text);
 QByteArray writeText(const QTextDocument* doc);
 
 // RTF. The reader throws WordError (naming the file) on input it refuses.

@@ -4,6 +4,7 @@
 #include "textops.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 #include <QPen>
@@ -160,7 +161,7 @@ double Paginator::tabUnit() {
 }
 
 void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
-                            std::vector<LineBox>* boxes, double width) {
+                            std::vector<LineBox>* boxes, double width, std::vector<double>* baselines) {
     const QTextBlockFormat bf = block.blockFormat();
     QFont base(defaultFontName());
     base.setPointSizeF(kDefaultFontSize);
@@ -239,20 +240,37 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         const double indent = first ? bf.textIndent() : 0.0;
         line.setLineWidth(std::max(1.0, avail - indent + overhang));
         line.setPosition(QPointF(bf.leftMargin() + indent, 0));
-        double h = line.height();
         // A picture stands on the baseline; its top is the line's top (height() is rounded up
-        // from ascent and descent, so the part below the baseline is taken from it).
-        for (const auto& [at, size] : images)
-            if (at >= line.textStart() && at < line.textStart() + line.textLength())
-                h = std::max(h, size.height() + line.height() - line.ascent());
+        // from ascent and descent, so the part below the baseline is taken from it). A line of
+        // nothing but pictures ends at their foot, as other word processors lay it out.
+        const double descent = line.height() - line.ascent();
+        double picture = 0;
+        int pictures = 0;
+        for (const auto& [at, size] : images) {
+            if (at < line.textStart() || at >= line.textStart() + line.textLength()) continue;
+            picture = std::max(picture, size.height());
+            ++pictures;
+        }
+        const bool picturesOnly = pictures > 0 && pictures == line.textLength();
+        double h = picturesOnly ? picture : std::max(line.height(), picture + descent);
+        double below = 0;
         switch (bf.lineHeightType()) {
-        case QTextBlockFormat::ProportionalHeight: h = h * bf.lineHeight() / 100.0; break;
+        case QTextBlockFormat::ProportionalHeight: {
+            // Spacing adds a share of the text's height, not of the pictures', below the
+            // content (LibreOffice's layout); spacing under single takes it from above.
+            const double text = picturesOnly ? QFontMetricsF(layout.font()).height() : line.height();
+            const double extra = text * (bf.lineHeight() - 100.0) / 100.0;
+            h += extra;
+            below = std::max(0.0, extra);
+            break;
+        }
         case QTextBlockFormat::FixedHeight: h = bf.lineHeight(); break;
         case QTextBlockFormat::MinimumHeight: h = std::max(h, bf.lineHeight()); break;
         default: break;
         }
         if (boxes)
             boxes->push_back(LineBox{line.textStart(), line.textLength(), h, bf.leftMargin() + indent});
+        if (baselines) baselines->push_back(h - below - (picturesOnly ? 0.0 : descent));
         first = false;
     }
     layout.endLayout();
@@ -691,7 +709,8 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
         if (count == 0) continue;
         QTextLayout layout(QString(), QFont(), &device_);
         std::vector<LineBox> boxes;
-        layoutBlock(b, layout, &boxes, blockWidth_[i] > 0 ? blockWidth_[i] : width_);
+        std::vector<double> baselines;
+        layoutBlock(b, layout, &boxes, blockWidth_[i] > 0 ? blockWidth_[i] : width_, &baselines);
         const int n = std::min(count, layout.lineCount());
         bool any = false;
         for (int k = 0; k < n; ++k) {
@@ -702,7 +721,7 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
             any = true;
             QTextLine line = layout.lineAt(k);
             line.setPosition(QPointF(boxes[size_t(k)].x + blockX_[i],
-                                     p.y + dy + (boxes[size_t(k)].height - line.height())));
+                                     p.y + dy + baselines[size_t(k)] - line.ascent()));
             line.draw(painter, QPointF(0, 0));
         }
         if (!any) continue;

@@ -84,8 +84,9 @@ private:
         int line;
     };
     const std::vector<LineBox>& metrics(const QTextBlock& block, double width);
+    // `baselines` receives each line's baseline, from the top of its box.
     void layoutBlock(const QTextBlock& block, QTextLayout& layout, std::vector<LineBox>* boxes,
-                     double width);
+                     double width, std::vector<double>* baselines = nullptr);
     void update();
     void placeTable(QTextTable* table, EndState& s);
     const QTextTableCellFormat& cellFormat(const QTextTableCell& cell);

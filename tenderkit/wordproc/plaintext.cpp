@@ -52,8 +52,13 @@ FileContent readContent(const QByteArray& bytes, const QString& fileName, Conver
     case FileKind::Text:
         break;
     }
+    const std::optional<QString> text = decodeDocumentText(at ? bytes.mid(at) : bytes);
+    if (!text)
+        throw WordError(QStringLiteral("文件“%1”不是文本，也不是本程序能读取的文档格式"
+                                       "（其中有不能作为文字读取的字节）。")
+                            .arg(fileName));
     FileContent content;
-    content.body = readText(at ? bytes.mid(at) : bytes);
+    content.body = readText(*text);
     return content;
 }
 
@@ -85,10 +90,34 @@ QString decodeText(const QByteArray& bytes) {
     return gbk::decode(bytes);
 }
 
-Fragment readText(const QByteArray& bytes) {
+std::optional<QString> decodeDocumentText(const QByteArray& bytes) {
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Its NUL bytes are halves of characters; a NUL character is still no text.
+        text = decodeText(bytes);
+    } else {
+        if (bytes.contains('\0')) return std::nullopt;
+        const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8(marked ? bytes.mid(3) : bytes);
+        if (utf8.hasError()) {
+            if (marked) return std::nullopt;
+            // Bytes that start no GBK sequence decode as U+FFFD; so does the one four-byte
+            // sequence that stands for it, which is text.
+            text = gbk::decode(bytes);
+            if (text.count(QChar::ReplacementCharacter) > bytes.count("\x84\x31\xA4\x37"))
+                return std::nullopt;
+        }
+    }
+    if (text.contains(QChar(0))) return std::nullopt;
+    return text;
+}
+
+Fragment readText(const QByteArray& bytes) { return readText(decodeText(bytes)); }
+
+Fragment readText(const QString& text) {
     Fragment f;
     f.plain = true;
-    const QString text = decodeText(bytes);
     Para p;
     QString buf;
     auto endPara = [&](bool sectionBreak) {

@@ -431,12 +431,14 @@ void Reader::endParagraph(bool sectionBreak, bool cell) {
     if (cur_.dest != Dest::Body) return;
     const bool closed = !para_.runs.empty() && stack_.size() < textDepth_;
     const ParaState& state = closed ? textPara_ : cur_.para;
-    para_.format = blockFormat(state, closed ? textToc_ : cur_.tocResult);
+    const bool inTable = cell || state.intbl;
+    // A cell's paragraph is no contents entry: the entries are paragraphs of their own, and a
+    // table is written outside the contents' field.
+    para_.format = blockFormat(state, !inTable && (closed ? textToc_ : cur_.tocResult));
     if (pageBreakPending_) para_.format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     pageBreakPending_ = false;
     para_.markFormat = charFormat(cur_.ch);
     para_.sectionBreak = sectionBreak;
-    const bool inTable = cell || state.intbl;
     Para done = std::move(para_);
     para_ = Para();
     textDepth_ = 0;
@@ -623,6 +625,11 @@ void Reader::finishPicture() {
     f.setProperty(kImageData, pict_.data);
     f.setProperty(kPictureForm, form.words());
     para_.runs.push_back(Run{QString(QChar::ObjectReplacementCharacter), f});
+    // A picture is content as text is: a mark after the group holding it closed (a contents
+    // entry's, after the field) still takes the picture's paragraph state.
+    textPara_ = cur_.para;
+    textDepth_ = stack_.size();
+    textToc_ = cur_.tocResult;
 }
 
 void Reader::takePageNumber() {

@@ -296,14 +296,15 @@ void Writer::picture(QByteArray& out, const QTextImageFormat& f) {
                                       "\\pich" + QByteArray::number(size.height()));
         }
     }
-    // A picture other readers can't read would stop them reading the whole file; it goes in
-    // a destination they skip, which this reader opens.
-    const bool readable = pictureReadable(data, form);
     const bool metafile = form.kind == PictureKind::Emf || form.kind == PictureKind::Wmf;
     // The extent other readers size a picture by when they ignore the goal.
     const double unit = metafile ? 2540.0 / 72.0 : 96.0 / 72.0;
     if (form.picw < 0) form.picw = int(std::lround(f.width() * unit));
     if (form.pich < 0) form.pich = int(std::lround(f.height() * unit));
+    // A picture other readers can't read would stop them reading the whole file; it goes in
+    // a destination they skip, which this reader opens. Judged with the extent written: a
+    // metafile without one of its own is read by it, here and when the file opens again.
+    const bool readable = pictureReadable(data, form);
     if (!readable) out += "{\\*\\keptpict";
     out += "{\\pict";
     out += form.words();

@@ -146,14 +146,16 @@ WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(d
     base.setPointSizeF(kDefaultFontSize);
     edit_->setFont(base);
     text->setDocumentLayout(nullptr);
+    // The pictures' handler comes with the layout, before the editor lays anything out: a
+    // line laid out by Qt's own image handler keeps that height when ours draws the picture.
+    text->documentLayout()->registerHandler(QTextFormat::ImageObject,
+                                            new PictureObject(edit_->logicalDpiX(), this));
     edit_->setDocument(text);
     text->setDefaultFont(base);
     edit_->setLineWrapMode(QTextEdit::FixedPixelWidth);
     edit_->setLineWrapColumnOrWidth(int((doc_->pageSetup().width - doc_->pageSetup().left -
                                          doc_->pageSetup().right) * 96.0 / 72.0));
     text->setDocumentMargin(18);  // only the screen layout uses it
-    text->documentLayout()->registerHandler(QTextFormat::ImageObject,
-                                            new PictureObject(edit_->logicalDpiX(), this));
     text->setModified(modified);
     edit_->installEventFilter(this);
     doc_->setSelectionSource([this] { return edit_->textCursor(); });

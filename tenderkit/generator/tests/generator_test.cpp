@@ -4,6 +4,7 @@
 #include "app.h"
 #include "bidgenerator.h"
 #include "canvas.h"
+#include "compoundfile.h"
 #include "emf_record.h"
 #include "fileformats.h"
 #include "paginator.h"
@@ -45,7 +46,7 @@ QStringList tempFiles(const QTemporaryDir& dir) {
     return QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files);
 }
 
-const QByteArray kCompound = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(56, 'x');
+const QByteArray kCompound = wptest::compoundFile();
 
 }  // namespace
 

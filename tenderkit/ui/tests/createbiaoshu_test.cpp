@@ -1,6 +1,7 @@
 // The generated-document window, the progress window and whole generator runs through them.
 #include "app.h"
 #include "codec.h"
+#include "compoundfile.h"
 #include "createbiaoshu.h"
 #include "doctreeview.h"
 #include "pleasewait.h"
@@ -325,7 +326,7 @@ TEST_F(Program, UnreadableSectionsAreListedOnceAfterTheRun) {
     const QByteArray oldPath = qgetenv("PATH");
     qputenv("PATH", "/nonexistent");
     MemorySource src({{0, "概况", rtfSection("甲")},
-                      {1, "旧节", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(56, 'x')},
+                      {1, "旧节", wptest::compoundFile()},
                       {0, "方案", rtfSection("乙")}});
     Tfrm_CreateBiaoShu window;
     size_t promptsWhileShown = 0;

@@ -3,6 +3,7 @@
 #include "app.h"
 #include "baoshuset.h"
 #include "biaoshuinfo.h"
+#include "compoundfile.h"
 #include "createbiaoshu.h"
 #include "doctreeview.h"
 #include "ini.h"
@@ -50,8 +51,8 @@ const QString kCloseQuestion = QStringLiteral("当前标书或模板的内容已
 const QString kClearQuestion = QStringLiteral("真的要删除当前资源文件吗？请确认！");
 const QString kWrongType = QStringLiteral("文件类型错误,必须为标书文件(*.DBK)或标书模板文件(*.DMK)");
 
-// The old word processor's binary signature followed by bytes no reader understands.
-const QByteArray kBinarySection = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray("\x01\x02\x00\xFFrest", 9);
+// The old word processor's binary format: a compound file whose sectors no reader here understands.
+const QByteArray kBinarySection = wptest::compoundFile() + QByteArray("\x01\x02\x00\xFFrest", 9);
 
 QByteArray rtf(const QString& text) {
     wp::Document doc;

@@ -1,6 +1,7 @@
 // Sections in the original binary format go through a converter program. The tests write a
 // stand-in "soffice" script into the program folder; LibreOffice itself need not be installed.
 #include "app.h"
+#include "compoundfile.h"
 #include "converter.h"
 #include "fileformats.h"
 #include "wordproc.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QByteArray kCompound = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(56, 'x');
+const QByteArray kCompound = wptest::compoundFile();
 
 // The stand-in logs its arguments, then finds --outdir and the input (the last argument). Only
 // shell built-ins: the tests empty the search path.
@@ -199,6 +200,67 @@ TEST_F(Converter, OnlyWhatTheWordImportFilterReadsIsAccepted) {
                  wp::WordError);
     EXPECT_TRUE(loggedArgs().isEmpty());
     EXPECT_TRUE(tempEmpty());
+}
+
+TEST_F(Converter, AHeaderThatIsNoCompoundFileIsRefusedBeforeTheConverterRuns) {
+    // The stand-in would take anything for a document.
+    writeScript(stand(), "printf '%s' '{\\rtf1\\ansi Converted text\\par}' > \"$out/$base.rtf\"\n");
+    auto with = [](qsizetype at, const QByteArray& hex) {
+        QByteArray b = kCompound;
+        const QByteArray v = QByteArray::fromHex(hex);
+        b.replace(at, v.size(), v);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases = {
+        {"garbage behind the signature", kCompound.left(8) + QByteArray(4096, 'x')},
+        {"shorter than its header", kCompound.left(511)},
+        {"byte order", with(0x1C, "fffe")},
+        {"sector size of another version", with(0x1E, "0c00")},
+        {"version 4 with small sectors", with(0x1A, "0400")},
+        {"mini sector size", with(0x20, "0700")},
+        {"no allocation table", with(0x2C, "00000000")},
+        {"more table sectors than the file", with(0x2C, "03000000")},
+        {"table sector past the end", with(0x4C, "02000000")},
+        {"table sector a special value", with(0x4C, "feffffff")},
+        {"directory past the end", with(0x30, "02000000")},
+        {"last sector cut short", kCompound.left(kCompound.size() - 1)},
+    };
+    // 110 table sectors: the header lists 109 of them, and no further list says where the last is.
+    QByteArray longTable = with(0x2C, "6e000000") + QByteArray(110 * 512, 'x');
+    for (int i = 0; i < 109; ++i) longTable.replace(0x4C + i * 4, 4, QByteArray(1, char(i)) + QByteArray(3, '\0'));
+    cases.push_back({"more table sectors than the header lists, without a list", longTable});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(section_);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        wp::Document doc;
+        const QString message = insertInto(doc);
+        EXPECT_TRUE(message.contains(section_)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("不是有效的 Word 文档"))) << message.toStdString();
+        EXPECT_EQ(doc.Range().Text(), QStringLiteral("前文\r\r"));
+        EXPECT_TRUE(doc.Saved());
+        {
+            // Nor does a batch of sections start the converter for it.
+            const wp::ConversionBatch batch({c.bytes});
+            EXPECT_THROW(wp::convertToRtf(c.bytes, section_), wp::WordError);
+        }
+        EXPECT_TRUE(loggedArgs().isEmpty());
+        EXPECT_TRUE(tempEmpty());
+    }
+    // The header itself passes.
+    QFile f(section_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(kCompound);
+    f.close();
+    wp::Document doc;
+    EXPECT_EQ(insertInto(doc), QString());
+    EXPECT_EQ(doc.Range().Text(), QStringLiteral("前文\rConverted text\r"));
 }
 
 TEST_F(Converter, ConversionPastTheTimeLimitIsKilledWithWhatItStarted) {

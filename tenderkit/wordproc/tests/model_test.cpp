@@ -4,6 +4,7 @@
 #include "wordproc.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -225,7 +226,18 @@ TEST(WordModel, InsertFileSniffsContentAndRefusesBinaryDocuments) {
                                        QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
                                            QByteArray(504, '\0'));
     const QString zip = writeFile(dir, QStringLiteral("新格式.doc"), QByteArray("PK\x03\x04", 4) + "rest");
-    for (const QString& name : {compound, zip}) {
+    // Bytes that are no text: whatever the name says, they are not inserted as garbled text.
+    QByteArray noise(10240, Qt::Uninitialized);
+    QRandomGenerator random(41);
+    for (char& c : noise) c = char(random.bounded(256));
+    noise[0] = '\x13';  // no mark of any kind
+    const QString binary = writeFile(dir, QStringLiteral("随机.rtf"), noise);
+    const QString nul = writeFile(dir, QStringLiteral("空字符.txt"), QByteArray("abc\0def", 7));
+    const QString badGbk = writeFile(dir, QStringLiteral("坏字节.txt"),
+                                     gbk::encode(QStringLiteral("正文")) + "\xFF" + gbk::encode(QStringLiteral("结束")));
+    const QString badUtf8 = writeFile(dir, QStringLiteral("坏编码.txt"), QByteArray("\xEF\xBB\xBF" "ab\xC3\x28"));
+    const QString nulUtf16 = writeFile(dir, QStringLiteral("宽字符.txt"), QByteArray("\xFF\xFE" "a\0\0\0b\0", 8));
+    for (const QString& name : {compound, zip, binary, nul, badGbk, badUtf8, nulUtf16}) {
         try {
             doc.Paragraphs().Last().Range().InsertFile(name);
             ADD_FAILURE() << "accepted " << name.toStdString();
@@ -236,6 +248,12 @@ TEST(WordModel, InsertFileSniffsContentAndRefusesBinaryDocuments) {
         EXPECT_TRUE(doc.Saved());
     }
     EXPECT_THROW(doc.Range().InsertFile(dir.filePath(QStringLiteral("没有.doc"))), wp::WordError);
+    // The replacement character is text when its own GB18030 sequence stands for it.
+    const QString replacement = writeFile(dir, QStringLiteral("替换符.txt"),
+                                          gbk::encode(QStringLiteral("甲\uFFFD乙")));
+    Document text;
+    text.Range().InsertFile(replacement);
+    EXPECT_EQ(text.Range().Text(), QStringLiteral("甲\uFFFD乙\r"));
 
     // A section's container header is skipped before sniffing.
     const QString bdoc = writeFile(dir, QStringLiteral("节.tmp"),

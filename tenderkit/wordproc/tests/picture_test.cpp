@@ -10,8 +10,10 @@
 #include "wordeditor.h"
 #include "wordproc.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -292,6 +294,45 @@ TEST(Pictures, AnEmfDrawingComesOutOnThePageAndInTheEditor) {
     EXPECT_NEAR(shown, 120 * 60 * dpi / 72 * dpi / 72, 120 * dpi / 72 * 4);
 }
 
+TEST(Pictures, ProportionalSpacingAddsAShareOfTheTextsHeightBelowAPicture) {
+    // Text, two pictures of 60 x 30 points and text, each a paragraph at 1.15 lines spaced 10
+    // points after: a picture's line is its height and 15 % of the text's, the picture at its top.
+    QTemporaryDir dir;
+    const QByteArray pict = "{\\pict\\picw847\\pich423\\picwgoal1200\\pichgoal600\\emfblip " + hex(kEmf) + "}";
+    const QByteArray para = "\\pard\\sl276\\slmult1\\sa200\\f0\\fs22 ";
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}" + para + "Text before.\\par" +
+                           para + pict + "\\par" + para + pict + "\\par" + para + "Text after.\\par}";
+    wp::Document doc;
+    doc.Range().InsertFile(writeFile(dir, QStringLiteral("spaced.rtf"), rtf));
+    ASSERT_EQ(doc.Range().Text(), QStringLiteral("Text before.\r/\r/\rText after.\r"));
+    wp::Paginator& pages = doc.paginator();
+    const double first = pages.locate(13).y, second = pages.locate(15).y, after = pages.locate(17).y;
+    const double text = (first - 10) / 1.15;  // the first line's text height
+    EXPECT_NEAR(second - first, 30 + 0.15 * text + 10, 0.5);
+    EXPECT_NEAR(after - second, 30 + 0.15 * text + 10, 0.5);
+
+    // Each picture is drawn at the top of its line.
+    constexpr int dots = 4;
+    QImage page(int(pages.bodyWidth() * dots), int(pages.bodyHeight() * dots), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        p.scale(dots, dots);
+        pages.paintPage(&p, 0);
+    }
+    std::vector<int> tops;
+    bool inside = false;
+    for (int y = 0; y < page.height(); ++y) {
+        bool red = false;
+        for (int x = 0; x < page.width() && !red; ++x) red = page.pixel(x, y) == qRgb(255, 0, 0);
+        if (red && !inside) tops.push_back(y);
+        inside = red;
+    }
+    ASSERT_EQ(tops.size(), 2u);
+    EXPECT_NEAR(tops[0] / double(dots), first, 0.5);
+    EXPECT_NEAR(tops[1] / double(dots), second, 0.5);
+}
+
 TEST(Pictures, APictureCopiedAndPastedInTheEditorIsTheSamePicture) {
     QTemporaryDir dir;
     wp::WordContainer box;
@@ -390,4 +431,45 @@ TEST(Pictures, MetafilesPrintNoFinerThanAnOfficePrinter) {
         if (page.pixelColor(x, 600).lightness() < 128) ++ink;
     EXPECT_GE(ink, 3);
     EXPECT_LE(ink, 6);
+}
+
+TEST(Pictures, APictureInADocumentFilledBeforeTheEditorShowsItSitsOnItsOwnLine) {
+    // Generation fills the document before any editor shows it: the editor's first layout must
+    // size the picture as it draws it, or the picture overlaps the text above it.
+    QTemporaryDir dir;
+    const QByteArray section = "{\\rtf1\\ansi{\\*\\shppict{\\pict\\picw847\\pich423\\picwgoal2400"
+                               "\\pichgoal1200\\emfblip " + hex(kEmf) + "}}\\par}";
+    wp::WordContainer box;
+    box.resize(700, 400);
+    box.CreateObject();
+    wp::Document& bid = *box.OleObject();
+    QString text;
+    for (int i = 0; i < 40; ++i) text += QStringLiteral("第一章第一节\r");
+    bid.Range().InsertAfter(text);
+    bid.Range(bid.Range().End() - 1, bid.Range().End() - 1)
+        .InsertFile(writeFile(dir, QStringLiteral("section.rtf"), section));
+    bid.Range(bid.Range().End() - 1, bid.Range().End() - 1).InsertAfter(text);
+    box.DoVerb();
+    box.show();
+    QTextEdit* edit = box.editor()->textEdit();
+    QTextDocument* doc = edit->document();
+    const QTextBlock picture = doc->findBlockByNumber(40);
+    edit->setTextCursor(QTextCursor(picture));
+    edit->ensureCursorVisible();
+    QCoreApplication::processEvents();
+
+    const QImage shot = edit->viewport()->grab().toImage();
+    int top = -1, bottom = -1;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (near(shot.pixelColor(x, y), QColor(255, 0, 0))) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    const QRectF line = doc->documentLayout()->blockBoundingRect(picture)
+                            .translated(0, -edit->verticalScrollBar()->value());
+    const double dpi = edit->logicalDpiX();
+    EXPECT_NEAR(top, line.top(), 1);
+    EXPECT_NEAR(bottom - top + 1, 60 * dpi / 72, 2);
+    EXPECT_GE(line.height(), 60 * dpi / 72);
 }

@@ -329,3 +329,48 @@ TEST(Rtf, ASectionStoredAndOpenedAgainIsTheSame) {
     EXPECT_TRUE(section.Saved());
     EXPECT_FALSE(section.textDocument()->isUndoAvailable());
 }
+
+namespace {
+class SavedTwice : public wptest::RtfFiles {};
+}  // namespace
+
+TEST_F(SavedTwice, APictureKeptFromOtherReadersSavesToTheSameBytesAgain) {
+    // A Windows metafile that sets no window extent: header and end record only.
+    const QByteArray bareWmf = "0100090000030c0000000000030000000000" "030000000000";
+    // Bytes no reader here draws: written where other readers don't look.
+    const QByteArray undrawable = "{\\pict\\macpict\\picw40\\pich20\\picwgoal400\\pichgoal200 00110102ff}";
+    struct Case {
+        const char* name;
+        QByteArray rtf;
+        bool entry;  // the first paragraph stays a contents entry
+    };
+    const Case cases[] = {
+        {"metafile without an extent", "{\\rtf1{\\pict\\wmetafile8 " + bareWmf + "}\\par}", false},
+        {"metafile without an extent, sized", "{\\rtf1{\\pict\\wmetafile8\\picwgoal600\\pichgoal300 " +
+                                                  bareWmf + "}\\par}", false},
+        {"contents entry of a picture only",
+         "{\\rtf1{\\stylesheet{\\s10 toc 1;}}{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
+         "\\pard\\s10\\li420\\tqr\\tx8306 " + undrawable + "\\par}}\\par}",
+         true},
+        {"contents entry starting with a picture",
+         "{\\rtf1{\\stylesheet{\\s10 toc 1;}}{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
+         "\\pard\\s10\\li420 " + undrawable + "{\\f0 Chapter 1\\tab 1}\\par}}\\par}",
+         true},
+        {"table cell in the contents' result",
+         "{\\rtf1{\\stylesheet{\\s10 toc 1;}}{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt "
+         "\\trowd\\cellx4000\\pard\\plain\\s10\\intbl " + undrawable + "{\\f0 A}\\cell\\row\n"
+         "\\pard\\s10 B\\par}}\\par}",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = open(c.rtf);
+        auto back = reopen(*doc);
+        EXPECT_EQ(back->Range().Text(), doc->Range().Text());
+        const QTextBlockFormat first = back->textDocument()->begin().blockFormat();
+        EXPECT_EQ(first.hasProperty(wp::kTocLevel), c.entry);
+        if (c.entry) {
+            EXPECT_DOUBLE_EQ(first.leftMargin(), 21);
+        }
+    }
+}
