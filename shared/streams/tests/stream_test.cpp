@@ -419,6 +419,10 @@ TEST(Errors, EachCraftedStreamIsRefusedWithTheReadersMessage) {
          "Error reading TSample.Caption: Stream read error"},
         {"unknown child class", StreamBuilder().header("TSample").byte(0).str("TNoSuch").str("C").raw(end).b + hex("00"),
          "Class TNoSuch not found"},
+        // Names quoted from the file are GBK, as every text in it.
+        {"GBK property name", StreamBuilder().header("TSample").str(hex("CFEE C4BF C3FB B3C6")).int8(1).b + end,
+         "Error reading TSample.项目名称: Property does not exist"},
+        {"GBK class name", StreamBuilder().header(hex("CFEE C4BF")).b + end, "Class 项目 not found"},
         {"duplicate child name",
          StreamBuilder().header("TSample").byte(0).str("TQuiet").str("C").raw(end).str("TQuiet").str("c").raw(end).byte(0).b,
          "A component named c already exists"},
