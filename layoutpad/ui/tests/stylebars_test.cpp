@@ -367,6 +367,22 @@ TEST_F(StyleBarsTest, PenWidthTakesTypingAndSendsItOnceCommitted) {
     }
 }
 
+// A font size typed into the box reaches the text only where the plan file can hold it.
+TEST_F(StyleBarsTest, ATypedFontSizeBeyondWhatAPlanHoldsIsRefused) {
+    auto* text = static_cast<TQmrText*>(addShape(plan, 7, {100, 100}, {200, 160}));
+    plan.SelectMapCom(text, true);
+    const struct {
+        const char* typed;
+        int size;  // the text's size afterwards
+    } cases[] = {{"1638", 1638}, {"1639", 1638}, {"99999", 1638}, {"0", 1638}, {"12", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bars->cmb_FontSize->setEditText(QString::fromLatin1(c.typed));
+        emit bars->cmb_FontSize->activated(bars->cmb_FontSize->currentIndex());
+        EXPECT_EQ(text->TextShowSet.Font.Size(), c.size);
+    }
+}
+
 TEST_F(StyleBarsTest, AMixedOrEmptySelectionChangesTheDefaultsNewShapesTake) {
     auto* line = static_cast<TQMRLine*>(addShape(plan, 1, {50, 50}, {150, 80}));
     auto* rect = static_cast<TQMRRectangle*>(addShape(plan, 3, {200, 50}, {300, 120}));
