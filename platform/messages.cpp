@@ -184,7 +184,8 @@ private:
     QString reading(const Pattern& p, const QString& place, const QString& nested) {
         QStringList places{place};
         QString inner = nested;
-        for (QStringList a; match(p, inner, 0, 0, a, true) || (a.clear(), match(p, inner, 0, 0, a, false)); a.clear()) {
+        for (QStringList a;
+             match(p, inner, 0, 0, a, true) || (a.clear(), match(p, inner, 0, 0, a, false)); a.clear()) {
             places << a[0];
             inner = a[1];
         }

@@ -43,8 +43,8 @@ void TPlaneMapModel::InvertSelection() {
 
 void TPlaneMapModel::SetSelectedProperty(int Code, const QVariant& Value) {
     // A width or size the plan reader would refuse never reaches a shape.
-    if ((Code == 1 && !InPenWidthRange(Value.toLongLong())) || (Code == 6 && !InFontSizeRange(Value.toLongLong())))
-        return;
+    const int64_t v = Value.toLongLong();
+    if ((Code == 1 && !InPenWidthRange(v)) || (Code == 6 && !InFontSizeRange(v))) return;
     Modified = true;
     const uint8_t caps = Selection.CommonCapabilities();
     const uint8_t need = Code <= 2 ? capPen : Code <= 4 ? capBrush : capTextShow;
