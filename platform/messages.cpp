@@ -21,7 +21,7 @@ const Form kForms[] = {
     {"Invalid stream format", "文件格式无效"},
     {"Stream read error", "读取数据出错，数据不完整"},
     {"Stream write error", "写入数据出错"},
-    {"Class %s not found", "找不到类“%1”"},
+    {"Class %s not found", "文件中有本程序不认识的对象类型\n（类名：“%1”）"},
     {"Invalid property path", "属性路径无效"},
     {"Invalid property value", "属性值无效"},
     {"Property is read-only", "属性是只读的"},

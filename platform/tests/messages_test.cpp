@@ -12,8 +12,8 @@ TEST(EngineMessages, EveryFormTheUserCanMeetReadsInChinese) {
         {"Invalid stream format", "文件格式无效"},
         {"Stream read error", "读取数据出错，数据不完整"},
         {"Stream write error", "写入数据出错"},
-        {"Class TQMRNetwork not found", "找不到类“TQMRNetwork”"},
-        {"Class  not found", "找不到类“”"},
+        {"Class TQMRNetwork not found", "文件中有本程序不认识的对象类型\n（类名：“TQMRNetwork”）"},
+        {"Class  not found", "文件中有本程序不认识的对象类型\n（类名：“”）"},
         {"Invalid property path", "属性路径无效"},
         {"Invalid property value", "属性值无效"},
         {"Property is read-only", "属性是只读的"},
@@ -49,6 +49,8 @@ TEST(EngineMessages, AReadingErrorNamesWhatCouldNotBeReadInChinese) {
          "读取标书中的章节时出错：读取数据出错，数据不完整\n（出错位置：TQMRBiaoShu.DocFiles > TDocFileItem.Data）"},
         {"Error reading TBiaoShuInfo.项目名称: Property does not exist",
          "读取标书设置时出错：属性不存在\n（出错位置：TBiaoShuInfo.项目名称）"},
+        {"Error reading TQMRBiaoShu.DocFiles: Class TDocFileItemX not found",
+         "读取标书时出错：文件中有本程序不认识的对象类型\n（类名：“TDocFileItemX”）\n（出错位置：TQMRBiaoShu.DocFiles）"},
         // An object the table does not know, named from the file with a control character.
         {"Error reading \x0bS1.Nope: Property does not exist", "读取数据时出错：属性不存在\n（出错位置：?S1.Nope）"},
     };
@@ -62,10 +64,10 @@ TEST(EngineMessages, AReadingErrorNamesWhatCouldNotBeReadInChinese) {
 TEST(EngineMessages, NamesQuotedFromAFileShowNoControlCharacters) {
     // A damaged file's class name, an object name holding ": ", and a reordering mark.
     EXPECT_EQ(platform::EngineMessageText(QStringLiteral("Class T\x01\x1b[2J\x7f\u0085X not found")),
-              u("找不到类“T??[2J??X”"));
+              u("文件中有本程序不认识的对象类型\n（类名：“T??[2J??X”）"));
     EXPECT_EQ(platform::EngineMessageText(u("Error reading a: b.Color: Invalid property value")),
               u("读取数据时出错：属性值无效\n（出错位置：a: b.Color）"));
-    EXPECT_EQ(platform::EngineMessageText(QStringLiteral("Class \u202eabc not found")), u("找不到类“?abc”"));
+    EXPECT_EQ(platform::EngineMessageText(QStringLiteral("Class \u202eabc not found")), u("文件中有本程序不认识的对象类型\n（类名：“?abc”）"));
     // A value holding a placeholder of the Chinese stays as it is.
     EXPECT_EQ(platform::EngineMessageText(u("Cannot assign a %2 to a X")), u("不能把 %2 赋给 X"));
 }
@@ -89,7 +91,7 @@ TEST(EngineMessages, AWindowsMessageKeepsItsSentenceAndGetsAChineseDetail) {
     platform::runGuarded([] { throw platform::UserError(QStringLiteral("Class TX not found")); });
     platform::MessageBox(u("不能保存。\nStream write error"), platform::MB_OK);
     ASSERT_EQ(p.asked.size(), 2u);
-    EXPECT_EQ(p.asked[0].text, u("找不到类“TX”"));
+    EXPECT_EQ(p.asked[0].text, u("文件中有本程序不认识的对象类型\n（类名：“TX”）"));
     EXPECT_EQ(p.asked[1].text, u("不能保存。\n写入数据出错"));
     platform::setPromptService(std::move(old));
 }
