@@ -5,10 +5,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <QList>
 #include <vector>
 
 namespace gbk {
