@@ -5,10 +5,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <QList>
 #include <vector>
 
 namespace gbk {
@@ -110,26 +108,32 @@ void withConverter(bool toGbk, Use use) {
 
 constexpr char16_t kEuro = 0x20AC;  // the single byte 0x80 in code page 936
 
-// Private-use stand-ins that code page 936 gives to byte pairs of its user-defined and
-// compatibility areas. iconv's GB18030 reads those pairs as the standard characters that have
-// since replaced the stand-ins (A6 D9 as U+FE10) and has no form for the stand-ins at all;
-// they are written as their pair, which every GBK reader takes for the same character.
-struct PrivateUsePair {
+// Private-use stand-ins that code page 936 gives to byte pairs where GB18030 now has a
+// standard character (A8 BC: U+E7C7 there, U+1E3F here; A6 D9: U+E78D there, U+FE10 here).
+// iconv writes the stand-ins in four bytes or not at all; they are written as code page 936
+// does, as their pair, which reads back as the standard character. Runs of consecutive units
+// on consecutive codes.
+struct StandInRun {
     char16_t unit;
     uint16_t code;
+    uint16_t count;
 };
-constexpr PrivateUsePair kPrivateUsePairs[] = {
-    {0xE78D, 0xA6D9}, {0xE78E, 0xA6DA}, {0xE78F, 0xA6DB}, {0xE790, 0xA6DC}, {0xE791, 0xA6DD},
-    {0xE792, 0xA6DE}, {0xE793, 0xA6DF}, {0xE794, 0xA6EC}, {0xE795, 0xA6ED}, {0xE796, 0xA6F3},
-    {0xE816, 0xFE51}, {0xE817, 0xFE52}, {0xE818, 0xFE53}, {0xE81E, 0xFE59}, {0xE826, 0xFE61},
-    {0xE82B, 0xFE66}, {0xE82C, 0xFE67}, {0xE831, 0xFE6C}, {0xE832, 0xFE6D}, {0xE83B, 0xFE76},
-    {0xE843, 0xFE7E}, {0xE854, 0xFE90}, {0xE855, 0xFE91}, {0xE864, 0xFEA0},
+constexpr StandInRun kStandIns[] = {
+    {0xE76C, 0xA2E3, 1}, {0xE78D, 0xA6D9, 7},  {0xE794, 0xA6EC, 2},  {0xE796, 0xA6F3, 1},
+    {0xE7C7, 0xA8BC, 1}, {0xE7C8, 0xA8BF, 1},  {0xE7E7, 0xA989, 13}, {0xE815, 0xFE50, 47},
+    {0xE844, 0xFE80, 33},
 };
-uint16_t privateUsePair(char16_t unit) {
-    for (const PrivateUsePair& p : kPrivateUsePairs)
-        if (p.unit == unit) return p.code;
+uint16_t standInPair(char16_t unit) {
+    if (unit < 0xE76C || unit > 0xE864) return 0;
+    for (const StandInRun& r : kStandIns)
+        if (unit >= r.unit && unit < r.unit + r.count) return uint16_t(r.code + (unit - r.unit));
     return 0;
 }
+// The one pair that code page 936 and GB18030 read differently without a standard character
+// taking a stand-in's place: A2 E3 is U+E76C there and the euro sign here, whose byte in code
+// page 936 is 0x80. It reads as code page 936 reads it, so that it is written back as it was.
+constexpr uint16_t kStandInEuroPair = 0xA2E3;
+constexpr char16_t kStandInEuroUnit = 0xE76C;
 
 // Every two-byte character and ASCII, as iconv converts them one by one. A code unit or byte
 // pair iconv does not convert exactly so (four-byte forms, surrogates, invalid bytes) has no
@@ -171,9 +175,9 @@ std::unique_ptr<Tables> buildTables() {
                 t->toGbk[u] = code;
         }
     }
-    // Where iconv writes these stand-ins itself, the loop above took its bytes already.
-    for (const PrivateUsePair& p : kPrivateUsePairs)
-        if (!t->toGbk[p.unit]) t->toGbk[p.unit] = p.code;
+    for (const StandInRun& r : kStandIns)
+        for (uint16_t i = 0; i < r.count; ++i) t->toGbk[r.unit + i] = uint16_t(r.code + i);
+    t->fromGbk[kStandInEuroPair] = kStandInEuroUnit;
     t->usable = true;
     return t;
 }
@@ -234,43 +238,77 @@ QByteArray encodeWithIconv(QStringView text) {
     if (text.isEmpty()) return {};
     std::vector<char> out;
     withConverter(true, [&](Converter& c) {
-        // The euro sign is the single byte 0x80 in code page 936 (GB18030 would write A2 E3).
-        const QList<QStringView> parts = text.split(QChar(kEuro));
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            if (i > 0) out.push_back(static_cast<char>(0x80));
-            const QStringView part = parts[i];
-            if (part.isEmpty()) continue;
+        auto convert = [&](QStringView part) {
+            if (part.isEmpty()) return;
             c.run(reinterpret_cast<const char*>(part.utf16()), static_cast<size_t>(part.size()) * 2,
-                  out, [](const char* at, size_t left, std::vector<char>& o) -> size_t {
-                      // A lone surrogate has no encoded form: write "?" rather than stop. The
-                      // private-use stand-ins iconv refuses get their pair.
-                      char16_t unit = 0;
-                      if (left >= 2) std::memcpy(&unit, at, 2);
-                      if (const uint16_t code = privateUsePair(unit)) {
-                          o.push_back(static_cast<char>(code >> 8));
-                          o.push_back(static_cast<char>(code & 0xFF));
-                      } else {
-                          o.push_back('?');
-                      }
+                  out, [](const char*, size_t left, std::vector<char>& o) -> size_t {
+                      // A lone surrogate has no encoded form: write "?" rather than stop.
+                      o.push_back('?');
                       return left >= 2 ? 2 : left;
                   });
+        };
+        // The euro sign is the single byte 0x80 in code page 936 (GB18030 would write A2 E3),
+        // and a stand-in is its code page 936 pair: both go around iconv.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            const uint16_t code = u == kEuro ? 0x80 : standInPair(u);
+            if (!code) continue;
+            convert(text.sliced(from, i - from));
+            if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+            from = i + 1;
         }
+        convert(text.sliced(from));
     });
     return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
 }
+
+namespace {
+// How many bytes iconv takes as the sequence at p[i]: a pair or four-byte form it converts,
+// else the one byte it refuses.
+qsizetype sequenceLength(Converter& c, const uint8_t* p, qsizetype n, qsizetype i) {
+    if (p[i] < 0x81 || p[i] == 0xFF || i + 1 >= n) return 1;
+    char units[8];
+    size_t written = 0;
+    const bool four = p[i + 1] >= 0x30 && p[i + 1] <= 0x39;
+    const qsizetype len = four ? 4 : 2;
+    if (i + len > n) return 1;
+    return c.exact(reinterpret_cast<const char*>(p + i), size_t(len), units, sizeof units, &written) ? len : 1;
+}
+}  // namespace
 
 QString decodeWithIconv(const char* data, qsizetype size) {
     if (size <= 0) return {};
     std::vector<char> out;
     withConverter(false, [&](Converter& c) {
-        c.run(data, static_cast<size_t>(size), out, [](const char* at, size_t, std::vector<char>& o) -> size_t {
-            // 0x80 is the euro sign of code page 936; any other byte that starts no valid
-            // sequence becomes U+FFFD and the rest still decodes.
-            const bool euro = static_cast<unsigned char>(*at) == 0x80;
-            o.push_back(static_cast<char>(euro ? 0xAC : 0xFD));
-            o.push_back(static_cast<char>(euro ? 0x20 : 0xFF));
-            return 1;
-        });
+        auto convert = [&](const char* at, qsizetype n) {
+            if (n <= 0) return;
+            c.run(at, static_cast<size_t>(n), out, [](const char* bad, size_t, std::vector<char>& o) -> size_t {
+                // 0x80 is the euro sign of code page 936; any other byte that starts no valid
+                // sequence becomes U+FFFD and the rest still decodes.
+                const bool euro = static_cast<unsigned char>(*bad) == 0x80;
+                o.push_back(static_cast<char>(euro ? 0xAC : 0xFD));
+                o.push_back(static_cast<char>(euro ? 0x20 : 0xFF));
+                return 1;
+            });
+        };
+        // A2 E3 reads as code page 936 reads it; found where a sequence begins.
+        const QByteArrayView bytes(data, size);
+        if (!bytes.contains(QByteArrayView("\xA2\xE3"))) return convert(data, size);
+        const auto* p = reinterpret_cast<const uint8_t*>(data);
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < size;) {
+            const qsizetype len = sequenceLength(c, p, size, i);
+            if (len == 2 && uint16_t(p[i] << 8 | p[i + 1]) == kStandInEuroPair) {
+                convert(data + from, i - from);
+                out.push_back(static_cast<char>(kStandInEuroUnit & 0xFF));
+                out.push_back(static_cast<char>(kStandInEuroUnit >> 8));
+                from = i + 2;
+            }
+            i += len;
+        }
+        convert(data + from, size - from);
     });
     return QString(reinterpret_cast<const QChar*>(out.data()),
                    static_cast<qsizetype>(out.size() / 2));
@@ -310,10 +348,9 @@ QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes
 qsizetype byteLength(const QString& text) { return encode(text).size(); }
 
 bool isStandInPair(char lead, char trail) {
-    if (uint8_t(lead) != 0xA6 && uint8_t(lead) != 0xFE) return false;
     const uint16_t code = uint16_t(uint8_t(lead) << 8 | uint8_t(trail));
-    for (const PrivateUsePair& p : kPrivateUsePairs)
-        if (p.code == code) return true;
+    for (const StandInRun& r : kStandIns)
+        if (code >= r.code && code < r.code + r.count) return true;
     return false;
 }
 
@@ -327,7 +364,8 @@ bool isPureGbk(const QString& text) {
         if (d >= 0x30 && d <= 0x39) return false;
         ++i;
     }
-    return true;
+    // A stand-in's pair reads back as the standard character, a lone surrogate as "?".
+    return decode(b) == text;
 }
 
 }  // namespace gbk

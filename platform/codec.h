@@ -17,10 +17,12 @@ QString decode(const QByteArray& bytes);
 QString decode(const char* data, qsizetype size);
 // Byte length of the encoded text (what length prefixes and byte limits count).
 qsizetype byteLength(const QString& text);
-// True when every character of the text has a GBK (two-byte or ASCII) form.
+// True when the text is written in GBK's one- and two-byte forms only and those bytes read
+// back as the same text (a private-use stand-in reads back as the character that replaced it,
+// a lone surrogate is written "?").
 bool isPureGbk(const QString& text);
-// True for the byte pairs that code page 936 gives a private-use stand-in and GB18030 the
-// standard character that replaced it (A6 D9, FE 6C ...): readers of either kind differ on them.
+// True for the byte pairs that code page 936 reads as a private-use stand-in and GB18030 as
+// another character (A6 D9, A8 BC, FE 6C, A2 E3 ...): readers of either kind differ on them.
 bool isStandInPair(char lead, char trail);
 
 // The same conversions through iconv alone, without the table (what the table must match).

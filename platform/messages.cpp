@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -20,12 +21,12 @@ const Form kForms[] = {
     {"Invalid stream format", "文件格式无效"},
     {"Stream read error", "读取数据出错，数据不完整"},
     {"Stream write error", "写入数据出错"},
-    {"Class %s not found", "找不到类“%1”"},
+    {"Class %s not found", "文件中有本程序不认识的对象类型\n（类名：“%1”）"},
     {"Invalid property path", "属性路径无效"},
     {"Invalid property value", "属性值无效"},
     {"Property is read-only", "属性是只读的"},
     {"Property does not exist", "属性不存在"},
-    {"Error reading %s: %m", "读取“%1”时出错：%2"},
+    {"Error reading %s: %m", "读取%1时出错：%2"},  // %1: what kObjects calls the object
     {"A component named %s already exists", "名为“%1”的组件已经存在"},
     {"A class named %s already exists", "名为“%1”的类已经存在"},
     {"Cannot assign a %s to a %s", "不能把 %1 赋给 %2"},
@@ -44,6 +45,22 @@ const Form kForms[] = {
     {"'%s' is not a valid floating point value", "“%1”不是有效的实数"},
     {"'%s' is not a valid date and time", "“%1”不是有效的日期和时间"},
 };
+
+// The classes of the programs' files, as a person calls what they hold: a reading error names
+// these instead of the class.
+const Form kObjects[] = {
+    {"TQMRNetwork", "网络图"},      {"TNodeItem", "节点"},          {"TWorkItem", "工作"},
+    {"TQMRBiaoShu", "标书"},        {"TQMRTreeDoc", "文档"},        {"TDocFileItem", "章节"},
+    {"TBiaoShuInfo", "标书设置"},   {"TBiaoShuInfoCom", "标书设置"}, {"TBasicInfo", "工程基本信息"},
+    {"TSysVarItem", "文档变量"},    {"TQmrPageSetup", "页面设置"},  {"TQmrWordFont", "字体"},
+    {"TBiaoShuIni", "标书缺省设置"}, {"TBiaoShuIniItem", "标书缺省设置"},
+    {"TBSystemSet", "模板列表"},    {"TSysSetItem", "模板"},        {"TLegendFiles", "图例库"},
+    {"TLegendItem", "图例"},        {"TPicture", "图片"},           {"TFont", "字体"},
+    {"TStrings", "文字"},
+};
+
+// The form of a reading error; nested ones are read as one chain.
+const char* const kReadingForm = "Error reading %s: %m";
 
 // The system's texts for failed file operations (what a file's errorString() says).
 const Form kSystemTexts[] = {
@@ -70,6 +87,7 @@ struct Token {
 struct Pattern {
     std::vector<Token> tokens;
     QString chinese;
+    bool reading = false;  // kReadingForm
 };
 
 std::vector<Pattern> compile(std::initializer_list<const Form*> tables, std::initializer_list<size_t> sizes) {
@@ -79,6 +97,7 @@ std::vector<Pattern> compile(std::initializer_list<const Form*> tables, std::ini
         for (size_t i = 0; i < *size; ++i) {
             Pattern p;
             p.chinese = QString::fromUtf8(table[i].chinese);
+            p.reading = std::strcmp(table[i].english, kReadingForm) == 0;
             const QString e = QString::fromUtf8(table[i].english);
             QString literal;
             for (qsizetype k = 0; k < e.size(); ++k) {
@@ -159,7 +178,35 @@ private:
         return false;
     }
 
+    // "Error reading A.B: Error reading C.D: <message>": first what could not be read, in the
+    // words of kObjects, and the innermost message in Chinese; then, as a detail line, the
+    // places the engine names (class or object, and property).
+    QString reading(const Pattern& p, const QString& place, const QString& nested) {
+        QStringList places{place};
+        QString inner = nested;
+        for (QStringList a;
+             match(p, inner, 0, 0, a, true) || (a.clear(), match(p, inner, 0, 0, a, false)); a.clear()) {
+            places << a[0];
+            inner = a[1];
+        }
+        QStringList nouns;
+        for (const QString& at : places) {
+            const QString object = at.left(at.lastIndexOf(u'.'));
+            for (const Form& f : kObjects) {
+                if (object != QLatin1String(f.english)) continue;
+                const QString noun = QString::fromUtf8(f.chinese);
+                if (nouns.isEmpty() || nouns.back() != noun) nouns << noun;
+            }
+        }
+        QStringList shown;
+        for (const QString& at : places) shown << visible(at);
+        return p.chinese.arg(nouns.isEmpty() ? QStringLiteral("数据") : nouns.join(QStringLiteral("中的")),
+                             form(inner).value_or(visible(inner))) +
+               QStringLiteral("\n（出错位置：%1）").arg(shown.join(QStringLiteral(" > ")));
+    }
+
     QString fill(const Pattern& p, const QStringList& args) {
+        if (p.reading) return reading(p, args[0], args[1]);
         QStringList values;
         for (const Token& t : p.tokens) {
             if (t.kind == 0) continue;

@@ -6,9 +6,10 @@
 
 namespace platform {
 
-// The Chinese form of one engine message ("Class TX not found" -> "找不到类“TX”"), nested
-// messages included; a text that is no engine message comes back as it is. Names and values
-// quoted from a file lose their control characters either way.
+// The Chinese form of one engine message ("Stream read error" -> "读取数据出错，数据不完整"),
+// nested messages included; a text that is no engine message comes back as it is. Class and
+// property names quoted from a file follow on a detail line; names and values lose their
+// control characters either way.
 QString EngineMessageText(const QString& message);
 
 // A whole message as shown to the user: every line that is an engine message, or ends in the

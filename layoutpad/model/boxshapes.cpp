@@ -186,10 +186,10 @@ bool TBoxMapCom::RingHit(TPoint P, TPoint& p, TPoint& G) const {
 }
 
 bool TBoxMapCom::SaveCorners(QIODevice& s) const {
-    WriteInt32(s, BoxX1);
-    WriteInt32(s, BoxY1);
-    WriteInt32(s, BoxX2);
-    WriteInt32(s, BoxY2);
+    WriteMapInt32(s, BoxX1);
+    WriteMapInt32(s, BoxY1);
+    WriteMapInt32(s, BoxX2);
+    WriteMapInt32(s, BoxY2);
     return true;
 }
 
@@ -336,8 +336,8 @@ void TQMRRoundRectRangle::Draw(TCanvas& canvas, int mode) {
 
 void TQMRRoundRectRangle::SaveToStream(QIODevice& s) const {
     TQMRRectangle::SaveToStream(s);
-    WriteInt32(s, CornerWidth);
-    WriteInt32(s, CornerHeight);
+    WriteMapInt32(s, CornerWidth);
+    WriteMapInt32(s, CornerHeight);
 }
 
 bool TQMRRoundRectRangle::LoadFromStream(QIODevice& s) {

@@ -83,8 +83,8 @@ void TQmrMapCom::SaveToStream(QIODevice& s) const {
     WriteInt32(s, RotateAngle);
     WriteSingle(s, FlexX);
     WriteSingle(s, FlexY);
-    WriteInt32(s, BasePoint.X);
-    WriteInt32(s, BasePoint.Y);
+    WriteMapInt32(s, BasePoint.X);
+    WriteMapInt32(s, BasePoint.Y);
 }
 
 bool TQmrMapCom::LoadFromStream(QIODevice& s) {
@@ -97,6 +97,12 @@ bool TQmrMapCom::LoadFromStream(QIODevice& s) {
     FlexX = fx;
     FlexY = fy;
     BasePoint = {x, y};
+    return true;
+}
+
+bool TQmrMapCom::SetBasePoint(TPoint M) {
+    if (!InMapRange(M.X) || !InMapRange(M.Y)) return false;
+    BasePoint = M;
     return true;
 }
 

@@ -110,7 +110,8 @@ public:
     // The pixel displacement To - From as snapped map units (what MoveBy applies).
     TPoint SnapDelta(TPoint From, TPoint To) const;
     void SetRotateTransform(TCanvas& canvas) const;
-    void SetBasePoint(TPoint M) { BasePoint = M; }
+    // Refuses (false, nothing changes) a point the plan reader would refuse.
+    bool SetBasePoint(TPoint M);
     void SetRotateAngle(int v) { RotateAngle = v; }
     void SetFlexX(float v) { FlexX = v; }
     void SetFlexY(float v) { FlexY = v; }

@@ -4,6 +4,7 @@
 #include "picture.h"
 #include "planemapmodel.h"
 #include "rounding.h"
+#include "streamio.h"
 
 namespace layoutpad {
 
@@ -41,6 +42,9 @@ void TPlaneMapModel::InvertSelection() {
 }
 
 void TPlaneMapModel::SetSelectedProperty(int Code, const QVariant& Value) {
+    // A width or size the plan reader would refuse never reaches a shape.
+    const int64_t v = Value.toLongLong();
+    if ((Code == 1 && !InPenWidthRange(v)) || (Code == 6 && !InFontSizeRange(v))) return;
     Modified = true;
     const uint8_t caps = Selection.CommonCapabilities();
     const uint8_t need = Code <= 2 ? capPen : Code <= 4 ? capBrush : capTextShow;

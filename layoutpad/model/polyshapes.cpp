@@ -206,10 +206,13 @@ bool TQmrChainShape::FinishCreate() {
 }
 
 void TQmrChainShape::WriteChain(QIODevice& s) const {
-    WriteInt32(s, PointCount);
-    for (TPoint p : UsedPoints()) {
-        WriteInt32(s, p.X);
-        WriteInt32(s, p.Y);
+    // The count and the points are public fields: what lies beyond the reader's ranges is
+    // written at their edge.
+    const int n = std::clamp(PointCount, 0, MaxChainPoints);
+    WriteInt32(s, n);
+    for (int i = 0; i < n; ++i) {
+        WriteMapInt32(s, Points[size_t(i)].X);
+        WriteMapInt32(s, Points[size_t(i)].Y);
     }
 }
 

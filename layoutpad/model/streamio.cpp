@@ -1,6 +1,7 @@
 #include "streamio.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 #include "codec.h"
@@ -33,8 +34,9 @@ void WriteSingle(QIODevice& s, float v) {
 }
 bool ReadInt32(QIODevice& s, int32_t& v) { return readLE(s, v); }
 bool ReadInt16(QIODevice& s, int16_t& v) { return readLE(s, v); }
-bool ReadMapInt32(QIODevice& s, int32_t& v) {
-    return readLE(s, v) && v >= -kMaxMapValue && v <= kMaxMapValue;
+bool ReadMapInt32(QIODevice& s, int32_t& v) { return readLE(s, v) && InMapRange(v); }
+void WriteMapInt32(QIODevice& s, int64_t v) {
+    writeLE(s, static_cast<int32_t>(std::clamp<int64_t>(v, -kMaxMapValue, kMaxMapValue)));
 }
 bool ReadSingle(QIODevice& s, float& v) {
     uint32_t bits;
@@ -46,7 +48,7 @@ bool ReadSingle(QIODevice& s, float& v) {
 void WritePen(QIODevice& s, const TPen& pen) {
     WriteInt32(s, pen.Color());
     WriteInt32(s, pen.Style());
-    WriteInt32(s, pen.Width());
+    WriteInt32(s, std::clamp(pen.Width(), -kMaxPenWidth, kMaxPenWidth));
 }
 
 bool ReadPen(QIODevice& s, TPen& pen) {
@@ -58,7 +60,7 @@ bool ReadPen(QIODevice& s, TPen& pen) {
     const int st = style & 0xFF;
     if (st > psInsideFrame) return false;
     pen.SetStyle(static_cast<TPenStyle>(st));
-    if (!ReadInt32(s, width) || width < -kMaxPenWidth || width > kMaxPenWidth) return false;
+    if (!ReadInt32(s, width) || !InPenWidthRange(width)) return false;
     pen.SetWidth(width);
     return true;
 }
@@ -103,7 +105,7 @@ bool ReadStreamString(QIODevice& s, QString& text) {
 
 void WriteTextShow(QIODevice& s, const TTextShowSet& t) {
     WriteStreamString(s, t.Font.Name());
-    WriteInt32(s, t.Font.Size());
+    WriteInt32(s, std::clamp(t.Font.Size(), -kMaxFontSize, kMaxFontSize));
     WriteInt32(s, (t.Font.Style() & fsBold) ? 1 : 0);
     WriteInt32(s, (t.Font.Style() & fsItalic) ? 1 : 0);
     WriteInt32(s, (t.Font.Style() & fsUnderline) ? 1 : 0);
@@ -117,7 +119,7 @@ bool ReadTextShow(QIODevice& s, TTextShowSet& t) {
     if (!ReadStreamString(s, name)) return false;
     t.Font.SetName(name);
     int32_t size, bold, italic, underline, color;
-    if (!ReadInt32(s, size) || size < -kMaxFontSize || size > kMaxFontSize) return false;
+    if (!ReadInt32(s, size) || !InFontSizeRange(size)) return false;
     t.Font.SetSize(size);
     auto styleBit = [&](int32_t stored, TFontStyle bit) {
         const TFontStyles st = t.Font.Style();

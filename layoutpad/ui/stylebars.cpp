@@ -11,6 +11,7 @@
 #include "dialogservices.h"
 #include "icons.h"
 #include "planemap.h"
+#include "streamio.h"
 #include "textshowset.h"
 #include "updown.h"
 
@@ -158,6 +159,7 @@ TStyleBars::TStyleBars(QMainWindow* window) : QObject(window), window_(window) {
         cmb_PenStyle->addItem(u8(s));
     tlb_Pen->addWidget(cmb_PenStyle);
     ud_PenWidth = new TUpDown(1, 25, tlb_Pen);
+    ud_PenWidth->AcceptTyping();
     ud_PenWidth->setValue(1);
     tlb_Pen->addWidget(ud_PenWidth);
     tbn_PenColor = toolButton(tlb_Pen, colorGlyph(0), false);
@@ -301,7 +303,7 @@ void TStyleBars::cmb_FontNameClick() {
 void TStyleBars::cmb_FontSizeClick() {
     bool ok = false;
     const int size = cmb_FontSize->currentText().trimmed().toInt(&ok);
-    if (!ok || size <= 0) return;
+    if (!ok || size <= 0 || size > kMaxFontSize) return;
     TPlaneMap* plan = beginChange();
     if (!plan) return;
     TFont& font = plan->CurrentTextShow()->Font;

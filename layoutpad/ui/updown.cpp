@@ -1,6 +1,7 @@
 #include "updown.h"
 
 #include <QLineEdit>
+#include <utility>
 
 #include "colors.h"
 
@@ -21,13 +22,23 @@ void TUpDown::stepBy(int steps) {
     const long long next = static_cast<long long>(value()) + steps;
     if (next < minimum() || next > maximum()) return;
     setValue(static_cast<int>(next));
+    edited_ = false;  // the step has announced the number
     emit changingEx(value());
 }
 
 void TUpDown::AcceptTyping() {
+    if (typing_) return;
     typing_ = true;
     lineEdit()->setReadOnly(false);
     lineEdit()->setPalette(palette());
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (!edited_) shownBeforeTyping_ = value();
+        edited_ = true;
+    });
+    connect(this, &QSpinBox::editingFinished, this, [this] {
+        if (!std::exchange(edited_, false) || value() == shownBeforeTyping_) return;
+        emit changingEx(value());
+    });
 }
 
 QValidator::State TUpDown::validate(QString& input, int& pos) const {

@@ -12,7 +12,9 @@ public:
     TUpDown(int min, int max, QWidget* parent = nullptr);
     void stepBy(int steps) override;
     // Lets the user type the number too. A keystroke that would leave the range is refused,
-    // as a step beyond it is; an emptied box goes back to its number when left.
+    // as a step beyond it is; an emptied box goes back to its number when left. A typed
+    // number that differs from the one shown before is announced as a step is, once the user
+    // commits it (Enter, or leaving the box).
     void AcceptTyping();
     QValidator::State validate(QString& input, int& pos) const override;
 
@@ -25,6 +27,8 @@ protected:
 
 private:
     bool typing_ = false;
+    bool edited_ = false;  // the user has typed since the last commit
+    int shownBeforeTyping_ = 0;
 };
 
 }  // namespace layoutpad

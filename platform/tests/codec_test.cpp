@@ -40,7 +40,8 @@ TEST(Codec, CharactersOutsideGbkSurviveARoundTrip) {
 }
 
 // Code page 936 gives private-use stand-ins to some pairs that GB18030 now reads as standard
-// characters; a stand-in is written as its pair, which reads back as that character.
+// characters; a stand-in is written as its pair, which reads back as that character, so a text
+// holding one does not count as pure GBK.
 TEST(Codec, PrivateUseStandInsOfGbkAreasAreWrittenAsTheirPair) {
     const struct {
         char32_t standIn;
@@ -51,6 +52,11 @@ TEST(Codec, PrivateUseStandInsOfGbkAreasAreWrittenAsTheirPair) {
         {0xE796, "a6f3", 0xFE19},   // last of the A6 row
         {0xE816, "fe51", 0x20087},  // compatibility area, an extension B ideograph
         {0xE864, "fea0", 0x9FBB},   // last of the compatibility area
+        {0xE7C7, "a8bc", 0x1E3F},   // m with acute, which iconv writes in four bytes
+        {0xE7C8, "a8bf", 0x01F9},
+        {0xE7E8, "a98a", 0x2FF0},   // ideographic description characters
+        {0xE815, "fe50", 0x2E81},   // compatibility area, a CJK radical
+        {0xE85B, "fe97", 0x4CA2},   // compatibility area, an extension A ideograph
     };
     for (const auto& c : cases) {
         const QString standIn = QString::fromUcs4(&c.standIn, 1);
@@ -59,13 +65,46 @@ TEST(Codec, PrivateUseStandInsOfGbkAreasAreWrittenAsTheirPair) {
         EXPECT_EQ(gbk::encode(standIn).toHex(), QByteArray(c.pair));
         // Beside a character only iconv converts, the whole text goes through iconv.
         EXPECT_EQ(gbk::encode(QString::fromUcs4(U"\U00020000") + standIn).toHex().right(4), QByteArray(c.pair));
-        EXPECT_TRUE(gbk::isPureGbk(standIn));
+        EXPECT_FALSE(gbk::isPureGbk(standIn));
+        const QByteArray pair = QByteArray::fromHex(c.pair);
+        EXPECT_TRUE(gbk::isStandInPair(pair[0], pair[1]));
         EXPECT_EQ(gbk::decode(QByteArray::fromHex(c.pair)), reads);
         EXPECT_EQ(gbk::encode(reads).toHex(), QByteArray(c.pair));
     }
-    // No private-use character is lost as "?".
-    for (char16_t u = 0xE000; u <= 0xF8FF; ++u)
-        ASSERT_NE(gbk::encode(QString(QChar(u))), QByteArray("?")) << std::hex << int(u);
+    // No private-use character is lost as "?", and every one that code page 936 gives a pair
+    // (U+E000 to U+E864) is written as a pair, never in GB18030's four bytes.
+    for (char16_t u = 0xE000; u <= 0xF8FF; ++u) {
+        const QByteArray b = gbk::encode(QString(QChar(u)));
+        ASSERT_NE(b, QByteArray("?")) << std::hex << int(u);
+        if (u <= 0xE864) {
+            ASSERT_EQ(b.size(), 2) << std::hex << int(u);
+        }
+    }
+    // A2 E3 is code page 936's stand-in U+E76C, not a second euro sign.
+    EXPECT_EQ(gbk::decode(QByteArray::fromHex("a2e3")), QString(QChar(0xE76C)));
+    EXPECT_EQ(gbk::decode(QByteArray::fromHex("81308130a2e3")), QStringLiteral("\u0080") + QChar(0xE76C));
+    EXPECT_EQ(gbk::encode(QString(QChar(0xE76C))).toHex(), "a2e3");
+    EXPECT_EQ(gbk::encode(QString(QChar(0x20AC))).toHex(), "80");
+    // A lone surrogate is written "?": not pure GBK either.
+    EXPECT_FALSE(gbk::isPureGbk(QStringLiteral("a") + QChar(0xD800)));
+}
+
+// The encoder and the decoder agree on every pair: what a pair reads as is written back as
+// that pair.
+TEST(Codec, EveryPairIsWrittenBackAsTheCharacterItReadsAs) {
+    int pairs = 0;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            if (trail == 0x7F) continue;
+            const char pair[2] = {char(lead), char(trail)};
+            const QString text = gbk::decode(pair, 2);
+            if (text.contains(QChar(0xFFFD))) continue;
+            ++pairs;
+            ASSERT_EQ(gbk::encode(text).toHex(), QByteArray(pair, 2).toHex()) << "U+" << std::hex << text.toUcs4().value(0);
+            ASSERT_TRUE(gbk::isPureGbk(text)) << std::hex << lead << " " << trail;
+        }
+    }
+    EXPECT_GT(pairs, 23000);
 }
 
 TEST(Codec, ByteLengthCountsEncodedBytes) {

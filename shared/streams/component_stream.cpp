@@ -22,7 +22,8 @@ QByteArray shortName(const QString& name) {
 
 const char kSignature[4] = {'T', 'P', 'F', '0'};
 
-QString latin(QByteArrayView b) { return QString::fromLatin1(b); }
+// A name quoted from the file in a message: its bytes are GBK like every text of the file.
+QString quoted(QByteArrayView b) { return gbk::decode(b.data(), b.size()); }
 
 [[noreturn]] void fail(const QString& message) { throw EReadError(message); }
 [[noreturn]] void invalidValue() { fail(QStringLiteral("Invalid property value")); }
@@ -256,7 +257,7 @@ public:
         const QByteArray name = r_.ReadShortString();
         const ClassInfo& cls = classes_.GetClass(className);
         if (expected && !cls.inheritsFrom(*expected)) fail(QStringLiteral("Invalid stream format"));
-        if (!cls.create) fail(QStringLiteral("Class %1 not found").arg(latin(className)));
+        if (!cls.create) fail(QStringLiteral("Class %1 not found").arg(quoted(className)));
         std::unique_ptr<TComponent> root = cls.create();
         root_ = root.get();
         root->SetLoading(true);
@@ -311,7 +312,7 @@ private:
 
     static QString objectName(const TPersistent& obj) {
         if (const auto* c = dynamic_cast<const TComponent*>(&obj); c && !c->Name().isEmpty()) return c->Name();
-        return latin(obj.ClassName());
+        return quoted(obj.ClassName());
     }
 
     void readProperty(TPersistent& obj) {
@@ -345,7 +346,7 @@ private:
             if (!handled) fail(QStringLiteral("Property does not exist"));
         } catch (const platform::UserError& e) {
             if (targetName.isEmpty()) targetName = objectName(*target);
-            fail(QStringLiteral("Error reading %1%2%3: %4").arg(targetName, QStringLiteral("."), latin(last), e.message()));
+            fail(QStringLiteral("Error reading %1%2%3: %4").arg(targetName, QStringLiteral("."), quoted(last), e.message()));
         }
     }
 
@@ -508,7 +509,7 @@ private:
                 continue;
             }
             const ClassInfo& cls = classes_.GetClass(className);
-            if (!cls.create) fail(QStringLiteral("Class %1 not found").arg(latin(className)));
+            if (!cls.create) fail(QStringLiteral("Class %1 not found").arg(quoted(className)));
             const QString childName = gbk::decode(name);
             if (root_->FindComponent(childName))
                 fail(QStringLiteral("A component named %1 already exists").arg(childName));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codec.h"
 #include "colors.h"
 #include "filer.h"
 
@@ -114,7 +115,7 @@ const ClassInfo* ClassRegistry::FindClass(QByteArrayView name) const {
 
 const ClassInfo& ClassRegistry::GetClass(QByteArrayView name) const {
     const ClassInfo* c = FindClass(name);
-    if (!c) throw EReadError(QStringLiteral("Class %1 not found").arg(QString::fromLatin1(name)));
+    if (!c) throw EReadError(QStringLiteral("Class %1 not found").arg(gbk::decode(name.data(), name.size())));
     return *c;
 }
 

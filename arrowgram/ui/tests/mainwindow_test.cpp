@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -343,10 +344,12 @@ TEST_F(MainWindowTest, RefusedOpensAndSavesAreReportedInChinese) {
         f.write(data);
     };
     write("cut.nwm", bytes.left(bytes.size() / 2));
+    write("cut-in-node.nwm", bytes.left(bytes.indexOf("NewID") + 6));  // inside the first node
     write("junk.nwm", "not a network at all");
     struct Case { const char* name; const char* detail; };
     // The reader's messages, put in Chinese.
     for (Case c : {Case{"cut.nwm", "读取数据出错，数据不完整"}, Case{"junk.nwm", "文件格式无效"},
+                   Case{"cut-in-node.nwm", "读取网络图中的节点时出错：读取数据出错，数据不完整"},
                    Case{"missing.nwm", "无法打开文件"}}) {
         prompts->asked.clear();
         EXPECT_FALSE(win->OpenNetWork(file(c.name))) << c.name;
@@ -356,6 +359,10 @@ TEST_F(MainWindowTest, RefusedOpensAndSavesAreReportedInChinese) {
                                     QString::fromUtf8("”。\n\n")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.detail))) << text.toStdString();
+        // Chinese up to the detail line of the engine's places (class and property names).
+        EXPECT_FALSE(QString(text).remove(file(c.name)).section(QString::fromUtf8("\n（出错位置："), 0, 0)
+                         .contains(QRegularExpression("[A-Za-z]")))
+            << text.toStdString();
         EXPECT_EQ(win->CurrentFileName(), file("good.nwm"));
     }
     saveAnswer = file("no-such-folder/new.nwm");

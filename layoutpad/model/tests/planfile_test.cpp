@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -7,6 +9,7 @@
 #include "app.h"
 #include "boxshapes.h"
 #include "pictext.h"
+#include "polyshapes.h"
 #include "planemapmodel.h"
 #include "picture.h"
 #include "rounding.h"
@@ -354,6 +357,94 @@ TEST(PlanFile, ShapesHoldOnlyWhatTheReaderTakes) {
     EXPECT_TRUE(prompts.p->asked.empty());
     EXPECT_EQ(back.MapComCount(), 4);
     EXPECT_EQ(planBytes(back), bytes);
+}
+
+// Every stored value at the edge of what the reader takes, and one past it, set through the
+// model: a setter refuses the value past the edge; a public field that cannot refuse is saved
+// at the edge. Either way the saved plan reopens.
+TEST(PlanFile, EveryStoredValueReopensAtItsLimitAndOnePast) {
+    app();
+    struct Case {
+        const char* what;
+        int limit;
+        bool setterRefuses;
+        int kind;  // the shape that holds the value; 0 for the plan's defaults
+        std::function<void(TPlaneMapModel&, int64_t)> set;
+        std::function<int64_t(TPlaneMapModel&)> get;
+    };
+    auto shape = [](TPlaneMapModel& m) { return m.MapComAt(0); };
+    auto chain = [](TPlaneMapModel& m) { return static_cast<TQmrChainShape*>(m.MapComAt(0)); };
+    auto roundRect = [](TPlaneMapModel& m) { return static_cast<TQMRRoundRectRangle*>(m.MapComAt(0)); };
+    auto text = [](TPlaneMapModel& m) { return static_cast<TQmrText*>(m.MapComAt(0)); };
+    auto selectedProperty = [](int code) {
+        return [code](TPlaneMapModel& m, int64_t v) {
+            m.SelectMapCom(m.MapComAt(0), true);
+            m.SetSelectedProperty(code, QVariant::fromValue<qlonglong>(v));
+        };
+    };
+    auto chainPoint = [&](const char* what, int kind) {
+        return Case{what, kMaxMapValue, false, kind,
+                    [&](TPlaneMapModel& m, int64_t v) { chain(m)->Points[1].X = int(v); },
+                    [&](TPlaneMapModel& m) { return int64_t(chain(m)->Points[1].X); }};
+    };
+    const Case cases[] = {
+        {"base point", kMaxMapValue, true, 3,
+         [&](TPlaneMapModel& m, int64_t v) { shape(m)->SetBasePoint({int(v), 0}); },
+         [&](TPlaneMapModel& m) { return int64_t(shape(m)->BasePoint.X); }},
+        {"corner width", kMaxMapValue, false, 4,
+         [&](TPlaneMapModel& m, int64_t v) { roundRect(m)->CornerWidth = int(v); },
+         [&](TPlaneMapModel& m) { return int64_t(roundRect(m)->CornerWidth); }},
+        {"corner height", kMaxMapValue, false, 4,
+         [&](TPlaneMapModel& m, int64_t v) { roundRect(m)->CornerHeight = int(v); },
+         [&](TPlaneMapModel& m) { return int64_t(roundRect(m)->CornerHeight); }},
+        chainPoint("line point", 1),
+        chainPoint("polygon point", 6),
+        chainPoint("B-spline point", 10),
+        chainPoint("wall point", 101),
+        {"shape's pen width", kMaxPenWidth, false, 3,
+         [&](TPlaneMapModel& m, int64_t v) { shape(m)->StylePen->SetWidth(int(v)); },
+         [&](TPlaneMapModel& m) { return int64_t(shape(m)->StylePen->Width()); }},
+        {"default pen width", kMaxPenWidth, false, 0,
+         [](TPlaneMapModel& m, int64_t v) { m.DefaultPen.SetWidth(int(v)); },
+         [](TPlaneMapModel& m) { return int64_t(m.DefaultPen.Width()); }},
+        {"selected pen width", kMaxPenWidth, true, 3, selectedProperty(1),
+         [&](TPlaneMapModel& m) { return int64_t(shape(m)->StylePen->Width()); }},
+        {"text's font size", kMaxFontSize, false, 7,
+         [&](TPlaneMapModel& m, int64_t v) { text(m)->TextShowSet.Font.SetSize(int(v)); },
+         [&](TPlaneMapModel& m) { return int64_t(text(m)->TextShowSet.Font.Size()); }},
+        {"default font size", kMaxFontSize, false, 0,
+         [](TPlaneMapModel& m, int64_t v) { m.DefaultTextShow.Font.SetSize(int(v)); },
+         [](TPlaneMapModel& m) { return int64_t(m.DefaultTextShow.Font.Size()); }},
+        {"selected font size", kMaxFontSize, true, 7, selectedProperty(6),
+         [&](TPlaneMapModel& m) { return int64_t(text(m)->TextShowSet.Font.Size()); }},
+    };
+    TempFile dir;
+    for (const Case& c : cases) {
+        for (const int64_t v : {int64_t(c.limit), -int64_t(c.limit), int64_t(c.limit) + 1, -int64_t(c.limit) - 1}) {
+            SCOPED_TRACE(testing::Message() << c.what << " " << v);
+            Prompts prompts;
+            TPlaneMapModel map;
+            if (c.kind) {
+                map.CreatePoints = {{10, 20}, {110, 70}};
+                ASSERT_NE(map.AddToQmrMapComs(map.CreateMapCom(c.kind)), nullptr);
+                map.CreatePoints.clear();
+            }
+            const int64_t before = c.get(map);
+            c.set(map, v);
+            const bool inRange = std::abs(v) <= c.limit;
+            const int64_t edge = v < 0 ? -int64_t(c.limit) : int64_t(c.limit);
+            EXPECT_EQ(c.get(map), inRange ? v : c.setterRefuses ? before : v);
+            const QString file = dir.path("limit.Plm");
+            map.SaveToFile(file);
+            TPlaneMapModel back;
+            const bool reopened = back.LoadFromFile(file);
+            EXPECT_TRUE(reopened);
+            EXPECT_TRUE(prompts.p->asked.empty());
+            if (reopened) {
+                EXPECT_EQ(c.get(back), inRange ? v : c.setterRefuses ? before : edge);
+            }
+        }
+    }
 }
 
 TEST(PlanFile, AFailedSaveKeepsTheOldFileAndModified) {

@@ -55,11 +55,12 @@ TEST(SubRecords, PenWidthsBeyondTheWidestDrawnAreRefused) {
                  {INT32_MIN, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        TPen written;
-        written.SetWidth(c.width);
+        // The record as another writer may have made it: colour, style, width.
         QBuffer b;
         b.open(QIODevice::ReadWrite);
-        WritePen(b, written);
+        WriteInt32(b, clBlack);
+        WriteInt32(b, psSolid);
+        WriteInt32(b, c.width);
         b.seek(0);
         TPen pen;
         EXPECT_EQ(ReadPen(b, pen), c.taken);

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -324,6 +326,60 @@ TEST_F(StyleBarsTest, EachControlSendsItsCodeAndValueAndRestylesTheTextBox) {
         EXPECT_EQ(plan.sent[0].value, c.value);
         EXPECT_TRUE(c.applied());
         EXPECT_TRUE(plan.Modified);
+    }
+}
+
+// The pen width takes typed digits, as the property dialog's box does; a typed width goes to
+// the selection once committed, and a commit that changed nothing sends nothing.
+TEST_F(StyleBarsTest, PenWidthTakesTypingAndSendsItOnceCommitted) {
+    auto* text = static_cast<TQmrText*>(addShape(plan, 7, {100, 100}, {200, 160}));
+    plan.SelectMapCom(text, true);
+    auto* box = bars->ud_PenWidth;
+    auto type = [&](const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            const bool enter = *k == '\n', back = *k == '\b';
+            const int key = enter ? int(Qt::Key_Return) : back ? int(Qt::Key_Backspace) : int(*k);
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, enter || back ? QString() : QString(QLatin1Char(*k)));
+            QApplication::sendEvent(box, &e);
+        }
+    };
+    const struct {
+        const char* keys;
+        int sent;  // how many changes reach the plan
+        int width;
+    } steps[] = {
+        {"12", 0, 1},      // not yet committed
+        {"\n", 1, 12},     // Enter commits
+        {"\n", 0, 12},     // nothing typed since
+        {"\b\b12\n", 0, 12},  // the same number again
+        {"\b\b30\n", 1, 3},   // 30 is past 25: the 0 is refused
+    };
+    box->selectAll();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.keys);
+        plan.sent.clear();
+        type(s.keys);
+        ASSERT_EQ(int(plan.sent.size()), s.sent);
+        if (s.sent) {
+            EXPECT_EQ(plan.sent[0].code, 1);
+        }
+        EXPECT_EQ(text->Pen.Width(), s.width);
+    }
+}
+
+// A font size typed into the box reaches the text only where the plan file can hold it.
+TEST_F(StyleBarsTest, ATypedFontSizeBeyondWhatAPlanHoldsIsRefused) {
+    auto* text = static_cast<TQmrText*>(addShape(plan, 7, {100, 100}, {200, 160}));
+    plan.SelectMapCom(text, true);
+    const struct {
+        const char* typed;
+        int size;  // the text's size afterwards
+    } cases[] = {{"1638", 1638}, {"1639", 1638}, {"99999", 1638}, {"0", 1638}, {"12", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bars->cmb_FontSize->setEditText(QString::fromLatin1(c.typed));
+        emit bars->cmb_FontSize->activated(bars->cmb_FontSize->currentIndex());
+        EXPECT_EQ(text->TextShowSet.Font.Size(), c.size);
     }
 }
 

@@ -419,6 +419,10 @@ TEST(Errors, EachCraftedStreamIsRefusedWithTheReadersMessage) {
          "Error reading TSample.Caption: Stream read error"},
         {"unknown child class", StreamBuilder().header("TSample").byte(0).str("TNoSuch").str("C").raw(end).b + hex("00"),
          "Class TNoSuch not found"},
+        // Names quoted from the file are GBK, as every text in it.
+        {"GBK property name", StreamBuilder().header("TSample").str(hex("CFEE C4BF C3FB B3C6")).int8(1).b + end,
+         "Error reading TSample.项目名称: Property does not exist"},
+        {"GBK class name", StreamBuilder().header(hex("CFEE C4BF")).b + end, "Class 项目 not found"},
         {"duplicate child name",
          StreamBuilder().header("TSample").byte(0).str("TQuiet").str("C").raw(end).str("TQuiet").str("c").raw(end).byte(0).b,
          "A component named c already exists"},
@@ -632,6 +636,48 @@ TEST(Strings, AWideStringIsStoredAsGbkBytesUnlessACharacterHasNoGbkForm) {
     EXPECT_EQ(ReadComponentAs<TWideSample>(utf16, classes)->Face, QStringLiteral("宋体"));
     TWideSample empty;  // empty: left out like any string
     EXPECT_EQ(WriteComponent(empty), StreamBuilder().header("TWideSample").byte(0).byte(0).b);
+}
+
+// A wide string reads back as the string written: GBK bytes only where they read back as
+// the same text, UTF-16 (tag 18) otherwise, for every code unit alone and beside a GBK
+// character, and for characters beyond the basic plane.
+TEST(Strings, EveryCharacterOfAWideStringReadsBackAsWritten) {
+    ClassRegistry classes;
+    classes.RegisterClass<TWideSample>();
+    // Where the value's tag sits: after the header and the property's name.
+    const qsizetype tagAt = StreamBuilder().header("TWideSample").str("Face").b.size();
+    auto check = [&](const QString& face) {
+        TWideSample s;
+        s.Face = face;
+        const QByteArray bytes = WriteComponent(s);
+        if (ReadComponentAs<TWideSample>(bytes, classes)->Face != face) return false;
+        // GBK bytes are written only for text they hold.
+        return bytes.at(tagAt) == 0x12 || gbk::decode(gbk::encode(face)) == face;
+    };
+    for (int u = 0; u <= 0xFFFF; ++u) {
+        const QChar c{char16_t(u)};
+        ASSERT_TRUE(check(QString(c))) << "U+" << std::hex << u;
+        ASSERT_TRUE(check(QStringLiteral("宋") + c + QStringLiteral("体"))) << "U+" << std::hex << u;
+    }
+    for (const char32_t u : {0x10000u, 0x1F600u, 0x20000u, 0x20087u, 0x215D7u, 0x2A6D6u, 0x2FFFFu, 0x10FFFFu})
+        ASSERT_TRUE(check(QStringLiteral("宋") + QString::fromUcs4(&u, 1))) << "U+" << std::hex << int(u);
+
+    // What changes on the way through GBK bytes is written as UTF-16.
+    const struct {
+        const char* what;
+        QString face;
+        const char* value;
+    } tagged[] = {
+        {"a stand-in that reads back as U+FE10", QString(QChar(0xE78D)), "12 01000000 8DE7"},
+        {"a stand-in written in code page 936's pair", QString(QChar(0xE7C7)), "12 01000000 C7E7"},
+        {"a lone surrogate", QString(QChar(0xD800)), "12 01000000 00D8"},
+        {"the character that replaced a stand-in", QString(QChar(0xFE10)), "06 02 A6D9"},
+    };
+    for (const auto& t : tagged) {
+        TWideSample s;
+        s.Face = t.face;
+        EXPECT_EQ(WriteComponent(s).mid(tagAt).toHex(' '), (hex(t.value) + QByteArray(2, 0)).toHex(' ')) << t.what;
+    }
 }
 
 TEST(Collections, ReorderPutsEveryItemInTheGivenOrderWithOneNoticeAndRefusesAnyOtherList) {

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "component_stream.h"
+#include "messages.h"
 #include "modelclasses.h"
 #include "modeltestutil.h"
 #include "qmrtreedoc.h"
@@ -320,6 +322,10 @@ TEST(DocumentFile, DamagedOrForeignFilesAreRefusedWithAChineseMessageNamingTheFi
             ADD_FAILURE() << "accepted";
         } catch (const platform::UserError& e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("文件“x.DBK”不是有效的标书或模板文件")));
+            // What the user reads is Chinese up to the detail line of the engine's places.
+            const QString shown = platform::ChineseMessage(e.message()).remove(QStringLiteral("x.DBK"));
+            EXPECT_FALSE(shown.section(QStringLiteral("\n（出错位置："), 0, 0).contains(QRegularExpression("[A-Za-z]")))
+                << shown.toStdString();
         }
     }
     EXPECT_THROW(ReadBiaoShuFile("/nonexistent/x.DBK"), platform::UserError);
