@@ -16,8 +16,8 @@ TEST(CanvasStroke, KeptOutlinesAreTheStrokersOwnForTheSameLinesAndWidth) {
     const Case cases[] = {
         {{&open}, {false}, 3}, {{&open}, {false}, 8}, {{&open}, {true}, 3}, {{&box, &open}, {true, false}, 5},
     };
-    // Each asked for twice: every answer equals a fresh outline.
-    for (int pass = 0; pass < 2; ++pass)
+    // Each asked for three times (kept at the second): every answer equals a fresh outline.
+    for (int pass = 0; pass < 3; ++pass)
         for (int shift = 0; shift < 12; ++shift)
             for (const Case& c : cases) {
                 std::vector<QPolygonF> moved;
@@ -34,13 +34,47 @@ TEST(CanvasStroke, KeptOutlinesAreTheStrokersOwnForTheSameLinesAndWidth) {
             const std::vector<const QPolygonF*> one{&seg};
             if (pass == 0) {
                 cachedStrokeOutline(one, {false}, 3);
+                cachedStrokeOutline(one, {false}, 3);
                 continue;
             }
             EXPECT_EQ(cachedStrokeOutline(one, {false}, 3), strokeOutline(one, {false}, 3)) << i;
         }
     // Different widths and closings of the same points are different outlines.
     const std::vector<const QPolygonF*> polys{&open};
+    for (int i = 0; i < 3; ++i) cachedStrokeOutline(polys, {false}, 3);
     const QPainterPath thin = cachedStrokeOutline(polys, {false}, 3);
     EXPECT_NE(thin, cachedStrokeOutline(polys, {false}, 4));
     EXPECT_NE(thin, cachedStrokeOutline(polys, {true}, 3));
+}
+
+// Lines kept, then the same lines with one thing that decides their outline changed: each must
+// get the stroker's own outline, never the kept one.
+TEST(CanvasStroke, KeptOutlinesFollowEveryFieldOfTheirKey) {
+    struct Lines {
+        std::vector<QPolygonF> polys;
+        std::vector<bool> closed;
+        int width;
+        std::vector<const QPolygonF*> refs() const {
+            std::vector<const QPolygonF*> r;
+            for (const QPolygonF& p : polys) r.push_back(&p);
+            return r;
+        }
+    };
+    const QPointF a(3, 4), b(40, 9), c(44, 30), d(10, 36);
+    const Lines base{{QPolygonF({a, b, c}), QPolygonF({d, a})}, {false, false}, 3};
+    const std::pair<const char*, Lines> changed[] = {
+        {"width", {base.polys, base.closed, 5}},
+        {"closing", {base.polys, {true, false}, 3}},
+        {"where the lines part", {{QPolygonF({a, b}), QPolygonF({c, d, a})}, {false, false}, 3}},
+        {"an x", {{QPolygonF({a, QPointF(41, 9), c}), QPolygonF({d, a})}, {false, false}, 3}},
+        {"a y", {{QPolygonF({a, b, c}), QPolygonF({QPointF(10, 37), a})}, {false, false}, 3}},
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(cachedStrokeOutline(base.refs(), base.closed, base.width),
+                  strokeOutline(base.refs(), base.closed, base.width));
+    for (const auto& [what, l] : changed) {
+        const QPainterPath fresh = strokeOutline(l.refs(), l.closed, l.width);
+        ASSERT_NE(fresh, strokeOutline(base.refs(), base.closed, base.width)) << what;
+        EXPECT_EQ(cachedStrokeOutline(l.refs(), l.closed, l.width), fresh) << "other " << what;
+    }
 }
