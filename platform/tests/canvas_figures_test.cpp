@@ -230,14 +230,15 @@ TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsFollowEveryFieldOfTheirKey) {
         bool closed;
         QPolygonF points() const { return ellipsePoints(x0, y0, x1, y1, a0, sweep, scale, closed); }
     };
+    // The changes of size are small enough to leave the number of points alone.
     const Ellipse base{10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, false};
     const std::pair<const char*, Ellipse> ellipses[] = {
-        {"left", {12.5, 20.25, 90.5, 60.25, 0, 1.5, 1, false}},
+        {"left", {10.625, 20.25, 90.5, 60.25, 0, 1.5, 1, false}},
         {"top", {10.5, 22.25, 90.5, 60.25, 0, 1.5, 1, false}},
-        {"right", {10.5, 20.25, 92.5, 60.25, 0, 1.5, 1, false}},
+        {"right", {10.5, 20.25, 90.375, 60.25, 0, 1.5, 1, false}},
         {"bottom", {10.5, 20.25, 90.5, 62.25, 0, 1.5, 1, false}},
         {"start angle", {10.5, 20.25, 90.5, 60.25, 2, 1.5, 1, false}},
-        {"sweep", {10.5, 20.25, 90.5, 60.25, 0, 1.25, 1, false}},
+        {"sweep", {10.5, 20.25, 90.5, 60.25, 0, 1.49, 1, false}},
         {"scale", {10.5, 20.25, 90.5, 60.25, 0, 1.5, 3, false}},
         {"closed", {10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, true}},
     };

@@ -60,12 +60,13 @@ TEST(CanvasStroke, KeptOutlinesFollowEveryFieldOfTheirKey) {
             return r;
         }
     };
-    const QPointF a(3, 4), b(40, 9), c(44, 30), d(10, 36);
+    // Where the lines part: without the point counts, the same words in the same order.
+    const QPointF a(3, 4), b(40, 9), c(0, 7), d(10, 36);
     const Lines base{{QPolygonF({a, b, c}), QPolygonF({d, a})}, {false, false}, 3};
     const std::pair<const char*, Lines> changed[] = {
         {"width", {base.polys, base.closed, 5}},
         {"closing", {base.polys, {true, false}, 3}},
-        {"where the lines part", {{QPolygonF({a, b}), QPolygonF({c, d, a})}, {false, false}, 3}},
+        {"where the lines part", {{QPolygonF({a, b}), QPolygonF({QPointF(7, 0), d, a})}, {false, false}, 3}},
         {"an x", {{QPolygonF({a, QPointF(41, 9), c}), QPolygonF({d, a})}, {false, false}, 3}},
         {"a y", {{QPolygonF({a, b, c}), QPolygonF({QPointF(10, 37), a})}, {false, false}, 3}},
     };
