@@ -30,7 +30,12 @@ public:
     // Whether the hash was noted before; notes it.
     bool operator()(size_t hash) {
         if (slots_.empty()) slots_.assign(kSlots, 0);
-        const uint64_t h = uint64_t(hash) * 0x9E3779B97F4A7C15u;
+        // The keys' hashes vary little in their low bits (a transform's doubles have empty
+        // low bits): every bit is mixed into every other before a slot is chosen.
+        uint64_t h = uint64_t(hash);
+        h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDu;
+        h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53u;
+        h ^= h >> 33;
         const uint32_t print = uint32_t(h >> 32) | 1;  // 0 marks an empty slot
         uint32_t& slot = slots_[h & (kSlots - 1)];
         if (slot == print) return true;

@@ -1,6 +1,11 @@
 // Wide-pen outlines: a kept outline is the very one the stroker makes for the same lines.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <vector>
+
+#include "canvas_keys.h"
 #include "canvas_stroke.h"
 
 using namespace canvas_impl;
@@ -78,4 +83,25 @@ TEST(CanvasStroke, KeptOutlinesFollowEveryFieldOfTheirKey) {
         ASSERT_NE(fresh, strokeOutline(base.refs(), base.closed, base.width)) << what;
         EXPECT_EQ(cachedStrokeOutline(l.refs(), l.closed, l.width), fresh) << "other " << what;
     }
+}
+
+// The first request of a figure only notes its key; the note must last until the next paint
+// asks again. Symbols at their places on a plan differ only in their transform's shift, whose
+// doubles have empty low bits: all their notes must stay apart.
+TEST(CanvasStroke, NotesOfKeysThatDifferOnlyInHighBitsStayApart) {
+    SeenBefore seen;
+    std::vector<size_t> hashes;
+    for (int i = 0; i < 500; ++i) {
+        const std::array<uint64_t, 10> key{7,
+                                           std::bit_cast<uint64_t>(1.0), 0, 0, 0,
+                                           std::bit_cast<uint64_t>(1.0), 0,
+                                           std::bit_cast<uint64_t>(20.0 + (i % 25) * 76),
+                                           std::bit_cast<uint64_t>(20.0 + (i / 25) * 52),
+                                           std::bit_cast<uint64_t>(1.0)};
+        hashes.push_back(WordsHash()(key));
+    }
+    for (size_t h : hashes) EXPECT_FALSE(seen(h));
+    int again = 0;
+    for (size_t h : hashes) again += seen(h);
+    EXPECT_GE(again, 490);
 }
