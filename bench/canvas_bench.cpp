@@ -114,17 +114,18 @@ int main(int argc, char** argv) {
     };
     if (const auto first = firstpaint::request(argc, argv)) {
         const Case& c = cases[first->scene];
-        // Both sides start from the same state: the case recorded, nothing drawn.
+        if (first->side == firstpaint::Side::Ours) {
+            TBackingImage back(size);
+            return firstpaint::answer([&] {
+                auto cv = back.OpenCanvas();
+                c.setup(*cv);
+                for (int i = 0; i < c.calls; ++i) c.body(*cv, i);
+            });
+        }
         const NativeReplay recording = record(c);
-        TBackingImage back(size);
         QImage plain(size, QImage::Format_RGB32);
         plain.fill(Qt::white);
-        if (first->side == firstpaint::Side::Native) return firstpaint::answer([&] { recording.replay(plain); });
-        return firstpaint::answer([&] {
-            auto cv = back.OpenCanvas();
-            c.setup(*cv);
-            for (int i = 0; i < c.calls; ++i) c.body(*cv, i);
-        });
+        return firstpaint::answer([&] { recording.replay(plain); });
     }
     std::printf("%-32s %6s %10s %10s %6s %10s %10s %6s\n", "", "calls", "canvas ms", "plain ms", "ratio", "1st canvas",
                 "1st plain", "ratio");

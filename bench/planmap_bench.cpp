@@ -61,14 +61,13 @@ int main(int argc, char** argv) {
     QImage plainImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
     plainImage.fill(Qt::white);
     if (first) {
-        // Both sides start from the same state: the scene recorded, nothing painted.
+        if (first->side == firstpaint::Side::Ours)
+            return firstpaint::answer([&] {
+                map->InvalidateAll();
+                map->RenderPending();
+            });
         const NativeReplay recording = nativeOf(*map, surface);
-        if (first->side == firstpaint::Side::Native)
-            return firstpaint::answer([&] { recording.replay(plainImage); });
-        return firstpaint::answer([&] {
-            map->InvalidateAll();
-            map->RenderPending();
-        });
+        return firstpaint::answer([&] { recording.replay(plainImage); });
     }
     const firstpaint::Cold cold = firstpaint::measureBoth(0);
 
