@@ -200,12 +200,13 @@ int answerFirstPaint(const QString& file, const Scene& s, firstpaint::Side side)
     saveScene(file, s);
     View v(s.paper, s.zoom);
     v.map->LoadFromFile(file);
-    if (side == firstpaint::Side::Ours) return firstpaint::answer([&] { v.map->RenderPending(); });
+    // Both sides start from the same state: the view recorded, nothing painted.
     const NativeReplay native = nativeOf(*v.map);
     const TRect view = v.map->BackingRect();
     QImage image(view.Width(), view.Height(), QImage::Format_RGB32);
     image.fill(Qt::white);
-    return firstpaint::answer([&] { native.replay(image); });
+    if (side == firstpaint::Side::Native) return firstpaint::answer([&] { native.replay(image); });
+    return firstpaint::answer([&] { v.map->RenderPending(); });
 }
 
 void runScene(const QString& file, int scene) {

@@ -114,18 +114,17 @@ int main(int argc, char** argv) {
     };
     if (const auto first = firstpaint::request(argc, argv)) {
         const Case& c = cases[first->scene];
-        if (first->side == firstpaint::Side::Ours) {
-            TBackingImage back(size);
-            return firstpaint::answer([&] {
-                auto cv = back.OpenCanvas();
-                c.setup(*cv);
-                for (int i = 0; i < c.calls; ++i) c.body(*cv, i);
-            });
-        }
+        // Both sides start from the same state: the case recorded, nothing drawn.
         const NativeReplay recording = record(c);
+        TBackingImage back(size);
         QImage plain(size, QImage::Format_RGB32);
         plain.fill(Qt::white);
-        return firstpaint::answer([&] { recording.replay(plain); });
+        if (first->side == firstpaint::Side::Native) return firstpaint::answer([&] { recording.replay(plain); });
+        return firstpaint::answer([&] {
+            auto cv = back.OpenCanvas();
+            c.setup(*cv);
+            for (int i = 0; i < c.calls; ++i) c.body(*cv, i);
+        });
     }
     std::printf("%-32s %6s %10s %10s %6s %10s %10s %6s\n", "", "calls", "canvas ms", "plain ms", "ratio", "1st canvas",
                 "1st plain", "ratio");

@@ -2,10 +2,7 @@
 // The first paint after load, cold: measured in a fresh process, so that no figure store, font
 // or glyph cache of an earlier paint helps it. A drawing bench runs itself again as
 // `<bench> --first ours|native <scene>`; that run sets the scene up, times one paint of ours
-// or the native replay's first replay, prints the milliseconds and ends. Each side pays its
-// own first use of fonts: the native run records the scene (untimed) before its replay, but
-// ours paints straight from the loaded scene, since recording runs our own text code and
-// would warm ours.
+// or the native replay's first replay, prints the milliseconds and ends.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>

@@ -111,15 +111,15 @@ int main(int argc, char** argv) {
     QImage view(1920, 1080, QImage::Format_RGB32);
     if (const auto first = firstpaint::request(argc, argv)) {
         SymbolView v(*metaSymbol, first->scene == 1);
-        if (first->side == firstpaint::Side::Ours)
-            return firstpaint::answer([&] {
-                v.map->InvalidateAll();
-                v.map->RenderPending();
-            });
+        // Both sides start from the same state: the symbols recorded, nothing painted.
         const std::vector<TRect> boxes = v.boxes();
         const NativeReplay native(view.size(), [&](TCanvas& c) { drawAll(c, boxes); });
         view.fill(Qt::white);
-        return firstpaint::answer([&] { native.replay(view); });
+        if (first->side == firstpaint::Side::Native) return firstpaint::answer([&] { native.replay(view); });
+        return firstpaint::answer([&] {
+            v.map->InvalidateAll();
+            v.map->RenderPending();
+        });
     }
     std::printf("symbol: %lld-byte metafile, 48 x 48 pixels\n", static_cast<long long>(emf.size()));
     for (const bool varied : {false, true}) {

@@ -80,13 +80,15 @@ int main(int argc, char** argv) {
     const QSize size(1920, 1080);
     if (first) {
         show(net, views[size_t(first->scene)]);
-        if (first->side == firstpaint::Side::Ours) {
-            TBackingImage backing(size);
-            return firstpaint::answer([&] { RenderNetwork(backing, net); });
-        }
+        // Both sides start from the same state: the view recorded, nothing painted. The
+        // recording took the drawing model; a fresh network makes ours take it again.
         const NativeReplay recording = nativeOf(net, size);
         QImage plain(size, QImage::Format_RGB32);
-        return firstpaint::answer([&] { recording.replay(plain); });
+        if (first->side == firstpaint::Side::Native) return firstpaint::answer([&] { recording.replay(plain); });
+        net.SetLoading(true);
+        net.SetLoading(false);
+        TBackingImage backing(size);
+        return firstpaint::answer([&] { RenderNetwork(backing, net); });
     }
     std::printf("network: %d works, %d nodes, scheduled in %.0f ms\n", net.Works().Count(), net.Nodes().Count(),
                 scheduled);

@@ -61,13 +61,14 @@ int main(int argc, char** argv) {
     QImage plainImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
     plainImage.fill(Qt::white);
     if (first) {
-        if (first->side == firstpaint::Side::Ours)
-            return firstpaint::answer([&] {
-                map->InvalidateAll();
-                map->RenderPending();
-            });
+        // Both sides start from the same state: the scene recorded, nothing painted.
         const NativeReplay recording = nativeOf(*map, surface);
-        return firstpaint::answer([&] { recording.replay(plainImage); });
+        if (first->side == firstpaint::Side::Native)
+            return firstpaint::answer([&] { recording.replay(plainImage); });
+        return firstpaint::answer([&] {
+            map->InvalidateAll();
+            map->RenderPending();
+        });
     }
     const firstpaint::Cold cold = firstpaint::measureBoth(0);
 
