@@ -2,7 +2,10 @@
 // The first paint after load, cold: measured in a fresh process, so that no figure store, font
 // or glyph cache of an earlier paint helps it. A drawing bench runs itself again as
 // `<bench> --first ours|native <scene>`; that run sets the scene up, times one paint of ours
-// or the native replay's first replay, prints the milliseconds and ends.
+// or the native replay's first replay, prints the milliseconds and ends. Both runs set the
+// scene up alike and record it for the replay (untimed), and the replay looks its fonts up as
+// the recording canvas did: each first paint then pays its figures and glyphs, not the font
+// lookup.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>

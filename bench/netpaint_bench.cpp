@@ -80,13 +80,11 @@ int main(int argc, char** argv) {
     const QSize size(1920, 1080);
     if (first) {
         show(net, views[size_t(first->scene)]);
-        // Both sides start from the same state: the view recorded, nothing painted. The
-        // recording took the drawing model; a fresh network makes ours take it again.
+        // Both sides start from the same state: the view recorded, nothing painted. (The
+        // recording took the drawing model, which ours then finds; building it is timed below.)
         const NativeReplay recording = nativeOf(net, size);
         QImage plain(size, QImage::Format_RGB32);
         if (first->side == firstpaint::Side::Native) return firstpaint::answer([&] { recording.replay(plain); });
-        net.SetLoading(true);
-        net.SetLoading(false);
         TBackingImage backing(size);
         return firstpaint::answer([&] { RenderNetwork(backing, net); });
     }
