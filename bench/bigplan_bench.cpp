@@ -1,7 +1,8 @@
 // A big plan by hand: 20,000 mixed shapes on a 1920 x 1080 view, driven the way the mouse
 // drives the canvas. Opening the file, a full repaint, select all, and the steps of dragging
 // the whole selection, each until the surface is up to date; beside them the same figures
-// drawn with plain QPainter and the plain read of the file's bytes.
+// drawn with plain QPainter and the plain read of the file's bytes. The first paint after
+// opening (a fresh process) and the warm repaint are each set beside the native replay's own.
 // Times are the GUI thread's CPU time (everything here runs on it), so that a machine shared
 // with other work still gives comparable figures. Run with QT_QPA_PLATFORM=offscreen.
 #include <time.h>
@@ -17,6 +18,8 @@
 
 #include "app.h"
 #include "boxshapes.h"
+#include "first_paint.h"
+#include "native_replay.h"
 #include "pictext.h"
 #include "planemap.h"
 #include "polyshapes.h"
@@ -165,12 +168,53 @@ double bestOf(int runs, F f) {
     return best;
 }
 
-void runScene(const QString& file, const char* title, int paper, int zoom) {
-    {
-        View built(paper, zoom);
-        buildPlan(*built.map);
-        built.map->SaveToFile(file);
-    }
+// What a repaint of the view draws, as QPainter's own figures.
+NativeReplay nativeOf(TPlaneMap& map) {
+    const TRect view = map.BackingRect();
+    return NativeReplay(QSize(view.Width(), view.Height()), [&](TCanvas& c) {
+        c.SetWindowOrg(view.Left, view.Top);
+        c.SetClipRect(TRect(0, 0, view.Width(), view.Height()));
+        c.Brush().SetStyle(bsSolid);
+        c.Brush().SetColor(clWhite);
+        c.FillRect(view);
+        map.PaintPlan(c, view);
+    });
+}
+
+struct Scene {
+    const char* title;
+    int paper, zoom;
+};
+// Every shape within one screenful and a half: about three quarters of them in view; and the
+// same number of shapes over a whole A0 sheet at 100 %: the view shows a part of it.
+const Scene kScenes[] = {{"Dense: A4 landscape at 200 %", 4, 200}, {"Sheet: A0 landscape at 100 %", 0, 100}};
+
+void saveScene(const QString& file, const Scene& s) {
+    View built(s.paper, s.zoom);
+    buildPlan(*built.map);
+    built.map->SaveToFile(file);
+}
+
+// A fresh run's answer: the first paint after opening the file, ours or the native replay's.
+int answerFirstPaint(const QString& file, const Scene& s, firstpaint::Side side) {
+    saveScene(file, s);
+    View v(s.paper, s.zoom);
+    v.map->LoadFromFile(file);
+    // Both sides start from the same state: the view recorded, nothing painted.
+    const NativeReplay native = nativeOf(*v.map);
+    const TRect view = v.map->BackingRect();
+    QImage image(view.Width(), view.Height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (side == firstpaint::Side::Native) return firstpaint::answer([&] { native.replay(image); });
+    return firstpaint::answer([&] { v.map->RenderPending(); });
+}
+
+void runScene(const QString& file, int scene) {
+    const Scene& s = kScenes[scene];
+    const char* title = s.title;
+    const int paper = s.paper, zoom = s.zoom;
+    const firstpaint::Cold cold = firstpaint::measureBoth(scene);
+    saveScene(file, s);
 
     // Opening: a fresh canvas in the view reads the file and shows it.
     double open = 1e18, read = 1e18, firstPaint = 1e18;
@@ -206,6 +250,8 @@ void runScene(const QString& file, const char* title, int paper, int zoom) {
     });
     QImage plain(view.Width(), view.Height(), QImage::Format_RGB32);
     const double plainRepaint = bestOf(5, [&] { plainPaint(map, plain); });
+    const NativeReplay native = nativeOf(map);
+    const double nativeRepaint = bestOf(5, [&] { native.replay(plain); });
 
     // Select all, until the selected look and the handles are on the surface.
     double selectAll = 1e18, selectAllModel = 1e18, clearAll = 1e18;
@@ -270,6 +316,7 @@ void runScene(const QString& file, const char* title, int paper, int zoom) {
     std::printf("  plain read of the file bytes:  %8.2f ms\n", plainRead);
     std::printf("full repaint of the view:        %8.2f ms  (target < 50)\n", repaint);
     std::printf("  plain QPainter, same figures:  %8.2f ms  ratio %.2f\n", plainRepaint, repaint / plainRepaint);
+    firstpaint::report("paint of the view after opening, beside the native replay", cold, repaint, nativeRepaint);
     std::printf("select all:                      %8.2f ms  (target < 100)  selecting %.2f, paint %.2f\n",
                 selectAll, selectAllModel, selectAll - selectAllModel);
     std::printf("clearing that selection:         %8.2f ms\n", clearAll);
@@ -287,9 +334,8 @@ int main(int argc, char** argv) {
     platform::installFontSubstitutions();
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("big.Plm"));
-    // Every shape within one screenful and a half: about three quarters of them in view.
-    runScene(file, "Dense: A4 landscape at 200 %", 4, 200);
-    // The same number of shapes over a whole A0 sheet at 100 %: the view shows a part of it.
-    runScene(file, "Sheet: A0 landscape at 100 %", 0, 100);
+    if (const auto first = firstpaint::request(argc, argv)) return answerFirstPaint(file, kScenes[first->scene], first->side);
+    runScene(file, 0);
+    runScene(file, 1);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Prints how long typical drawing loads take on a screen-sized backing image, each beside a
 // plain baseline: the same figures drawn with QPainter's own primitives into an image of the
-// same size (ratio = canvas / baseline).
+// same size (ratio = canvas / baseline). Beside the best of several runs, each case's first run
+// in a fresh process, and the baseline's first replay in another.
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <functional>
 
 #include "app.h"
+#include "first_paint.h"
 #include "canvas.h"
 #include "native_replay.h"
 
@@ -104,13 +106,32 @@ int main(int argc, char** argv) {
                         DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
          }},
     };
-    std::printf("%-32s %6s %10s %10s %6s\n", "", "calls", "canvas ms", "plain ms", "ratio");
-    for (const Case& c : cases) {
-        TBackingImage back(size);
-        const NativeReplay recording(size, [&](TCanvas& rc) {
+    auto record = [&](const Case& c) {
+        return NativeReplay(size, [&](TCanvas& rc) {
             c.setup(rc);
             for (int i = 0; i < c.calls; ++i) c.body(rc, i);
         });
+    };
+    if (const auto first = firstpaint::request(argc, argv)) {
+        const Case& c = cases[first->scene];
+        // Both sides start from the same state: the case recorded, nothing drawn.
+        const NativeReplay recording = record(c);
+        TBackingImage back(size);
+        QImage plain(size, QImage::Format_RGB32);
+        plain.fill(Qt::white);
+        if (first->side == firstpaint::Side::Native) return firstpaint::answer([&] { recording.replay(plain); });
+        return firstpaint::answer([&] {
+            auto cv = back.OpenCanvas();
+            c.setup(*cv);
+            for (int i = 0; i < c.calls; ++i) c.body(*cv, i);
+        });
+    }
+    std::printf("%-32s %6s %10s %10s %6s %10s %10s %6s\n", "", "calls", "canvas ms", "plain ms", "ratio", "1st canvas",
+                "1st plain", "ratio");
+    for (const Case& c : cases) {
+        const firstpaint::Cold cold = firstpaint::measureBoth(int(&c - cases));
+        TBackingImage back(size);
+        const NativeReplay recording = record(c);
         QImage plain(size, QImage::Format_RGB32);
         plain.fill(Qt::white);
         // Canvas and baseline take turns; the best of three of each.
@@ -127,8 +148,8 @@ int main(int argc, char** argv) {
             back.Image().save(QString("canvas_%1.png").arg(&c - cases));
             plain.save(QString("canvas_%1_plain.png").arg(&c - cases));
         }
-        std::printf("%-32s %6d %10.2f %10.2f %6.2f\n", c.name, c.calls, canvasMs, plainMs,
-                    canvasMs / plainMs);
+        std::printf("%-32s %6d %10.2f %10.2f %6.2f %10.2f %10.2f %6.2f\n", c.name, c.calls, canvasMs, plainMs,
+                    canvasMs / plainMs, cold.ours, cold.native, cold.ours / cold.native);
     }
     // Not-xor has no plain counterpart in QPainter's copy of the figure: canvas only.
     TBackingImage back(size);

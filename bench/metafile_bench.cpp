@@ -1,7 +1,9 @@
 // Repainting a 1920 x 1080 view of a plan holding 500 legend symbols that are metafiles, beside
 // the same view with the symbols as bitmaps of the same pixel size (the plain way to show a
 // picture); then the symbols played into an image beside the plain baseline of their figures
-// drawn with QPainter's own primitives. Run with QT_QPA_PLATFORM=offscreen.
+// drawn with QPainter's own primitives. Symbols all of one size and of different sizes, each
+// with its first paint (a fresh process) and its warm repaint beside the baseline's own.
+// Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 
 #include "bestof.h"
 #include "emf_record.h"
+#include "first_paint.h"
 #include "native_replay.h"
 #include "pictext.h"
 #include "planemap.h"
@@ -40,30 +43,47 @@ void drawSymbol(TCanvas& c) {
     c.TextOut(17, 28, QStringLiteral("仓"));
 }
 
-// A view of 500 symbols of this graphic, fully repainted; their boxes on the view.
-double repaint(const TPlanGraphic& symbol, int& placed, std::vector<TRect>* boxes = nullptr) {
+// A view of 500 symbols of this graphic, all of the symbol's size or of sizes that differ.
+struct SymbolView {
     QScrollArea area;
-    area.setFrameShape(QFrame::NoFrame);
-    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* map = new TPlaneMap;
-    map->SetZoom(200);
-    area.setWidget(map);
-    area.resize(1920, 1080);
-    area.show();
-    QApplication::processEvents();
-    for (int i = 0; i < 500; ++i) {
-        const TPoint at{20 + (i % 25) * 76, 20 + (i / 25) * 52};
-        const TPoint pts[] = {at, at};
-        map->AddToQmrMapComs(std::make_unique<TQmrPicture>(map, pts, &symbol));
+    TPlaneMap* map;
+    SymbolView(const TPlanGraphic& symbol, bool varied) : map(new TPlaneMap) {
+        area.setFrameShape(QFrame::NoFrame);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        map->SetZoom(200);
+        area.setWidget(map);
+        area.resize(1920, 1080);
+        area.show();
+        QApplication::processEvents();
+        for (int i = 0; i < 500; ++i) {
+            const TPoint at{20 + (i % 25) * 76, 20 + (i / 25) * 52};
+            const TPoint pts[] = {at, at};
+            TQmrMapCom* m = map->AddToQmrMapComs(std::make_unique<TQmrPicture>(map, pts, &symbol));
+            if (varied) m->TrackPoint(1, {at.X + 30 + i % 23, at.Y + 26 + i % 19});
+        }
     }
-    placed = map->MapComCount();
-    if (boxes)
-        for (auto& m : map->MapComs) boxes->push_back(m->GetBounds());
-    return bestOf(7, [&] {
-        map->InvalidateAll();
-        map->RenderPending();
-    });
+    std::vector<TRect> boxes() const {
+        std::vector<TRect> out;
+        for (auto& m : map->MapComs) out.push_back(m->GetBounds());
+        return out;
+    }
+    double repaint() {
+        return bestOf(7, [&] {
+            map->InvalidateAll();
+            map->RenderPending();
+        });
+    }
+};
+
+// The symbols' figures drawn straight into the boxes.
+void drawAll(TCanvas& c, const std::vector<TRect>& boxes) {
+    for (const TRect& b : boxes) {
+        TXForm x;
+        x.eM11 = b.Width() / 48.0, x.eM22 = b.Height() / 48.0, x.eDx = b.Left, x.eDy = b.Top;
+        c.SetWorldTransform(x);
+        drawSymbol(c);
+    }
 }
 }  // namespace
 
@@ -88,47 +108,56 @@ int main(int argc, char** argv) {
     const auto metaSymbol = TPlanGraphic::FromBytes(QStringLiteral("TMetafile"), emf);
     const auto bitmapSymbol = TPlanGraphic::FromBytes(QStringLiteral("TBitmap"), bmp);
 
-    int n1 = 0, n2 = 0;
-    double meta = 1e18, plain = 1e18, played = 1e18, direct = 1e18;
-    std::vector<TRect> boxes;
-    repaint(*metaSymbol, n1, &boxes);
     QImage view(1920, 1080, QImage::Format_RGB32);
-    auto drawAll = [&](TCanvas& c) {
-        for (const TRect& b : boxes) {
-            TXForm x;
-            x.eM11 = b.Width() / 48.0, x.eM22 = b.Height() / 48.0, x.eDx = b.Left, x.eDy = b.Top;
-            c.SetWorldTransform(x);
-            drawSymbol(c);
-        }
-    };
-    const NativeReplay native(view.size(), drawAll);
-    double baseline = 1e18;
-    for (int i = 0; i < 3; ++i) {  // taking turns, so that a busy machine slows all alike
-        meta = std::min(meta, repaint(*metaSymbol, n1));
-        plain = std::min(plain, repaint(*bitmapSymbol, n2));
-        // The player alone, and the same figures drawn straight through the canvas.
-        played = std::min(played, bestOf(3, [&] {
-            view.fill(Qt::white);
-            TCanvas c(&view);
-            for (const TRect& b : boxes) metaSymbol->Draw(c, b);
-        }));
-        direct = std::min(direct, bestOf(3, [&] {
-            view.fill(Qt::white);
-            TCanvas c(&view);
-            drawAll(c);
-        }));
-        baseline = std::min(baseline, bestOf(3, [&] {
-            view.fill(Qt::white);
-            native.replay(view);
-        }));
+    if (const auto first = firstpaint::request(argc, argv)) {
+        SymbolView v(*metaSymbol, first->scene == 1);
+        // Both sides start from the same state: the symbols recorded, nothing painted.
+        const std::vector<TRect> boxes = v.boxes();
+        const NativeReplay native(view.size(), [&](TCanvas& c) { drawAll(c, boxes); });
+        view.fill(Qt::white);
+        if (first->side == firstpaint::Side::Native) return firstpaint::answer([&] { native.replay(view); });
+        return firstpaint::answer([&] {
+            v.map->InvalidateAll();
+            v.map->RenderPending();
+        });
     }
     std::printf("symbol: %lld-byte metafile, 48 x 48 pixels\n", static_cast<long long>(emf.size()));
-    std::printf("repaint of a view of %d metafile symbols: %8.2f ms  (target < 50)\n", n1, meta);
-    std::printf("  same view, %d bitmap symbols:          %8.2f ms, ratio %.2f\n", n2, plain, meta / plain);
-    std::printf("the 500 symbols played into an image:     %8.2f ms (boxes %d x %d)\n", played,
-                boxes.empty() ? 0 : boxes[0].Width(), boxes.empty() ? 0 : boxes[0].Height());
-    std::printf("  their figures drawn straight:           %8.2f ms, ratio %.2f\n", direct, played / direct);
-    std::printf("  plain QPainter, same figures:           %8.2f ms (%zu calls), ratio %.2f (target <= 1.5)\n",
-                baseline, native.calls(), played / baseline);
+    for (const bool varied : {false, true}) {
+        const firstpaint::Cold cold = firstpaint::measureBoth(varied ? 1 : 0);
+        SymbolView metaView(*metaSymbol, varied), bitmapView(*bitmapSymbol, varied);
+        const std::vector<TRect> boxes = metaView.boxes();
+        const NativeReplay native(view.size(), [&](TCanvas& c) { drawAll(c, boxes); });
+        double meta = 1e18, plain = 1e18, played = 1e18, direct = 1e18, baseline = 1e18;
+        for (int i = 0; i < 3; ++i) {  // taking turns, so that a busy machine slows all alike
+            meta = std::min(meta, metaView.repaint());
+            plain = std::min(plain, bitmapView.repaint());
+            // The player alone, and the same figures drawn straight through the canvas.
+            played = std::min(played, bestOf(3, [&] {
+                view.fill(Qt::white);
+                TCanvas c(&view);
+                for (const TRect& b : boxes) metaSymbol->Draw(c, b);
+            }));
+            direct = std::min(direct, bestOf(3, [&] {
+                view.fill(Qt::white);
+                TCanvas c(&view);
+                drawAll(c, boxes);
+            }));
+            baseline = std::min(baseline, bestOf(3, [&] {
+                view.fill(Qt::white);
+                native.replay(view);
+            }));
+        }
+        std::printf("\n%s\n", varied ? "symbols of different sizes" : "symbols all of one size");
+        std::printf("repaint of a view of %d metafile symbols: %8.2f ms  (target < 50)\n", metaView.map->MapComCount(),
+                    meta);
+        std::printf("  same view, %d bitmap symbols:          %8.2f ms, ratio %.2f\n", bitmapView.map->MapComCount(),
+                    plain, meta / plain);
+        std::printf("the 500 symbols played into an image:     %8.2f ms (first box %d x %d)\n", played,
+                    boxes.empty() ? 0 : boxes[0].Width(), boxes.empty() ? 0 : boxes[0].Height());
+        std::printf("  their figures drawn straight:           %8.2f ms, ratio %.2f\n", direct, played / direct);
+        std::printf("  plain QPainter, same figures:           %8.2f ms (%zu calls), ratio %.2f (target <= 1.5)\n",
+                    baseline, native.calls(), played / baseline);
+        firstpaint::report("paint of the view of metafile symbols beside the plain figures", cold, meta, baseline);
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 // rounded rectangles, arcs, pies and chords, lines, polylines, polygons, Bezier paths, rectangle
 // fills and frames, pixels and text, with the same pens (width, style, colour, pen mode),
 // brushes (colour, hatch), background, transform, window origin and clip. Pictures are left out.
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -152,6 +153,9 @@ private:
                     if (flags >> 8 & 0xFF) style |= fsUnderline;
                     f.SetStyle(style);
                     fonts[h & 7] = toQFont(f);
+                    // The font is looked up now, as the canvas did while recording, so that a
+                    // first replay pays only what a first paint of ours pays: its glyphs.
+                    (void)QFontMetrics(fonts[h & 7]).ascent();
                     break;
                 }
                 case SELECTOBJECT: {

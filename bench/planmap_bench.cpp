@@ -11,14 +11,28 @@
 
 #include "bestof.h"
 #include "boxshapes.h"
+#include "first_paint.h"
 #include "planemap.h"
 #include "native_replay.h"
 
 using namespace layoutpad;
 
 
+// What the repaint draws, as QPainter's own figures.
+NativeReplay nativeOf(TPlaneMap& map, const TRect& surface) {
+    return NativeReplay(QSize(surface.Width(), surface.Height()), [&](TCanvas& c) {
+        c.SetWindowOrg(surface.Left, surface.Top);
+        c.SetClipRect(TRect(0, 0, surface.Width(), surface.Height()));
+        c.Brush().SetStyle(bsSolid);
+        c.Brush().SetColor(clWhite);
+        c.FillRect(surface);
+        map.PaintPlan(c, surface);
+    });
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const auto first = firstpaint::request(argc, argv);
     QScrollArea area;
     area.setFrameShape(QFrame::NoFrame);
     area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -43,22 +57,26 @@ int main(int argc, char** argv) {
         if (turn(rng) == 0) m->RotateAngle = 300;
     }
     map->CreatePoints.clear();
+    const TRect surface = map->BackingRect();
+    QImage plainImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
+    plainImage.fill(Qt::white);
+    if (first) {
+        // Both sides start from the same state: the scene recorded, nothing painted.
+        const NativeReplay recording = nativeOf(*map, surface);
+        if (first->side == firstpaint::Side::Native)
+            return firstpaint::answer([&] { recording.replay(plainImage); });
+        return firstpaint::answer([&] {
+            map->InvalidateAll();
+            map->RenderPending();
+        });
+    }
+    const firstpaint::Cold cold = firstpaint::measureBoth(0);
 
     map->InvalidateAll();
     map->RenderPending();
-    const TRect surface = map->BackingRect();
-
     // The baseline: what the repaint draws, as QPainter's own figures.
-    NativeReplay recording(QSize(surface.Width(), surface.Height()), [&](TCanvas& c) {
-        c.SetWindowOrg(surface.Left, surface.Top);
-        c.SetClipRect(TRect(0, 0, surface.Width(), surface.Height()));
-        c.Brush().SetStyle(bsSolid);
-        c.Brush().SetColor(clWhite);
-        c.FillRect(surface);
-        map->PaintPlan(c, surface);
-    });
-    QImage plainImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
-    plainImage.fill(Qt::white);
+    const NativeReplay recording = nativeOf(*map, surface);
+    recording.replay(plainImage);
     // Repaint and baseline take turns, so that a busy machine slows both alike.
     double repaint = 1e18, plainRepaint = 1e18;
     for (int i = 0; i < 7; ++i) {
@@ -109,6 +127,7 @@ int main(int argc, char** argv) {
     std::printf("full repaint of the view:       %8.2f ms  (target < 50)\n", repaint);
     std::printf("  plain QPainter, same figures: %8.2f ms  (%zu calls), ratio %.2f (target <= 1.2)\n",
                 plainRepaint, recording.calls(), repaint / plainRepaint);
+    firstpaint::report("paint of the view", cold, repaint, plainRepaint);
     std::printf("click hit test, nothing hit:    %8.3f ms  (target < 1)\n", missClick);
     std::printf("click hit test, last shape:     %8.3f ms\n", hitClick);
     std::printf("click on empty canvas (gesture):%8.3f ms\n", mouseClick);

@@ -185,11 +185,12 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             closed.push_back(l.closed);
         }
         const int width = std::min(ink.penWidth, kMaxPenWidth);
-        keptStroke = cachedDeviceOutline(polys, closed, width, dev);
+        const WideOutline wo = wideOutline(polys, closed, width, dev);
+        keptStroke = wo.device;
         if (keptStroke) {
             for (const QRectF& r : keptStroke->bounds) extent |= r;
         } else {
-            for (const QPolygonF& p : cachedStrokeOutline(polys, closed, width).toSubpathPolygons(dev))
+            for (const QPolygonF& p : wo.outline->toSubpathPolygons(dev))
                 strokeDev.push_back(p);
             for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
         }

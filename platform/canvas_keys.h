@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <unordered_map>
+#include <vector>
 
 namespace canvas_impl {
 
@@ -18,6 +19,41 @@ struct WordsHash {
     }
 };
 
+// Most figures of a first paint are asked for once (every shape at its own place), and keeping
+// them all would cost the first paint more than computing them: a store keeps a figure only
+// when it is asked for again. The first request leaves just a fingerprint of its key's hash in
+// a small table that every store shares, where a later fingerprint may push an earlier one out
+// (that figure is then kept a request later). A fingerprint met twice by chance only keeps a
+// figure early.
+class SeenBefore {
+public:
+    // Whether the hash was noted before; notes it.
+    bool operator()(size_t hash) {
+        if (slots_.empty()) slots_.assign(kSlots, 0);
+        // The keys' hashes vary little in their low bits (a transform's doubles have empty
+        // low bits): every bit is mixed into every other before a slot is chosen.
+        uint64_t h = uint64_t(hash);
+        h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDu;
+        h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53u;
+        h ^= h >> 33;
+        const uint32_t print = uint32_t(h >> 32) | 1;  // 0 marks an empty slot
+        uint32_t& slot = slots_[h & (kSlots - 1)];
+        if (slot == print) return true;
+        slot = print;
+        return false;
+    }
+
+private:
+    static constexpr size_t kSlots = size_t(1) << 14;
+    std::vector<uint32_t> slots_;
+};
+
+// The table the canvas's stores share.
+inline bool seenBefore(size_t hash) {
+    static thread_local SeenBefore seen;
+    return seen(hash);
+}
+
 // Point lists kept by such keys, within a few megabytes; past its limits the store starts again.
 template <size_t N>
 class KeptPolygons {
@@ -28,7 +64,9 @@ public:
         const auto it = kept_.find(key);
         return it == kept_.end() ? nullptr : &it->second;
     }
+    // Keeps the points from the key's second request on.
     void keep(const Key& key, const QPolygonF& p) {
+        if (!seenBefore(WordsHash()(key))) return;
         if (kept_.size() >= maxEntries_ || points_ + size_t(p.size()) > maxPoints_) {
             kept_.clear();
             points_ = 0;

@@ -37,7 +37,8 @@ struct KeptOutline {
     uint64_t id = 0;  // never the same for two outlines made
 };
 
-// The kept outline of the lines, made now if need be; none when outlines are not reused.
+// The kept outline of the lines, made now when they are asked for again; none when outlines
+// are not reused or not (yet) kept.
 // Every line of a repaint comes again in the next one, so the outlines are kept by the
 // thousand (within a few megabytes), not only the last few.
 const KeptOutline* keptOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed,
@@ -47,6 +48,7 @@ const KeptOutline* keptOutline(const std::vector<const QPolygonF*>& polys, const
     static thread_local uint64_t made = 0;
     static thread_local std::vector<uint64_t> key;
     constexpr size_t kMaxKey = 1 << 16, kMaxEntries = 1 << 14, kMaxWords = size_t(1) << 21;
+    if (!gStrokeCacheOn) return nullptr;
     key.clear();
     key.push_back(uint64_t(uint32_t(width)));
     for (size_t i = 0; i < polys.size() && key.size() <= kMaxKey; ++i) {
@@ -56,8 +58,9 @@ const KeptOutline* keptOutline(const std::vector<const QPolygonF*>& polys, const
             key.push_back(std::bit_cast<uint64_t>(p.y()));
         }
     }
-    if (!gStrokeCacheOn || key.size() > kMaxKey) return nullptr;
+    if (key.size() > kMaxKey) return nullptr;
     if (auto it = cache.find(key); it != cache.end()) return &it->second;
+    if (!seenBefore(WordsHash()(key))) return nullptr;
     KeptOutline e;
     e.outline = strokeOutline(polys, closed, width);
     e.id = ++made;
@@ -82,11 +85,15 @@ const QPainterPath& cachedStrokeOutline(const std::vector<const QPolygonF*>& pol
 
 // Symbols repeat at the same places in every repaint: flattening the outline on the device
 // and scan-filling its thousands of short edges costs far more than the pixels, so the spans
-// are kept by the outline and the exact transform.
-const DeviceOutline* cachedDeviceOutline(const std::vector<const QPolygonF*>& polys,
-                                         const std::vector<bool>& closed, int width, const QTransform& dev) {
+// are kept by the outline and the exact transform, again from their second request on.
+WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed, int width,
+                        const QTransform& dev) {
     const KeptOutline* kept = keptOutline(polys, closed, width);
-    if (!kept) return nullptr;
+    if (!kept) {
+        static thread_local QPainterPath uncached;
+        uncached = strokeOutline(polys, closed, width);
+        return {nullptr, &uncached};
+    }
     using Key = std::array<uint64_t, 10>;
     static thread_local std::unordered_map<Key, DeviceOutline, WordsHash> kept_;
     static thread_local size_t keptSpans = 0;
@@ -96,7 +103,8 @@ const DeviceOutline* cachedDeviceOutline(const std::vector<const QPolygonF*>& po
                   std::bit_cast<uint64_t>(dev.m22()), std::bit_cast<uint64_t>(dev.m23()),
                   std::bit_cast<uint64_t>(dev.m31()), std::bit_cast<uint64_t>(dev.m32()),
                   std::bit_cast<uint64_t>(dev.m33())};
-    if (auto it = kept_.find(key); it != kept_.end()) return &it->second;
+    if (auto it = kept_.find(key); it != kept_.end()) return {&it->second, &kept->outline};
+    if (!seenBefore(WordsHash()(key))) return {nullptr, &kept->outline};
     const QList<QPolygonF> polygons = kept->outline.toSubpathPolygons(dev);
     DeviceOutline out;
     QRectF all;
@@ -109,7 +117,7 @@ const DeviceOutline* cachedDeviceOutline(const std::vector<const QPolygonF*>& po
     constexpr double kReach = 1 << 20, kSide = 2048;
     if (!(all.left() > -kReach && all.right() < kReach && all.top() > -kReach && all.bottom() < kReach &&
           all.width() <= kSide && all.height() <= kSide))
-        return nullptr;
+        return {nullptr, &kept->outline};
     static thread_local std::vector<QPolygonF> dev_;
     dev_.assign(polygons.begin(), polygons.end());
     scanFill(dev_, true, all.toAlignedRect().adjusted(-2, -2, 2, 2),
@@ -120,7 +128,7 @@ const DeviceOutline* cachedDeviceOutline(const std::vector<const QPolygonF*>& po
         keptSpans = 0;
     }
     keptSpans += out.spans.size();
-    return &kept_.emplace(key, std::move(out)).first->second;
+    return {&kept_.emplace(key, std::move(out)).first->second, &kept->outline};
 }
 
 }  // namespace canvas_impl

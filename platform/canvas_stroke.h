@@ -1,6 +1,6 @@
 #pragma once
 // Wide-pen outlines: the stroker's outline of lines drawn with a pen wider than one pixel
-// (round ends and joins), the last ones kept for figures that repeat.
+// (round ends and joins), kept for figures that repeat.
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
@@ -17,7 +17,8 @@ QPainterPath strokeOutline(const std::vector<const QPolygonF*>& polys, const std
 // Reuse of outlines made before (TCanvas::SetReuseWideOutlines).
 extern std::atomic<bool> gStrokeCacheOn;
 
-// The outline of the lines, the very one made before for the same lines and width.
+// The outline of the lines, the very one made before for the same lines and width (kept from
+// their second request on).
 const QPainterPath& cachedStrokeOutline(const std::vector<const QPolygonF*>& polys,
                                         const std::vector<bool>& closed, int width);
 
@@ -32,9 +33,14 @@ struct DeviceOutline {
     std::vector<Span> spans;
 };
 
-// The device pixels of the outline of the lines through `dev`, kept for the same outline and
-// transform; none when outlines are not reused or the outline is too large to keep.
-const DeviceOutline* cachedDeviceOutline(const std::vector<const QPolygonF*>& polys,
-                                         const std::vector<bool>& closed, int width, const QTransform& dev);
+// The outline of the lines for drawing through `dev`: its device pixels where they are kept for
+// the same outline and transform (none when outlines are not reused, the outline is too large
+// to keep or is not kept yet), and the outline in logical coordinates.
+struct WideOutline {
+    const DeviceOutline* device;
+    const QPainterPath* outline;
+};
+WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed, int width,
+                        const QTransform& dev);
 
 }  // namespace canvas_impl

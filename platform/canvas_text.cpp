@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "canvas_internal.h"
+#include "canvas_keys.h"
 #include "emf_record.h"
 
 using namespace canvas_impl;
@@ -297,7 +298,7 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
     };
 
     // Captions come back in every paint with the same width: their layout is kept beside the
-    // font's advances, by what decides it.
+    // font's advances, by what decides it, from its second request on.
     constexpr unsigned kLayoutFlags = DT_SINGLELINE | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
     QHash<LayoutKey, TextLayout>& layouts = *tf.layouts;
     const LayoutKey key{source, format & kLayoutFlags, maxW};
@@ -308,6 +309,9 @@ int TCanvas::DrawText(const QString& source, TRect& rc, unsigned format) {
         kept = &fresh;
     } else if (auto it = layouts.constFind(key); it != layouts.constEnd()) {
         kept = &*it;
+    } else if (!seenBefore(qHash(key))) {
+        fresh = layOut(source, format, maxW);
+        kept = &fresh;
     } else {
         if (layouts.size() >= 4096) layouts.clear();
         kept = &*layouts.insert(key, layOut(source, format, maxW));

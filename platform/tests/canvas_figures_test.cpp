@@ -187,8 +187,9 @@ TEST(CanvasFigures, PolygonFillsAlternately) {
 
 TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsAreThoseComputedAfresh) {
     using namespace canvas_impl;
-    // Seeded ellipses, arcs and quarter corners, each asked for twice, with large ones among
-    // them so that the store fills up and starts again.
+    // Seeded ellipses, arcs and quarter corners, each asked for three times (kept at the
+    // second, found at the third), with large ones among them so that the store fills up and
+    // starts again.
     std::mt19937 rng(37);
     std::uniform_real_distribution<double> coord(-500, 500), angle(-7, 7), scale(0.25, 4);
     struct Ask {
@@ -203,7 +204,7 @@ TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsAreThoseComputedAfresh) {
         asks.push_back({x, y, x + std::abs(coord(rng)) + big, y + std::abs(coord(rng)), closed ? 0 : angle(rng),
                         closed ? 2 * std::numbers::pi : angle(rng), scale(rng), closed});
     }
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = 0; pass < 3; ++pass)
         for (const Ask& a : asks) {
             const QPolygonF kept = ellipsePoints(a.x0, a.y0, a.x1, a.y1, a.a0, a.sweep, a.scale, a.closed);
             gEllipseCacheOn = false;
@@ -218,6 +219,71 @@ TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsAreThoseComputedAfresh) {
             gEllipseCacheOn = true;
             ASSERT_EQ(keptBox, freshBox) << pass << " " << a.x0 << " " << a.y0;
         }
+}
+
+// One figure kept, then the same figure with one thing that decides its points changed: each
+// must come out as computed afresh, never as the kept one.
+TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsFollowEveryFieldOfTheirKey) {
+    using namespace canvas_impl;
+    struct Ellipse {
+        double x0, y0, x1, y1, a0, sweep, scale;
+        bool closed;
+        QPolygonF points() const { return ellipsePoints(x0, y0, x1, y1, a0, sweep, scale, closed); }
+    };
+    // The changes of size are small enough to leave the number of points alone.
+    const Ellipse base{10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, false};
+    const std::pair<const char*, Ellipse> ellipses[] = {
+        {"left", {10.625, 20.25, 90.5, 60.25, 0, 1.5, 1, false}},
+        {"top", {10.5, 22.25, 90.5, 60.25, 0, 1.5, 1, false}},
+        {"right", {10.5, 20.25, 90.375, 60.25, 0, 1.5, 1, false}},
+        {"bottom", {10.5, 20.25, 90.5, 62.25, 0, 1.5, 1, false}},
+        {"start angle", {10.5, 20.25, 90.5, 60.25, 2, 1.5, 1, false}},
+        {"sweep", {10.5, 20.25, 90.5, 60.25, 0, 1.49, 1, false}},
+        {"scale", {10.5, 20.25, 90.5, 60.25, 0, 1.5, 3, false}},
+        {"closed", {10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, true}},
+    };
+    struct Box {
+        double x0, y0, x1, y1, cw, ch, scale;
+        QPolygonF points() const { return roundRectPoints(x0, y0, x1, y1, cw, ch, scale); }
+    };
+    const Box baseBox{5.5, 8.5, 95.5, 68.5, 30, 20, 1};
+    const std::pair<const char*, Box> boxes[] = {
+        {"left", {7.5, 8.5, 95.5, 68.5, 30, 20, 1}},      {"top", {5.5, 10.5, 95.5, 68.5, 30, 20, 1}},
+        {"right", {5.5, 8.5, 97.5, 68.5, 30, 20, 1}},     {"bottom", {5.5, 8.5, 95.5, 70.5, 30, 20, 1}},
+        {"corner width", {5.5, 8.5, 95.5, 68.5, 34, 20, 1}}, {"corner height", {5.5, 8.5, 95.5, 68.5, 30, 24, 1}},
+        {"scale", {5.5, 8.5, 95.5, 68.5, 30, 20, 3}},
+    };
+    auto fresh = [](auto figure) {
+        gEllipseCacheOn = false;
+        const QPolygonF p = figure.points();
+        gEllipseCacheOn = true;
+        return p;
+    };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(base.points(), fresh(base));
+        ASSERT_EQ(baseBox.points(), fresh(baseBox));
+    }
+    for (const auto& [what, e] : ellipses) {
+        ASSERT_NE(fresh(e), fresh(base)) << what;
+        EXPECT_EQ(e.points(), fresh(e)) << "ellipse, other " << what;
+    }
+    for (const auto& [what, b] : boxes) {
+        ASSERT_NE(fresh(b), fresh(baseBox)) << what;
+        EXPECT_EQ(b.points(), fresh(b)) << "rounded box, other " << what;
+    }
+}
+
+// A first paint asks for most figures once: a figure asked for once is not kept (keeping
+// thousands of single-use point lists made the first paint of a plan twice as slow); asked
+// for again it is, and a third request gets those very points.
+TEST(CanvasFigures, EllipsePointsAreKeptFromTheirSecondRequestOn) {
+    using namespace canvas_impl;
+    const QPolygonF first = ellipsePoints(-31.5, 7.25, 140.5, 88.75, 0.5, 2, 1.5, false);
+    const QPolygonF second = ellipsePoints(-31.5, 7.25, 140.5, 88.75, 0.5, 2, 1.5, false);
+    const QPolygonF third = ellipsePoints(-31.5, 7.25, 140.5, 88.75, 0.5, 2, 1.5, false);
+    EXPECT_EQ(first, third);
+    EXPECT_NE(first.constData(), second.constData());
+    EXPECT_EQ(second.constData(), third.constData());
 }
 
 TEST(CanvasFigures, SweepsWithoutAnArctangentPerPixelMatchTheExactRule) {

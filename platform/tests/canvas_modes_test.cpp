@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <tuple>
 #include <vector>
 
 #include "canvas.h"
@@ -180,10 +181,12 @@ TEST(CanvasModes, ReusedWideOutlinesMatchFreshOnes) {
         }
         c.ResetWorldTransform();
     };
+    // Outlines are kept at their second request and their pixels at the third.
     for (const TPenMode mode : {pmCopy, pmNotXor}) {
         QImage reused = noiseImage(220, 180), fresh = reused;
         {
             TCanvas cv(&reused);
+            scene(cv, mode);
             scene(cv, mode);
             scene(cv, mode);
             cv.SetClipRect(TRect(30, 20, 150, 130));  // kept pixels cut to a smaller box
@@ -194,11 +197,44 @@ TEST(CanvasModes, ReusedWideOutlinesMatchFreshOnes) {
             TCanvas cv(&fresh);
             scene(cv, mode);
             scene(cv, mode);
+            scene(cv, mode);
             cv.SetClipRect(TRect(30, 20, 150, 130));
             scene(cv, mode);
         }
         TCanvas::SetReuseWideOutlines(true);
         EXPECT_EQ(reused, fresh) << int(mode);
+    }
+}
+
+// A wide outline's pixels kept for one transform, then the same lines under the transform
+// with one of its terms changed: each must show as drawn afresh, not as the kept pixels.
+TEST(CanvasModes, KeptWideOutlinePixelsFollowEveryTermOfTheTransform) {
+    const TPoint roof[] = {{10, 24}, {24, 8}, {38, 24}, {30, 40}};
+    auto draw = [&](QImage& img, const TXForm& x, TPoint origin) {
+        TCanvas cv(&img);
+        cv.SetWindowOrg(origin.X, origin.Y);
+        cv.SetWorldTransform(x);
+        cv.Pen().SetWidth(3);
+        cv.Pen().SetColor(clNavy);
+        cv.Brush().SetStyle(bsClear);
+        cv.Polygon(roof);
+    };
+    const TXForm base{1, 0, 0, 1, 20, 20};
+    QImage img = whiteImage(120, 120);
+    for (int i = 0; i < 3; ++i) draw(img, base, {0, 0});
+    const std::tuple<const char*, TXForm, TPoint> changed[] = {
+        {"m11", {1.25, 0, 0, 1, 20, 20}, {0, 0}}, {"m12", {1, 0.2, 0, 1, 20, 20}, {0, 0}},
+        {"m21", {1, 0, 0.2, 1, 20, 20}, {0, 0}},  {"m22", {1, 0, 0, 1.25, 20, 20}, {0, 0}},
+        {"dx", {1, 0, 0, 1, 24, 20}, {0, 0}},     {"dy", {1, 0, 0, 1, 20, 24}, {0, 0}},
+        {"window origin", base, {-7, 5}},
+    };
+    for (const auto& [what, x, origin] : changed) {
+        QImage reused = whiteImage(120, 120), fresh = reused;
+        draw(reused, x, origin);
+        TCanvas::SetReuseWideOutlines(false);
+        draw(fresh, x, origin);
+        TCanvas::SetReuseWideOutlines(true);
+        EXPECT_EQ(reused, fresh) << "other " << what;
     }
 }
 

@@ -241,6 +241,54 @@ TEST(CanvasText, KeptLayoutsDrawAsFreshOnes) {
     }
 }
 
+// A layout kept, then the same caption with one thing that decides its layout changed: each
+// must lay out and measure as made afresh, never as the kept one.
+TEST(CanvasText, KeptLayoutsFollowEveryFieldOfTheirKey) {
+    struct Caption {
+        QString text;
+        unsigned format;
+        int width, height;
+    };
+    // A word wider than the box, a prefix, a tab and CJK words to break.
+    const QString text = QStringLiteral("abcdefghijkl &x\t工程 进度计划");
+    const Caption base{text, DT_WORDBREAK | DT_EXPANDTABS, 44, -12};
+    const std::pair<const char*, Caption> changed[] = {
+        {"text", {QStringLiteral("abcdefghijkl &x\t工程 进度计戈"), base.format, 44, -12}},
+        {"width", {text, base.format, 60, -12}},
+        {"font", {text, base.format, 44, -16}},
+        {"word break", {text, DT_EXPANDTABS, 44, -12}},
+        {"single line", {text, base.format | DT_SINGLELINE, 44, -12}},
+        {"tabs", {text, DT_WORDBREAK, 44, -12}},
+        {"prefix", {text, base.format | DT_NOPREFIX, 44, -12}},
+        {"edit control", {text, base.format | DT_EDITCONTROL, 44, -12}},
+    };
+    // The caption drawn, and its calculated rectangle written into the image's first row.
+    auto draw = [](const Caption& c) {
+        QImage img = whiteImage(200, 120);
+        TCanvas cv(&img);
+        cv.Font().SetHeight(c.height);
+        cv.Brush().SetStyle(bsClear);
+        TRect calc(0, 0, c.width, 0);
+        cv.DrawText(c.text, calc, c.format | DT_CALCRECT);
+        TRect box(10, 10, 10 + c.width, 110);
+        cv.DrawText(c.text, box, c.format);
+        img.setPixel(0, 0, uint32_t(calc.Right));
+        img.setPixel(1, 0, uint32_t(calc.Bottom));
+        return img;
+    };
+    auto fresh = [&](const Caption& c) {
+        canvas_impl::gKeepTextLayouts = false;
+        const QImage img = draw(c);
+        canvas_impl::gKeepTextLayouts = true;
+        return img;
+    };
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(draw(base), fresh(base));
+    for (const auto& [what, c] : changed) {
+        ASSERT_NE(fresh(c), fresh(base)) << what;
+        EXPECT_EQ(draw(c), fresh(c)) << "other " << what;
+    }
+}
+
 TEST(CanvasText, EachTextIsInItsOwnFontWhateverCameBefore) {
     // Texts in changing fonts, some through DrawText (which saves and restores the painter)
     // and some after a caller set a font on the painter, all on one canvas; beside each text

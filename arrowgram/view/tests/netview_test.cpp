@@ -127,6 +127,8 @@ TEST(NetworkScreen, APaintAfterAnEditMatchesAFreshPaint) {
          }},
         {"works' font unannounced", [](TQMRNetwork& n) { n.Works().Font().SetSize(12); }},
         {"deleted work", [](TQMRNetwork& n) { n.Works().Delete(2); }},
+        // A change of links alone: the works into and out of node 5 lose their end.
+        {"node id", [](TQMRNetwork& n) { n.Nodes().GetItem(4)->SetNewID(9); }},
     };
     for (const auto& [what, edit] : edits) {
         SCOPED_TRACE(what);
@@ -146,6 +148,29 @@ TEST(NetworkScreen, APaintAfterAnEditMatchesAFreshPaint) {
         RenderNetwork(backing, net);
         EXPECT_EQ(kept, backing.Image());
     }
+}
+
+// Two networks built by the same steps have the same edit counts: painting one after the other
+// must not show the first one's drawing model.
+TEST(NetworkScreen, APaintOfAnotherNetworkTakesItsOwnModel) {
+    TQMRNetwork first, second;
+    sevenWorks(first);
+    sevenWorks(second);
+    first.Works().GetItem(4)->SetCaption("基础垫层");
+    second.Works().GetItem(4)->SetCaption("基础承台");
+    first.Nodes().GetItem(2)->SetNodeY(105);
+    second.Nodes().GetItem(3)->SetNodeY(105);
+    TBackingImage backing(QSize(860, 420));
+    RenderNetwork(backing, first);
+    const QImage firstImage = backing.Image().copy();
+    RenderNetwork(backing, second);
+    const QImage secondImage = backing.Image().copy();
+    // A file read starts the network afresh: the model is taken anew.
+    second.SetLoading(true);
+    second.SetLoading(false);
+    RenderNetwork(backing, second);
+    ASSERT_NE(firstImage, backing.Image());
+    EXPECT_EQ(secondImage, backing.Image());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QtEndian>
+#include <tuple>
 
 #include "app.h"
 #include "canvas.h"
@@ -151,5 +152,36 @@ TEST(GraphicRecord, BytesTheirClassCannotReadRaiseItsError) {
         } catch (const platform::UserError& e) {
             EXPECT_EQ(e.message(), QString::fromLatin1(message)) << cls;
         }
+    }
+}
+
+// A part kept from the last paint, then parts with one of source and size changed: each must
+// be the part a graphic that kept nothing decodes, never the kept one.
+TEST(GraphicRecord, AKeptPartFollowsItsSourceAndSize) {
+    QImage img(16, 12, QImage::Format_RGB32);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) img.setPixel(x, y, qRgb(x * 16, y * 20, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "BMP");
+    auto fresh = [&](const QRect& s, const QSize& z) {
+        return TPlanGraphic::FromBytes(QStringLiteral("TBitmap"), bytes)->Part(s, z);
+    };
+    const auto kept = TPlanGraphic::FromBytes(QStringLiteral("TBitmap"), bytes);
+    const QRect source(2, 3, 8, 6);
+    const QSize size(8, 6);
+    const QImage base = fresh(source, size);
+    ASSERT_EQ(base.pixel(0, 0), img.pixel(2, 3));
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(kept->Part(source, size), base);
+    const std::tuple<const char*, QRect, QSize> changed[] = {
+        {"left", QRect(3, 3, 8, 6), size},   {"top", QRect(2, 4, 8, 6), size},
+        {"width", QRect(2, 3, 9, 6), size},  {"height", QRect(2, 3, 8, 7), size},
+        {"scaled width", source, QSize(16, 6)}, {"scaled height", source, QSize(8, 12)},
+    };
+    for (const auto& [what, s, z] : changed) {
+        ASSERT_NE(fresh(s, z), base) << what;
+        EXPECT_EQ(kept->Part(s, z), fresh(s, z)) << "other " << what;
+        ASSERT_EQ(kept->Part(source, size), base);  // the base kept again
     }
 }
