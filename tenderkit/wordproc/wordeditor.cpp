@@ -157,6 +157,8 @@ WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(d
     text->setModified(modified);
     edit_->installEventFilter(this);
     doc_->setSelectionSource([this] { return edit_->textCursor(); });
+    connect(text, &QTextDocument::contentsChange, this, &WordEditor::relayoutChangedTables);
+    relayoutChangedTables();
     connect(edit_, &QTextEdit::currentCharFormatChanged, this, &WordEditor::showFormat);
     connect(edit_, &QTextEdit::cursorPositionChanged, this, &WordEditor::showFormat);
     addTableCommands();
@@ -272,6 +274,30 @@ void WordEditor::showFormat() {
 }
 
 // ---- Tables ----------------------------------------------------------------------------------
+
+// Qt's layout is not told of every change to a table's grid: a first row or column removed
+// takes the table's opening mark with it (and undo puts it back), and the view would go on
+// drawing the old grid, cells that are gone included. A table whose grid changed is laid out
+// anew, whatever changed it.
+void WordEditor::relayoutChangedTables() {
+    if (relayingOut_) return;
+    QTextDocument* text = edit_->document();
+    QHash<const QTextTable*, QSize> grids;
+    std::vector<std::pair<int, int>> changed;
+    for (QTextFrame* frame : text->rootFrame()->childFrames()) {
+        const auto* t = qobject_cast<const QTextTable*>(frame);
+        if (!t) continue;
+        const QSize grid(t->columns(), t->rows());
+        const auto known = grids_.constFind(t);
+        if (known != grids_.constEnd() && *known != grid)
+            changed.emplace_back(t->firstPosition() - 1, t->lastPosition() + 1);
+        grids.insert(t, grid);
+    }
+    grids_ = std::move(grids);
+    relayingOut_ = true;
+    for (const auto& [first, last] : changed) text->markContentsDirty(first, last - first + 1);
+    relayingOut_ = false;
+}
 
 namespace {
 QIcon tableIcon() {
@@ -392,12 +418,43 @@ bool WordEditor::insertTable(int rows, int columns) {
     return true;
 }
 
+namespace {
+// A new cell is dressed as the cell it was inserted beside: borders, padding, row height, font.
+void formatLike(QTextTable* t, int row, int column, const QTextTableCell& model) {
+    QTextTableCell cell = t->cellAt(row, column);
+    // A merged cell that now spans the new place keeps its own format.
+    if (!cell.isValid() || !model.isValid() || cell.row() != row || cell.column() != column) return;
+    QTextTableCellFormat f = model.format().toTableCellFormat();
+    f.setTableCellRowSpan(1);
+    f.setTableCellColumnSpan(1);
+    cell.setFormat(f);
+}
+
+// Puts the cursor back in the cell it stood in (now at row, column), as far into its text: a
+// row or column added at the table's end would otherwise take the cursor along.
+void returnTo(QTextEdit* edit, QTextTable* t, int row, int column, int offset) {
+    const QTextTableCell cell = t->cellAt(row, column);
+    if (!cell.isValid()) return;
+    QTextCursor c = edit->textCursor();
+    c.setPosition(std::min(cell.firstPosition() + offset, cell.lastPosition()));
+    edit->setTextCursor(c);
+}
+}  // namespace
+
 void WordEditor::insertRow(bool below) {
     QTextCursor c = edit_->textCursor();
     QTextTable* t = c.currentTable();
     if (!t || edit_->isReadOnly()) return;
     const QTextTableCell cell = t->cellAt(c);
-    t->insertRows(below ? cell.row() + cell.rowSpan() : cell.row(), 1);
+    const int at = below ? cell.row() + cell.rowSpan() : cell.row();
+    const int row = cell.row(), column = cell.column(), offset = c.position() - cell.firstPosition();
+    c.beginEditBlock();
+    if (at >= t->rows()) t->appendRows(1);
+    else t->insertRows(at, 1);
+    const int beside = below ? at - 1 : at + 1;
+    for (int col = 0; col < t->columns(); ++col) formatLike(t, at, col, t->cellAt(beside, col));
+    c.endEditBlock();
+    returnTo(edit_, t, row + (below ? 0 : 1), column, offset);
 }
 
 void WordEditor::insertColumn(bool right) {
@@ -405,11 +462,16 @@ void WordEditor::insertColumn(bool right) {
     QTextTable* t = c.currentTable();
     if (!t || edit_->isReadOnly() || t->columns() >= kMaxTableColumns) return;
     const QTextTableCell cell = t->cellAt(c);
+    const int at = right ? cell.column() + cell.columnSpan() : cell.column();
+    const int row = cell.row(), column = cell.column(), offset = c.position() - cell.firstPosition();
     const QList<QTextLength> before = t->format().columnWidthConstraints();
     double total = 0;
     for (const QTextLength& w : before) total += w.rawValue();
     c.beginEditBlock();
-    t->insertColumns(right ? cell.column() + cell.columnSpan() : cell.column(), 1);
+    if (at >= t->columns()) t->appendColumns(1);
+    else t->insertColumns(at, 1);
+    const int beside = right ? at - 1 : at + 1;
+    for (int row = 0; row < t->rows(); ++row) formatLike(t, row, at, t->cellAt(row, beside));
     // The table keeps its width: the columns share it as they did.
     QTextTableFormat tf = t->format();
     QList<QTextLength> widths = tf.columnWidthConstraints();
@@ -421,6 +483,7 @@ void WordEditor::insertColumn(bool right) {
         t->setFormat(tf);
     }
     c.endEditBlock();
+    returnTo(edit_, t, row, column + (right ? 0 : 1), offset);
 }
 
 void WordEditor::deleteRow() {

@@ -3,6 +3,8 @@
 // formatting tool bar) and the container the bid-document windows hold it in.
 #include "wordproc.h"
 
+#include <QHash>
+#include <QSize>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@ class QComboBox;
 class QFontComboBox;
 class QTextCharFormat;
 class QTextEdit;
+class QTextTable;
 class QToolBar;
 class QAction;
 class QMenu;
@@ -58,6 +61,7 @@ private:
     // The bar formats only what can be edited.
     void updateFormatActions();
     void addTableCommands();
+    void relayoutChangedTables();
 
     Document* doc_;
     QTextEdit* edit_;
@@ -78,6 +82,9 @@ private:
     QAction* columnDelete_ = nullptr;
     QAction* tableDelete_ = nullptr;
     bool updating_ = false;
+    // Each table's grid (columns, rows) as the view last laid it out.
+    QHash<const QTextTable*, QSize> grids_;
+    bool relayingOut_ = false;
 };
 
 // Holds one embedded document. States as the callers read them: 0 empty, 1 loaded,

@@ -1,5 +1,6 @@
 // The editor view and its container.
 #include "testfiles.h"
+#include "fileformats.h"
 #include "wordeditor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -298,4 +299,67 @@ TEST_F(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereThey
     EXPECT_EQ(onlyTable(doc), nullptr);
     EXPECT_EQ(doc->Range().Text(), QStringLiteral("主要施工机械表\r\r表后说明\r"));
     expectEnabled(true, false);
+}
+
+// Rows and columns added at the table's edge are whole rows and columns, dressed as the cells
+// beside them, from the last row as from any other.
+TEST_F(WordEditor, RowsAndColumnsAddedAtTheTablesEdgeAreLikeTheOthers) {
+    struct Case {
+        const char* name;
+        int row, column;  // where the cursor stands
+        void (wp::WordEditor::*command)(bool);
+        bool after;
+        int rows, columns;  // the table's size after it
+        int newRow, newColumn;  // the place of a new cell (-1: any)
+    };
+    const Case cases[] = {
+        {"row below the last", 1, 1, &wp::WordEditor::insertRow, true, 3, 2, 2, -1},
+        {"row above the first", 0, 0, &wp::WordEditor::insertRow, false, 3, 2, 0, -1},
+        {"column right of the last, from the last row", 1, 1, &wp::WordEditor::insertColumn, true, 2, 3, -1, 2},
+        {"column left of the first, from the last row", 1, 0, &wp::WordEditor::insertColumn, false, 2, 3, -1, 0},
+    };
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    box.show();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        doc->Range().SetText(QString());
+        ASSERT_TRUE(editor->insertTable(2, 2));
+        QTextTable* t = onlyTable(doc);
+        ASSERT_NE(t, nullptr);
+        const QTextTableCellFormat model = t->cellAt(0, 0).format().toTableCellFormat();
+        edit->setTextCursor(t->cellAt(k.row, k.column).firstCursorPosition());
+        type(edit, QStringLiteral("x"));
+        (editor->*k.command)(k.after);
+        ASSERT_EQ(t->rows(), k.rows);
+        ASSERT_EQ(t->columns(), k.columns);
+        // The cursor stays in its cell.
+        EXPECT_EQ(t->cellAt(edit->textCursor()).row(), k.row + (k.newRow == 0 ? 1 : 0));
+        EXPECT_EQ(t->cellAt(edit->textCursor()).column(), k.column + (k.newColumn == 0 ? 1 : 0));
+        QApplication::processEvents();
+        const QAbstractTextDocumentLayout* layout = edit->document()->documentLayout();
+        const QRectF table = layout->frameBoundingRect(t);
+        for (int r = 0; r < t->rows(); ++r)
+            for (int col = 0; col < t->columns(); ++col) {
+                if ((k.newRow >= 0 && r != k.newRow) || (k.newColumn >= 0 && col != k.newColumn)) continue;
+                SCOPED_TRACE(testing::Message() << "new cell " << r << "," << col);
+                const QTextTableCell cell = t->cellAt(r, col);
+                const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                EXPECT_DOUBLE_EQ(f.topBorder(), model.topBorder());
+                EXPECT_DOUBLE_EQ(f.leftBorder(), model.leftBorder());
+                EXPECT_DOUBLE_EQ(f.bottomBorder(), model.bottomBorder());
+                EXPECT_DOUBLE_EQ(f.rightBorder(), model.rightBorder());
+                EXPECT_EQ(f.topBorderStyle(), model.topBorderStyle());
+                EXPECT_DOUBLE_EQ(f.leftPadding(), model.leftPadding());
+                EXPECT_DOUBLE_EQ(f.rightPadding(), model.rightPadding());
+                // Shown inside the table, in its own place.
+                const QRectF text = layout->blockBoundingRect(edit->document()->findBlock(cell.firstPosition()));
+                EXPECT_TRUE(table.contains(text)) << text.x() << " " << text.y();
+            }
+        // Every cell is saved with its borders.
+        const QByteArray rtf = wp::writeRtf(*doc);
+        EXPECT_EQ(rtf.count("\\clbrdrt"), k.rows * k.columns);
+        EXPECT_EQ(rtf.count("\\cellx"), k.rows * k.columns);
+    }
 }
