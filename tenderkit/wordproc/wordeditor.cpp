@@ -509,20 +509,35 @@ void WordEditor::deleteTable() {
     QTextTable* t = c.currentTable();
     if (!t || edit_->isReadOnly()) return;
     QTextDocument* doc = doc_->textDocument();
-    // The paragraphs before and after the table stay two paragraphs.
     const QTextBlock before = doc->findBlock(t->firstPosition() - 1);
     const QTextBlock after = doc->findBlock(t->lastPosition() + 1);
-    const QTextBlockFormat beforeFormat = before.blockFormat(), afterFormat = after.blockFormat();
+    QTextBlockFormat beforeFormat = before.blockFormat();
+    const QTextBlockFormat afterFormat = after.blockFormat();
     const QTextCharFormat beforeMark = before.charFormat(), afterMark = after.charFormat();
+    // The empty paragraph Qt needs before a table that starts the document, and the empty last
+    // paragraph Qt needs after one that ends it, were none of the file's: they go with it.
+    const bool filler = before.position() == 0 && before.length() == 1 &&
+                        !beforeFormat.hasProperty(kParagraphBeforeTable) && !isSectionBreak(beforeFormat);
+    const bool last = !after.next().isValid() && after.length() == 1;
+    beforeFormat.clearProperty(kParagraphBeforeTable);  // no table follows it now
     c.beginEditBlock();
     c.setPosition(t->firstPosition() - 1);
     c.setPosition(t->lastPosition() + 1, QTextCursor::KeepAnchor);
     c.removeSelectedText();
-    c.insertBlock(afterFormat, afterMark);
-    QTextCursor prev(doc);
-    prev.setPosition(c.block().previous().position());
-    prev.setBlockFormat(beforeFormat);
-    prev.setBlockCharFormat(beforeMark);
+    if (filler) {
+        c.setBlockFormat(afterFormat);
+        c.setBlockCharFormat(afterMark);
+    } else if (last) {
+        c.setBlockFormat(beforeFormat);
+        c.setBlockCharFormat(beforeMark);
+    } else {
+        // The paragraphs before and after the table stay two paragraphs.
+        c.insertBlock(afterFormat, afterMark);
+        QTextCursor prev(doc);
+        prev.setPosition(c.block().previous().position());
+        prev.setBlockFormat(beforeFormat);
+        prev.setBlockCharFormat(beforeMark);
+    }
     c.endEditBlock();
     edit_->setTextCursor(c);
 }

@@ -363,3 +363,46 @@ TEST_F(WordEditor, RowsAndColumnsAddedAtTheTablesEdgeAreLikeTheOthers) {
         EXPECT_EQ(rtf.count("\\cellx"), k.rows * k.columns);
     }
 }
+
+// Deleting a table leaves the paragraphs the file had around it: none of the empty ones Qt
+// keeps before a table that starts the document or after one that ends it.
+TEST_F(WordEditor, DeletingATableLeavesTheParagraphsTheFileHad) {
+    const QByteArray table = "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row";
+    const struct {
+        const char* name;
+        QByteArray before, after;  // the file's paragraphs around the table
+        bool formats;  // whether the paragraphs' formats are the file's too
+    } cases[] = {
+        {"starting the document", "", "\\pard after\\par", true},
+        {"ending the document", "\\pard before\\par", "", true},
+        {"between paragraphs", "\\pard before\\par", "\\pard after\\par", true},
+        // An empty file's one paragraph has the file's default size, an emptied one the editor's.
+        {"alone", "", "", false},
+    };
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString withTable = wptest::writeFile(dir, QStringLiteral("t%1.rtf").arg(++n),
+                                                    "{\\rtf1\\ansi " + k.before + table + k.after + "}");
+        const QString without = wptest::writeFile(dir, QStringLiteral("w%1.rtf").arg(n),
+                                                  "{\\rtf1\\ansi " + k.before + k.after + "}");
+        wp::Document plain;
+        plain.Open(without);
+        // Opened as a section is.
+        doc->Range().SetText(QString());
+        doc->Range().InsertFile(withTable);
+        doc->UndoClear();
+        const QString opened = doc->Range().Text();
+        QTextTable* t = onlyTable(doc);
+        ASSERT_NE(t, nullptr);
+        edit->setTextCursor(t->cellAt(0, 1).firstCursorPosition());
+        editor->deleteTable();
+        EXPECT_EQ(doc->Range().Text(), plain.Range().Text());
+        if (k.formats) EXPECT_EQ(wp::writeRtf(*doc).toStdString(), wp::writeRtf(plain).toStdString());
+        edit->undo();
+        EXPECT_EQ(doc->Range().Text(), opened);
+    }
+}
