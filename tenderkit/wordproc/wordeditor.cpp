@@ -185,6 +185,8 @@ bool WordEditor::eventFilter(QObject* watched, QEvent* event) {
             edit_->setTextCursor(c);
             return true;
         }
+        // Tab and Shift+Tab move between a table's cells, Ctrl+Tab types a tab there.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && tabKey(key)) return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -446,15 +448,48 @@ void WordEditor::insertRow(bool below) {
     QTextTable* t = c.currentTable();
     if (!t || edit_->isReadOnly()) return;
     const QTextTableCell cell = t->cellAt(c);
-    const int at = below ? cell.row() + cell.rowSpan() : cell.row();
     const int row = cell.row(), column = cell.column(), offset = c.position() - cell.firstPosition();
+    const int at = below ? cell.row() + cell.rowSpan() : cell.row();
+    addRow(t, at, below ? at - 1 : at + 1);
+    returnTo(edit_, t, row + (below ? 0 : 1), column, offset);
+}
+
+void WordEditor::addRow(QTextTable* t, int at, int beside) {
+    QTextCursor c(edit_->document());
     c.beginEditBlock();
     if (at >= t->rows()) t->appendRows(1);
     else t->insertRows(at, 1);
-    const int beside = below ? at - 1 : at + 1;
     for (int col = 0; col < t->columns(); ++col) formatLike(t, at, col, t->cellAt(beside, col));
     c.endEditBlock();
-    returnTo(edit_, t, row + (below ? 0 : 1), column, offset);
+}
+
+bool WordEditor::tabKey(QKeyEvent* key) {
+    QTextCursor c = edit_->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t || edit_->isReadOnly()) return false;
+    if (key->modifiers() & Qt::ControlModifier) {
+        // A tab character in a cell.
+        c.insertText(QStringLiteral("\t"));
+        edit_->setTextCursor(c);
+        return true;
+    }
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    const QTextTableCell cell = t->cellAt(c);
+    // Cells in reading order: each starts at one place of the grid.
+    const int columns = t->columns(), places = t->rows() * columns;
+    int place = cell.row() * columns + cell.column();
+    QTextTableCell to;
+    for (place += back ? -1 : 1; place >= 0 && place < places && !to.isValid(); place += back ? -1 : 1) {
+        const QTextTableCell next = t->cellAt(place / columns, place % columns);
+        if (next != cell && cellStartsAt(t, next, place / columns, place % columns)) to = next;
+    }
+    if (!to.isValid() && !back) {
+        // Past the last cell: a new row, dressed as the last one.
+        addRow(t, t->rows(), t->rows() - 1);
+        to = t->cellAt(t->rows() - 1, 0);
+    }
+    if (to.isValid()) edit_->setTextCursor(to.firstCursorPosition());
+    return true;
 }
 
 void WordEditor::insertColumn(bool right) {

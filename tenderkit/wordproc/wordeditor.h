@@ -14,6 +14,7 @@ class QFontComboBox;
 class QTextCharFormat;
 class QTextEdit;
 class QTextTable;
+class QKeyEvent;
 class QToolBar;
 class QAction;
 class QMenu;
@@ -62,6 +63,10 @@ private:
     void updateFormatActions();
     void addTableCommands();
     void relayoutChangedTables();
+    // A row at `at` formatted like the row `beside`, as one step to undo.
+    void addRow(QTextTable* t, int at, int beside);
+    // False where the key is not the table's (outside tables, read-only).
+    bool tabKey(QKeyEvent* key);
 
     Document* doc_;
     QTextEdit* edit_;

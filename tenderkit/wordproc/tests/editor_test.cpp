@@ -406,3 +406,49 @@ TEST_F(WordEditor, DeletingATableLeavesTheParagraphsTheFileHad) {
         EXPECT_EQ(doc->Range().Text(), opened);
     }
 }
+
+// Tab walks a table's cells and adds a row past the last one, Shift+Tab walks back, Ctrl+Tab
+// types a tab in the cell; outside tables Tab types a tab as ever.
+TEST_F(WordEditor, TabMovesBetweenCells) {
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    auto press = [&](int code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent key(QEvent::KeyPress, code, modifiers, code == Qt::Key_Tab ? QStringLiteral("\t") : QString());
+        QApplication::sendEvent(edit, &key);
+    };
+    const struct {
+        const char* keys;  // letters typed; T Tab, S Shift+Tab, C Ctrl+Tab
+        const char* text;
+        int rows;
+    } cases[] = {
+        {"aTbTcTd", "a\ab\ac\ad\a", 2},
+        {"aTbTcTdTe", "a\ab\ac\ad\ae\a\a", 3},
+        // Each move lands at the start of the cell.
+        {"aTbSx", "xa\ab\a\a\a", 2},
+        {"SaCb", "a\tb\a\a\a\a", 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.keys);
+        doc->Range().SetText(QStringLiteral("前"));
+        QTextCursor c(doc->textDocument());
+        c.setPosition(1);
+        edit->setTextCursor(c);
+        press(Qt::Key_Tab, Qt::NoModifier);
+        ASSERT_EQ(doc->Range().Text(), QStringLiteral("前\t\r"));
+        ASSERT_TRUE(editor->insertTable(2, 2));
+        for (const char* key = k.keys; *key; ++key) {
+            if (*key == 'T') press(Qt::Key_Tab, Qt::NoModifier);
+            else if (*key == 'S') press(Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (*key == 'C') press(Qt::Key_Tab, Qt::ControlModifier);
+            else type(edit, QString(QLatin1Char(*key)));
+        }
+        EXPECT_EQ(doc->Range().Text(), QStringLiteral("前\t\r") + QString::fromLatin1(k.text) + QStringLiteral("\r"));
+        QTextTable* t = onlyTable(doc);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->rows(), k.rows);
+        // A row Tab adds is bordered like the others.
+        EXPECT_DOUBLE_EQ(t->cellAt(t->rows() - 1, 1).format().toTableCellFormat().bottomBorder(),
+                         t->cellAt(0, 1).format().toTableCellFormat().bottomBorder());
+    }
+}
