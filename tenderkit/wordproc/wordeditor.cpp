@@ -286,19 +286,22 @@ void WordEditor::relayoutChangedTables() {
     QTextDocument* text = edit_->document();
     QHash<const QTextTable*, QSize> grids;
     std::vector<std::pair<int, int>> changed;
+    bool added = false;
     for (QTextFrame* frame : text->rootFrame()->childFrames()) {
         const auto* t = qobject_cast<const QTextTable*>(frame);
         if (!t) continue;
         const QSize grid(t->columns(), t->rows());
         const auto known = grids_.constFind(t);
-        if (known != grids_.constEnd() && *known != grid)
-            changed.emplace_back(t->firstPosition() - 1, t->lastPosition() + 1);
+        if (known == grids_.constEnd()) added = true;
+        else if (*known != grid) changed.emplace_back(t->firstPosition() - 1, t->lastPosition() + 1);
         grids.insert(t, grid);
     }
     grids_ = std::move(grids);
     relayingOut_ = true;
     for (const auto& [first, last] : changed) text->markContentsDirty(first, last - first + 1);
     relayingOut_ = false;
+    // The region Qt repaints for a new table can leave out the border above its first row.
+    if (added || !changed.empty()) edit_->viewport()->update();
 }
 
 namespace {

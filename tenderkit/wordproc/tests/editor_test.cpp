@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QScreen>
 #include <QTextTable>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -401,7 +402,9 @@ TEST_F(WordEditor, DeletingATableLeavesTheParagraphsTheFileHad) {
         edit->setTextCursor(t->cellAt(0, 1).firstCursorPosition());
         editor->deleteTable();
         EXPECT_EQ(doc->Range().Text(), plain.Range().Text());
-        if (k.formats) EXPECT_EQ(wp::writeRtf(*doc).toStdString(), wp::writeRtf(plain).toStdString());
+        if (k.formats) {
+            EXPECT_EQ(wp::writeRtf(*doc).toStdString(), wp::writeRtf(plain).toStdString());
+        }
         edit->undo();
         EXPECT_EQ(doc->Range().Text(), opened);
     }
@@ -451,4 +454,32 @@ TEST_F(WordEditor, TabMovesBetweenCells) {
         EXPECT_DOUBLE_EQ(t->cellAt(t->rows() - 1, 1).format().toTableCellFormat().bottomBorder(),
                          t->cellAt(0, 1).format().toTableCellFormat().bottomBorder());
     }
+}
+
+// A table inserted into an empty paragraph between two others shows its top border at once:
+// the screen is read back as it was painted, not painted afresh.
+TEST_F(WordEditor, ANewTableShowsItsTopBorderAtOnce) {
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    doc->Range().SetText(QStringLiteral("前文\r\r后文"));
+    box.show();
+    QApplication::processEvents();
+    QTextCursor c(doc->textDocument());
+    c.setPosition(3);
+    edit->setTextCursor(c);
+    ASSERT_TRUE(editor->insertTable(2, 2));
+    QApplication::processEvents();
+    const QImage shown = box.screen()->grabWindow(box.winId()).toImage();
+    const QRectF frame = edit->document()->documentLayout()->frameBoundingRect(onlyTable(doc));
+    const QPoint origin = edit->viewport()->mapTo(&box, QPoint(0, 0));
+    auto darkRow = [&](int y) {
+        int dark = 0;
+        for (int x = int(frame.left()) + 2; x < int(frame.right()) - 2; ++x)
+            if (qGray(shown.pixel(origin.x() + x, origin.y() + y)) < 128) ++dark;
+        return dark > frame.width() * 0.9;
+    };
+    bool top = false;
+    for (int y = int(frame.top()) - 1; y <= int(frame.top()) + 2; ++y) top = top || darkRow(y);
+    EXPECT_TRUE(top) << "no line at " << frame.top();
 }
