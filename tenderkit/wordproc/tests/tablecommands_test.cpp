@@ -6,6 +6,7 @@
 #include "testfiles.h"
 #include "wordeditor.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -97,6 +98,22 @@ protected:
         return QString();
     }
 
+    // Where the view's layout of a table differs from laying the document out afresh.
+    QString staleLayout() const {
+        QTextDocument* text = edit->document();
+        std::vector<QRectF> before;
+        const QList<QTextFrame*> frames = text->rootFrame()->childFrames();
+        for (QTextFrame* frame : frames) before.push_back(text->documentLayout()->frameBoundingRect(frame));
+        text->markContentsDirty(0, text->characterCount());
+        for (size_t i = 0; i < before.size(); ++i) {
+            const QRectF now = text->documentLayout()->frameBoundingRect(frames[qsizetype(i)]);
+            if (now != before[i])
+                return QStringLiteral("table at %1 laid out %2 high, afresh %3")
+                    .arg(frames[qsizetype(i)]->firstPosition()).arg(before[i].height()).arg(now.height());
+        }
+        return QString();
+    }
+
     // A random step, as words `perform` reads.
     QString choose(std::mt19937& rng) {
         auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
@@ -160,6 +177,10 @@ protected:
     void run(const std::function<QString()>& next) {
         saveAndReopen(dir.filePath(QStringLiteral("empty.rtf")));  // a fresh section
         QStringList done;
+        // Failures of this run only: a table of cases runs one after another.
+        const auto* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result->total_part_count();
+        auto failed = [&] { return result->total_part_count() > before; };
         // A crash leaves no failure to read: the steps can be traced as they are taken.
         const bool trace = qEnvironmentVariableIsSet("TABLE_COMMAND_TRACE");
         for (QString step = next(); !step.isEmpty(); step = next()) {
@@ -167,13 +188,14 @@ protected:
             if (trace) std::fprintf(stderr, "%s\n", qPrintable(step));
             perform(step);
             if (trace) std::fprintf(stderr, "    %s (cursor %d)\n", qPrintable(shown()), edit->textCursor().position());
-            EXPECT_EQ(brokenTable(), QString());
-            if (!HasFailure()) {
+            EXPECT_EQ(brokenTable().toStdString(), "");
+            EXPECT_EQ(staleLayout().toStdString(), "");
+            if (!failed()) {
                 paint();
                 // Reading the text walks every table's cells.
                 doc->Range().Text();
             }
-            if (HasFailure()) {
+            if (failed()) {
                 ADD_FAILURE() << "after the steps:\n" << done.join(QLatin1Char('\n')).toStdString();
                 return;
             }
@@ -210,5 +232,23 @@ TEST_F(TableCommands, RandomSequencesNeitherCrashNorLoseTheDocumentOnSaving) {
         std::mt19937 rng(seed);
         int steps = 700;
         run([&] { return steps-- > 0 ? choose(rng) : QString(); });
+    }
+}
+
+// The commands that take a table's first row or column, and undoing them: the view lays the
+// table out anew at once (a stale layout crashed the next paint).
+TEST_F(TableCommands, RemovingTheFirstRowOrColumnLaysTheTableOutAgain) {
+    const struct {
+        const char* name;
+        QStringList steps;
+    } cases[] = {
+        {"first column, then a row", {"insert table 2 2", "type r1", "key 16777237 0", "type r2",
+                                       "delete column", "delete row"}},
+        {"first row, then undo", {"type x", "enter", "insert table 2 1", "delete row", "undo", "redo"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        qsizetype i = 0;
+        run([&] { return i < k.steps.size() ? k.steps[i++] : QString(); });
     }
 }
