@@ -363,6 +363,7 @@ TEST_F(WordEditor, RowsAndColumnsAddedAtTheTablesEdgeAreLikeTheOthers) {
         EXPECT_EQ(rtf.count("\\clbrdrt"), k.rows * k.columns);
         EXPECT_EQ(rtf.count("\\cellx"), k.rows * k.columns);
     }
+    screenshot(QStringLiteral("word_editor_table_edge_column.png"));
 }
 
 // Deleting a table leaves the paragraphs the file had around it: none of the empty ones Qt
