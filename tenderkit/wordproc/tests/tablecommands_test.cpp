@@ -3,6 +3,7 @@
 // asks for them (a count, or "first:count"); TABLE_COMMAND_TRACE prints each step as it is
 // taken, and TABLE_COMMAND_REPLAY takes the steps from a file.
 #include "fileformats.h"
+#include "paginator.h"
 #include "testfiles.h"
 #include "wordeditor.h"
 
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -114,6 +116,23 @@ protected:
         return QString();
     }
 
+    // Where the engine's pages, laid out step by step with the placements they keep, differ
+    // from pages laid out afresh.
+    QString stalePages() {
+        wp::Paginator& pages = doc->paginator();
+        wp::Paginator fresh(doc->textDocument());
+        fresh.setBody(pages.bodyWidth(), pages.bodyHeight());
+        if (pages.pageCount() != fresh.pageCount())
+            return QStringLiteral("%1 pages, afresh %2").arg(pages.pageCount()).arg(fresh.pageCount());
+        for (QTextBlock b = doc->textDocument()->begin(); b.isValid(); b = b.next()) {
+            const wp::Paginator::Location kept = pages.locate(b.position()), now = fresh.locate(b.position());
+            if (kept.page != now.page || kept.line != now.line || kept.y != now.y)
+                return QStringLiteral("paragraph at %1 on page %2 line %3, afresh page %4 line %5")
+                    .arg(b.position()).arg(kept.page).arg(kept.line).arg(now.page).arg(now.line);
+        }
+        return QString();
+    }
+
     // A random step, as words `perform` reads.
     QString choose(std::mt19937& rng) {
         auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
@@ -190,6 +209,7 @@ protected:
             if (trace) std::fprintf(stderr, "    %s (cursor %d)\n", qPrintable(shown()), edit->textCursor().position());
             EXPECT_EQ(brokenTable().toStdString(), "");
             EXPECT_EQ(staleLayout().toStdString(), "");
+            EXPECT_EQ(stalePages().toStdString(), "");
             if (!failed()) {
                 paint();
                 // Reading the text walks every table's cells.
