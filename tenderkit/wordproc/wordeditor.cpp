@@ -509,7 +509,7 @@ void WordEditor::insertColumn(bool right) {
     if (at >= t->columns()) t->appendColumns(1);
     else t->insertColumns(at, 1);
     const int beside = right ? at - 1 : at + 1;
-    for (int row = 0; row < t->rows(); ++row) formatLike(t, row, at, t->cellAt(row, beside));
+    for (int r = 0; r < t->rows(); ++r) formatLike(t, r, at, t->cellAt(r, beside));
     // The table keeps its width: the columns share it as they did.
     QTextTableFormat tf = t->format();
     QList<QTextLength> widths = tf.columnWidthConstraints();

@@ -22,9 +22,17 @@
 
 #include <cstdio>
 #include <functional>
+#include <algorithm>
 #include <random>
 
 namespace {
+
+// The keys that move the cursor, by the names the steps give them.
+const struct {
+    const char* name;
+    int code;
+} kKeys[] = {{"up", Qt::Key_Up},     {"down", Qt::Key_Down}, {"left", Qt::Key_Left},
+             {"right", Qt::Key_Right}, {"home", Qt::Key_Home}, {"end", Qt::Key_End}};
 
 // RTF with neighbouring runs of the same written format joined: typing can leave two runs whose
 // formats differ only in what no file keeps.
@@ -151,8 +159,8 @@ protected:
         }
         case 5:
         case 6: {
-            static const int keys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End};
-            return QStringLiteral("key %1 %2").arg(keys[pick(6)]).arg(pick(4) == 0 ? 1 : 0);
+            return QStringLiteral("key %1%2").arg(QString::fromUtf8(kKeys[pick(std::size(kKeys))].name),
+                                                   pick(4) == 0 ? QStringLiteral(" shift") : QString());
         }
         default: {
             // Anywhere, now and then with a selection.
@@ -181,7 +189,12 @@ protected:
         else if (step == QLatin1String("redo")) edit->redo();
         else if (step == QLatin1String("tab")) key(Qt::Key_Tab);
         else if (step == QLatin1String("save and reopen")) saveAndReopen(dir.filePath(QStringLiteral("section.rtf")));
-        else if (w[0] == QLatin1String("key")) key(w[1].toInt(), w[2].toInt() ? Qt::ShiftModifier : Qt::NoModifier);
+        else if (w[0] == QLatin1String("key")) {
+            const auto* k = std::find_if(std::begin(kKeys), std::end(kKeys),
+                                         [&](const auto& k) { return w[1] == QLatin1String(k.name); });
+            if (k == std::end(kKeys)) ADD_FAILURE() << "unknown key " << step.toStdString();
+            else key(k->code, w.size() > 2 ? Qt::ShiftModifier : Qt::NoModifier);
+        }
         else if (w[0] == QLatin1String("cursor")) {
             const int last = doc->textDocument()->characterCount() - 1;
             QTextCursor c(doc->textDocument());
@@ -262,7 +275,7 @@ TEST_F(TableCommands, RemovingTheFirstRowOrColumnLaysTheTableOutAgain) {
         const char* name;
         QStringList steps;
     } cases[] = {
-        {"first column, then a row", {"insert table 2 2", "type r1", "key 16777237 0", "type r2",
+        {"first column, then a row", {"insert table 2 2", "type r1", "key down", "type r2",
                                        "delete column", "delete row"}},
         {"first row, then undo", {"type x", "enter", "insert table 2 1", "delete row", "undo", "redo"}},
     };
