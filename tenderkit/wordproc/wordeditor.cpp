@@ -159,6 +159,8 @@ WordEditor::WordEditor(Document* doc, QWidget* parent) : QWidget(parent), doc_(d
     text->setModified(modified);
     edit_->installEventFilter(this);
     doc_->setSelectionSource([this] { return edit_->textCursor(); });
+    connect(text, &QTextDocument::contentsChange, this, &WordEditor::relayoutChangedTables);
+    relayoutChangedTables();
     connect(edit_, &QTextEdit::currentCharFormatChanged, this, &WordEditor::showFormat);
     connect(edit_, &QTextEdit::cursorPositionChanged, this, &WordEditor::showFormat);
     addTableCommands();
@@ -185,6 +187,8 @@ bool WordEditor::eventFilter(QObject* watched, QEvent* event) {
             edit_->setTextCursor(c);
             return true;
         }
+        // Tab and Shift+Tab move between a table's cells, Ctrl+Tab types a tab there.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && tabKey(key)) return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -274,6 +278,33 @@ void WordEditor::showFormat() {
 }
 
 // ---- Tables ----------------------------------------------------------------------------------
+
+// Qt's layout is not told of every change to a table's grid: a first row or column removed
+// takes the table's opening mark with it (and undo puts it back), and the view would go on
+// drawing the old grid, cells that are gone included. A table whose grid changed is laid out
+// anew, whatever changed it.
+void WordEditor::relayoutChangedTables() {
+    if (relayingOut_) return;
+    QTextDocument* text = edit_->document();
+    QHash<const QTextTable*, QSize> grids;
+    std::vector<std::pair<int, int>> changed;
+    bool added = false;
+    for (QTextFrame* frame : text->rootFrame()->childFrames()) {
+        const auto* t = qobject_cast<const QTextTable*>(frame);
+        if (!t) continue;
+        const QSize grid(t->columns(), t->rows());
+        const auto known = grids_.constFind(t);
+        if (known == grids_.constEnd()) added = true;
+        else if (*known != grid) changed.emplace_back(t->firstPosition() - 1, t->lastPosition() + 1);
+        grids.insert(t, grid);
+    }
+    grids_ = std::move(grids);
+    relayingOut_ = true;
+    for (const auto& [first, last] : changed) text->markContentsDirty(first, last - first + 1);
+    relayingOut_ = false;
+    // The region Qt repaints for a new table can leave out the border above its first row.
+    if (added || !changed.empty()) edit_->viewport()->update();
+}
 
 namespace {
 QIcon tableIcon() {
@@ -394,12 +425,76 @@ bool WordEditor::insertTable(int rows, int columns) {
     return true;
 }
 
+namespace {
+// A new cell is dressed as the cell it was inserted beside: borders, padding, row height, font.
+void formatLike(QTextTable* t, int row, int column, const QTextTableCell& model) {
+    QTextTableCell cell = t->cellAt(row, column);
+    // A merged cell that now spans the new place keeps its own format.
+    if (!cell.isValid() || !model.isValid() || cell.row() != row || cell.column() != column) return;
+    QTextTableCellFormat f = model.format().toTableCellFormat();
+    f.setTableCellRowSpan(1);
+    f.setTableCellColumnSpan(1);
+    cell.setFormat(f);
+}
+
+// Puts the cursor back in the cell it stood in (now at row, column), as far into its text: a
+// row or column added at the table's end would otherwise take the cursor along.
+void returnTo(QTextEdit* edit, QTextTable* t, int row, int column, int offset) {
+    const QTextTableCell cell = t->cellAt(row, column);
+    if (!cell.isValid()) return;
+    QTextCursor c = edit->textCursor();
+    c.setPosition(std::min(cell.firstPosition() + offset, cell.lastPosition()));
+    edit->setTextCursor(c);
+}
+}  // namespace
+
 void WordEditor::insertRow(bool below) {
     QTextCursor c = edit_->textCursor();
     QTextTable* t = c.currentTable();
     if (!t || edit_->isReadOnly()) return;
     const QTextTableCell cell = t->cellAt(c);
-    t->insertRows(below ? cell.row() + cell.rowSpan() : cell.row(), 1);
+    const int row = cell.row(), column = cell.column(), offset = c.position() - cell.firstPosition();
+    const int at = below ? cell.row() + cell.rowSpan() : cell.row();
+    addRow(t, at, below ? at - 1 : at + 1);
+    returnTo(edit_, t, row + (below ? 0 : 1), column, offset);
+}
+
+void WordEditor::addRow(QTextTable* t, int at, int beside) {
+    QTextCursor c(edit_->document());
+    c.beginEditBlock();
+    if (at >= t->rows()) t->appendRows(1);
+    else t->insertRows(at, 1);
+    for (int col = 0; col < t->columns(); ++col) formatLike(t, at, col, t->cellAt(beside, col));
+    c.endEditBlock();
+}
+
+bool WordEditor::tabKey(QKeyEvent* key) {
+    QTextCursor c = edit_->textCursor();
+    QTextTable* t = c.currentTable();
+    if (!t || edit_->isReadOnly()) return false;
+    if (key->modifiers() & Qt::ControlModifier) {
+        // A tab character in a cell.
+        c.insertText(QStringLiteral("\t"));
+        edit_->setTextCursor(c);
+        return true;
+    }
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    const QTextTableCell cell = t->cellAt(c);
+    // Cells in reading order: each starts at one place of the grid.
+    const int columns = t->columns(), places = t->rows() * columns;
+    int place = cell.row() * columns + cell.column();
+    QTextTableCell to;
+    for (place += back ? -1 : 1; place >= 0 && place < places && !to.isValid(); place += back ? -1 : 1) {
+        const QTextTableCell next = t->cellAt(place / columns, place % columns);
+        if (next != cell && cellStartsAt(t, next, place / columns, place % columns)) to = next;
+    }
+    if (!to.isValid() && !back) {
+        // Past the last cell: a new row, dressed as the last one.
+        addRow(t, t->rows(), t->rows() - 1);
+        to = t->cellAt(t->rows() - 1, 0);
+    }
+    if (to.isValid()) edit_->setTextCursor(to.firstCursorPosition());
+    return true;
 }
 
 void WordEditor::insertColumn(bool right) {
@@ -407,11 +502,16 @@ void WordEditor::insertColumn(bool right) {
     QTextTable* t = c.currentTable();
     if (!t || edit_->isReadOnly() || t->columns() >= kMaxTableColumns) return;
     const QTextTableCell cell = t->cellAt(c);
+    const int at = right ? cell.column() + cell.columnSpan() : cell.column();
+    const int row = cell.row(), column = cell.column(), offset = c.position() - cell.firstPosition();
     const QList<QTextLength> before = t->format().columnWidthConstraints();
     double total = 0;
     for (const QTextLength& w : before) total += w.rawValue();
     c.beginEditBlock();
-    t->insertColumns(right ? cell.column() + cell.columnSpan() : cell.column(), 1);
+    if (at >= t->columns()) t->appendColumns(1);
+    else t->insertColumns(at, 1);
+    const int beside = right ? at - 1 : at + 1;
+    for (int r = 0; r < t->rows(); ++r) formatLike(t, r, at, t->cellAt(r, beside));
     // The table keeps its width: the columns share it as they did.
     QTextTableFormat tf = t->format();
     QList<QTextLength> widths = tf.columnWidthConstraints();
@@ -423,6 +523,7 @@ void WordEditor::insertColumn(bool right) {
         t->setFormat(tf);
     }
     c.endEditBlock();
+    returnTo(edit_, t, row, column + (right ? 0 : 1), offset);
 }
 
 void WordEditor::deleteRow() {
@@ -448,20 +549,35 @@ void WordEditor::deleteTable() {
     QTextTable* t = c.currentTable();
     if (!t || edit_->isReadOnly()) return;
     QTextDocument* doc = doc_->textDocument();
-    // The paragraphs before and after the table stay two paragraphs.
     const QTextBlock before = doc->findBlock(t->firstPosition() - 1);
     const QTextBlock after = doc->findBlock(t->lastPosition() + 1);
-    const QTextBlockFormat beforeFormat = before.blockFormat(), afterFormat = after.blockFormat();
+    QTextBlockFormat beforeFormat = before.blockFormat();
+    const QTextBlockFormat afterFormat = after.blockFormat();
     const QTextCharFormat beforeMark = before.charFormat(), afterMark = after.charFormat();
+    // The empty paragraph Qt needs before a table that starts the document, and the empty last
+    // paragraph Qt needs after one that ends it, were none of the file's: they go with it.
+    const bool filler = before.position() == 0 && before.length() == 1 &&
+                        !beforeFormat.hasProperty(kParagraphBeforeTable) && !isSectionBreak(beforeFormat);
+    const bool last = !after.next().isValid() && after.length() == 1;
+    beforeFormat.clearProperty(kParagraphBeforeTable);  // no table follows it now
     c.beginEditBlock();
     c.setPosition(t->firstPosition() - 1);
     c.setPosition(t->lastPosition() + 1, QTextCursor::KeepAnchor);
     c.removeSelectedText();
-    c.insertBlock(afterFormat, afterMark);
-    QTextCursor prev(doc);
-    prev.setPosition(c.block().previous().position());
-    prev.setBlockFormat(beforeFormat);
-    prev.setBlockCharFormat(beforeMark);
+    if (filler) {
+        c.setBlockFormat(afterFormat);
+        c.setBlockCharFormat(afterMark);
+    } else if (last) {
+        c.setBlockFormat(beforeFormat);
+        c.setBlockCharFormat(beforeMark);
+    } else {
+        // The paragraphs before and after the table stay two paragraphs.
+        c.insertBlock(afterFormat, afterMark);
+        QTextCursor prev(doc);
+        prev.setPosition(c.block().previous().position());
+        prev.setBlockFormat(beforeFormat);
+        prev.setBlockCharFormat(beforeMark);
+    }
     c.endEditBlock();
     edit_->setTextCursor(c);
 }

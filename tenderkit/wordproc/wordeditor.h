@@ -3,6 +3,8 @@
 // formatting tool bar) and the container the bid-document windows hold it in.
 #include "wordproc.h"
 
+#include <QHash>
+#include <QSize>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,6 +13,8 @@ class QComboBox;
 class QFontComboBox;
 class QTextCharFormat;
 class QTextEdit;
+class QTextTable;
+class QKeyEvent;
 class QToolBar;
 class QAction;
 class QMenu;
@@ -58,6 +62,11 @@ private:
     // The bar formats only what can be edited.
     void updateFormatActions();
     void addTableCommands();
+    void relayoutChangedTables();
+    // A row at `at` formatted like the row `beside`, as one step to undo.
+    void addRow(QTextTable* t, int at, int beside);
+    // False where the key is not the table's (outside tables, read-only).
+    bool tabKey(QKeyEvent* key);
 
     Document* doc_;
     QTextEdit* edit_;
@@ -78,6 +87,9 @@ private:
     QAction* columnDelete_ = nullptr;
     QAction* tableDelete_ = nullptr;
     bool updating_ = false;
+    // Each table's grid (columns, rows) as the view last laid it out.
+    QHash<const QTextTable*, QSize> grids_;
+    bool relayingOut_ = false;
 };
 
 // Holds one embedded document. States as the callers read them: 0 empty, 1 loaded,

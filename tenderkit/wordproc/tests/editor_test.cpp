@@ -1,5 +1,6 @@
 // The editor view and its container.
 #include "testfiles.h"
+#include "fileformats.h"
 #include "wordeditor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QScreen>
 #include <QTextTable>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -298,4 +300,187 @@ TEST_F(WordEditor, TableCommandsInsertEditAndDeleteTablesAndAreDisabledWhereThey
     EXPECT_EQ(onlyTable(doc), nullptr);
     EXPECT_EQ(doc->Range().Text(), QStringLiteral("主要施工机械表\r\r表后说明\r"));
     expectEnabled(true, false);
+}
+
+// Rows and columns added at the table's edge are whole rows and columns, dressed as the cells
+// beside them, from the last row as from any other.
+TEST_F(WordEditor, RowsAndColumnsAddedAtTheTablesEdgeAreLikeTheOthers) {
+    struct Case {
+        const char* name;
+        int row, column;  // where the cursor stands
+        void (wp::WordEditor::*command)(bool);
+        bool after;
+        int rows, columns;  // the table's size after it
+        int newRow, newColumn;  // the place of a new cell (-1: any)
+    };
+    const Case cases[] = {
+        {"row below the last", 1, 1, &wp::WordEditor::insertRow, true, 3, 2, 2, -1},
+        {"row above the first", 0, 0, &wp::WordEditor::insertRow, false, 3, 2, 0, -1},
+        {"column right of the last, from the last row", 1, 1, &wp::WordEditor::insertColumn, true, 2, 3, -1, 2},
+        {"column left of the first, from the last row", 1, 0, &wp::WordEditor::insertColumn, false, 2, 3, -1, 0},
+    };
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    box.show();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        doc->Range().SetText(QString());
+        ASSERT_TRUE(editor->insertTable(2, 2));
+        QTextTable* t = onlyTable(doc);
+        ASSERT_NE(t, nullptr);
+        const QTextTableCellFormat model = t->cellAt(0, 0).format().toTableCellFormat();
+        edit->setTextCursor(t->cellAt(k.row, k.column).firstCursorPosition());
+        type(edit, QStringLiteral("x"));
+        (editor->*k.command)(k.after);
+        ASSERT_EQ(t->rows(), k.rows);
+        ASSERT_EQ(t->columns(), k.columns);
+        // The cursor stays in its cell.
+        EXPECT_EQ(t->cellAt(edit->textCursor()).row(), k.row + (k.newRow == 0 ? 1 : 0));
+        EXPECT_EQ(t->cellAt(edit->textCursor()).column(), k.column + (k.newColumn == 0 ? 1 : 0));
+        QApplication::processEvents();
+        const QAbstractTextDocumentLayout* layout = edit->document()->documentLayout();
+        const QRectF table = layout->frameBoundingRect(t);
+        for (int r = 0; r < t->rows(); ++r)
+            for (int col = 0; col < t->columns(); ++col) {
+                if ((k.newRow >= 0 && r != k.newRow) || (k.newColumn >= 0 && col != k.newColumn)) continue;
+                SCOPED_TRACE(testing::Message() << "new cell " << r << "," << col);
+                const QTextTableCell cell = t->cellAt(r, col);
+                const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                EXPECT_DOUBLE_EQ(f.topBorder(), model.topBorder());
+                EXPECT_DOUBLE_EQ(f.leftBorder(), model.leftBorder());
+                EXPECT_DOUBLE_EQ(f.bottomBorder(), model.bottomBorder());
+                EXPECT_DOUBLE_EQ(f.rightBorder(), model.rightBorder());
+                EXPECT_EQ(f.topBorderStyle(), model.topBorderStyle());
+                EXPECT_DOUBLE_EQ(f.leftPadding(), model.leftPadding());
+                EXPECT_DOUBLE_EQ(f.rightPadding(), model.rightPadding());
+                // Shown inside the table, in its own place.
+                const QRectF text = layout->blockBoundingRect(edit->document()->findBlock(cell.firstPosition()));
+                EXPECT_TRUE(table.contains(text)) << text.x() << " " << text.y();
+            }
+        // Every cell is saved with its borders.
+        const QByteArray rtf = wp::writeRtf(*doc);
+        EXPECT_EQ(rtf.count("\\clbrdrt"), k.rows * k.columns);
+        EXPECT_EQ(rtf.count("\\cellx"), k.rows * k.columns);
+    }
+    screenshot(QStringLiteral("word_editor_table_edge_column.png"));
+}
+
+// Deleting a table leaves the paragraphs the file had around it: none of the empty ones Qt
+// keeps before a table that starts the document or after one that ends it.
+TEST_F(WordEditor, DeletingATableLeavesTheParagraphsTheFileHad) {
+    const QByteArray table = "\\trowd\\cellx2000\\cellx4000\\pard\\intbl a\\cell\\pard\\intbl b\\cell\\row";
+    const struct {
+        const char* name;
+        QByteArray before, after;  // the file's paragraphs around the table
+        bool formats;  // whether the paragraphs' formats are the file's too
+    } cases[] = {
+        {"starting the document", "", "\\pard after\\par", true},
+        {"ending the document", "\\pard before\\par", "", true},
+        {"between paragraphs", "\\pard before\\par", "\\pard after\\par", true},
+        // An empty file's one paragraph has the file's default size, an emptied one the editor's.
+        {"alone", "", "", false},
+    };
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString withTable = wptest::writeFile(dir, QStringLiteral("t%1.rtf").arg(++n),
+                                                    "{\\rtf1\\ansi " + k.before + table + k.after + "}");
+        const QString without = wptest::writeFile(dir, QStringLiteral("w%1.rtf").arg(n),
+                                                  "{\\rtf1\\ansi " + k.before + k.after + "}");
+        wp::Document plain;
+        plain.Open(without);
+        // Opened as a section is.
+        doc->Range().SetText(QString());
+        doc->Range().InsertFile(withTable);
+        doc->UndoClear();
+        const QString opened = doc->Range().Text();
+        QTextTable* t = onlyTable(doc);
+        ASSERT_NE(t, nullptr);
+        edit->setTextCursor(t->cellAt(0, 1).firstCursorPosition());
+        editor->deleteTable();
+        EXPECT_EQ(doc->Range().Text(), plain.Range().Text());
+        if (k.formats) {
+            EXPECT_EQ(wp::writeRtf(*doc).toStdString(), wp::writeRtf(plain).toStdString());
+        }
+        edit->undo();
+        EXPECT_EQ(doc->Range().Text(), opened);
+    }
+}
+
+// Tab walks a table's cells and adds a row past the last one, Shift+Tab walks back, Ctrl+Tab
+// types a tab in the cell; outside tables Tab types a tab as ever.
+TEST_F(WordEditor, TabMovesBetweenCells) {
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    auto press = [&](int code, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent key(QEvent::KeyPress, code, modifiers, code == Qt::Key_Tab ? QStringLiteral("\t") : QString());
+        QApplication::sendEvent(edit, &key);
+    };
+    const struct {
+        const char* keys;  // letters typed; T Tab, S Shift+Tab, C Ctrl+Tab
+        const char* text;
+        int rows;
+    } cases[] = {
+        {"aTbTcTd", "a\ab\ac\ad\a", 2},
+        {"aTbTcTdTe", "a\ab\ac\ad\ae\a\a", 3},
+        // Each move lands at the start of the cell.
+        {"aTbSx", "xa\ab\a\a\a", 2},
+        {"SaCb", "a\tb\a\a\a\a", 2},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.keys);
+        doc->Range().SetText(QStringLiteral("前"));
+        QTextCursor c(doc->textDocument());
+        c.setPosition(1);
+        edit->setTextCursor(c);
+        press(Qt::Key_Tab, Qt::NoModifier);
+        ASSERT_EQ(doc->Range().Text(), QStringLiteral("前\t\r"));
+        ASSERT_TRUE(editor->insertTable(2, 2));
+        for (const char* key = k.keys; *key; ++key) {
+            if (*key == 'T') press(Qt::Key_Tab, Qt::NoModifier);
+            else if (*key == 'S') press(Qt::Key_Backtab, Qt::ShiftModifier);
+            else if (*key == 'C') press(Qt::Key_Tab, Qt::ControlModifier);
+            else type(edit, QString(QLatin1Char(*key)));
+        }
+        EXPECT_EQ(doc->Range().Text(), QStringLiteral("前\t\r") + QString::fromLatin1(k.text) + QStringLiteral("\r"));
+        QTextTable* t = onlyTable(doc);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->rows(), k.rows);
+        // A row Tab adds is bordered like the others.
+        EXPECT_DOUBLE_EQ(t->cellAt(t->rows() - 1, 1).format().toTableCellFormat().bottomBorder(),
+                         t->cellAt(0, 1).format().toTableCellFormat().bottomBorder());
+    }
+}
+
+// A table inserted into an empty paragraph between two others shows its top border at once:
+// the screen is read back as it was painted, not painted afresh.
+TEST_F(WordEditor, ANewTableShowsItsTopBorderAtOnce) {
+    wp::Document* doc = box.OleObject();
+    wp::WordEditor* editor = box.editor();
+    QTextEdit* edit = editor->textEdit();
+    doc->Range().SetText(QStringLiteral("前文\r\r后文"));
+    box.show();
+    QApplication::processEvents();
+    QTextCursor c(doc->textDocument());
+    c.setPosition(3);
+    edit->setTextCursor(c);
+    ASSERT_TRUE(editor->insertTable(2, 2));
+    QApplication::processEvents();
+    const QImage shown = box.screen()->grabWindow(box.winId()).toImage();
+    const QRectF frame = edit->document()->documentLayout()->frameBoundingRect(onlyTable(doc));
+    const QPoint origin = edit->viewport()->mapTo(&box, QPoint(0, 0));
+    auto darkRow = [&](int y) {
+        int dark = 0;
+        for (int x = int(frame.left()) + 2; x < int(frame.right()) - 2; ++x)
+            if (qGray(shown.pixel(origin.x() + x, origin.y() + y)) < 128) ++dark;
+        return dark > frame.width() * 0.9;
+    };
+    bool top = false;
+    for (int y = int(frame.top()) - 1; y <= int(frame.top()) + 2; ++y) top = top || darkRow(y);
+    EXPECT_TRUE(top) << "no line at " << frame.top();
 }
