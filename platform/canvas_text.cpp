@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "canvas_internal.h"
@@ -48,20 +49,40 @@ QFont toQFont(const TFont& f) {
     q.setItalic(f.Style() & fsItalic);
     q.setUnderline(f.Style() & fsUnderline);
     q.setStrikeOut(f.Style() & fsStrikeOut);
+    // Qt draws no font above this pixel size (a larger one comes out tiny): the largest it
+    // draws stands in for any larger height.
+    constexpr int kMaxPixelSize = 0xffff;
     int px = 12;
     if (f.Height() < 0) {
-        px = -f.Height();
+        px = int(std::min<int64_t>(-int64_t(f.Height()), kMaxPixelSize));
     } else if (f.Height() > 0) {
         // A positive height is the cell height: the largest size whose cell fits.
         const int h = f.Height();
         auto cell = [&](int size) {
+            if (size > kMaxPixelSize) return INT_MAX;
+            ++gTextMeasures;
             QFont probe = q;
             probe.setPixelSize(size);
             return textCell(probe, nullptr).height;
         };
-        px = std::max(1, h * 100 / std::max(1, cell(100)));
-        while (px > 1 && cell(px) > h) --px;
-        while (cell(px + 1) <= h) ++px;
+        // The cell grows with the size: from the estimate, widen a bracket [lo, hi) with
+        // cell(lo) <= h < cell(hi), then halve it. A huge height costs a few dozen fonts, not
+        // one per pixel between the estimate and the answer.
+        const int64_t guess = std::max<int64_t>(1, int64_t(h) * 100 / std::max(1, cell(100)));
+        int64_t lo = std::min<int64_t>(guess, kMaxPixelSize), hi = lo + 1;
+        for (int64_t step = 1; lo > 1 && cell(int(lo)) > h; step *= 2) {
+            hi = lo;
+            lo = std::max<int64_t>(1, lo - step);
+        }
+        for (int64_t step = 1; cell(int(hi)) <= h; step *= 2) {
+            lo = hi;
+            hi = std::min<int64_t>(kMaxPixelSize + 1, hi + step);
+        }
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            (cell(int(mid)) <= h ? lo : hi) = mid;
+        }
+        px = int(lo);
     }
     q.setPixelSize(std::max(1, px));
     return q;
@@ -172,6 +193,7 @@ double TCanvas::advance(const QString& text) {
     QHash<QString, double>& widths = *tf.widths;
     if (auto it = widths.constFind(text); it != widths.constEnd()) return *it;
     if (widths.size() >= 8192) widths.clear();
+    ++gTextMeasures;
     const double w = tf.metrics.horizontalAdvance(text);
     widths.insert(text, w);
     return w;
@@ -182,6 +204,7 @@ bool isCjk(QChar c) { return c.unicode() >= 0x2E80; }
 }  // namespace
 
 std::atomic<bool> canvas_impl::gKeepTextLayouts{true};
+std::atomic<uint64_t> canvas_impl::gTextMeasures{0};
 
 // DrawText's lines: prefixes and tabs resolved, line breaks and word breaks.
 TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, double maxW) {
@@ -231,6 +254,14 @@ TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, doub
     for (auto [ps, pe] : paras) {
         if (!wrap) {
             lay.lines.emplace_back(ps, pe);
+            continue;
+        }
+        // A paragraph that fits whole is one line: measured once, not once per word (a
+        // long text in a wide box would cost its length squared).
+        if (width(mid(ps, pe)) <= maxW) {
+            int end = pe;
+            while (end > ps && t[end - 1] == u' ') --end;
+            lay.lines.emplace_back(ps, end);
             continue;
         }
         int start = ps;

@@ -150,6 +150,39 @@ TEST(CanvasText, DrawTextCalculatesTheRectangle) {
     EXPECT_LE(rc.Right, narrow);
 }
 
+// A huge cell height and a long text in a wide box are measured a few dozen times, not once
+// per pixel of height or once per word: a plan zoomed far in must still paint at once. Qt
+// draws no font above 65,535 pixels, so that is the largest cell.
+TEST(CanvasText, HugeFontsAndLongLinesCostFewMeasurements) {
+    QImage img = whiteImage(40, 40);
+    struct Case {
+        const char* name;
+        int height;  // positive: the cell height
+        QString text;
+        int width;   // of the box the text is laid out in
+        int cell;
+    };
+    const QString longText = QString(4000, QChar(0x5b57)) + QStringLiteral(" end");
+    const Case cases[] = {
+        {"cell of 46 M pixels", 46000000, QStringLiteral("字"), 100000000, 65535},
+        {"cell of 3,000 pixels", 3000, QStringLiteral("A"), 10000, 3000},
+        {"characters of 70,000 pixels", -70000, QStringLiteral("字"), 100000000, 65535},
+        {"4,000 characters that fit on one line", -12, longText, 100000, 12},
+        {"the same with a cell of 40 M pixels", 40000000, longText, 2000000000, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCanvas cv(&img);
+        cv.Font().SetHeight(c.height);
+        const uint64_t before = canvas_impl::gTextMeasures;
+        EXPECT_EQ(cv.TextHeight(c.text), c.cell);
+        TRect rc(0, 0, c.width, 10);
+        cv.DrawText(c.text, rc, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
+        EXPECT_EQ(rc.Bottom, c.cell);  // one line
+        EXPECT_LE(canvas_impl::gTextMeasures - before, 100u);
+    }
+}
+
 TEST(CanvasText, DrawTextAlignsAndClips) {
     struct Case {
         unsigned format;
