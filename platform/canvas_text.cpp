@@ -6,6 +6,8 @@
 #include <QHash>
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <vector>
 #include <cmath>
 
 #include "canvas_internal.h"
@@ -266,27 +268,67 @@ TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, doub
         }
         int start = ps;
         while (true) {
-            // Longest run of whole tokens from start that fits.
-            int i = start, lastFit = -1;
-            while (i < pe) {
-                int e = i;
-                if (t[e] == u' ') {
-                    while (e < pe && t[e] == u' ') ++e;
-                } else if (isCjk(t[e])) {
-                    ++e;
-                } else {
-                    while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
+            // Longest run of whole tokens from start that fits. The width of a run grows with
+            // it, so the first token that ends past maxW is found by doubling steps and then
+            // halving, measuring a few runs rather than one per word.
+            std::vector<std::pair<int, int>> toks;  // from start, made as far as needed
+            int scan = start;
+            auto have = [&](size_t j) {
+                while (toks.size() <= j) {
+                    if (scan >= pe) return false;
+                    int e = scan;
+                    if (t[e] == u' ') {
+                        while (e < pe && t[e] == u' ') ++e;
+                    } else if (isCjk(t[e])) {
+                        ++e;
+                    } else {
+                        while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
+                    }
+                    toks.emplace_back(scan, e);
+                    scan = e;
                 }
-                if (t[i] != u' ' && width(mid(start, e)) > maxW) break;
-                if (t[i] != u' ') lastFit = e;
-                i = e;
+                return true;
+            };
+            auto over = [&](size_t j) { return width(mid(start, toks[j].second)) > maxW; };
+            size_t fits = 0, step = 1, probe = 0;  // tokens before `fits` are known to fit
+            std::optional<size_t> first;           // the first token known not to fit
+            while (have(probe)) {
+                if (over(probe)) {
+                    first = probe;
+                    break;
+                }
+                fits = probe + 1;
+                probe += step;
+                step *= 2;
             }
-            if (i >= pe) {
+            if (!first && toks.size() > fits && over(toks.size() - 1)) first = toks.size() - 1;
+            if (first) {
+                size_t hi = *first;
+                while (fits < hi) {
+                    const size_t m = fits + (hi - fits) / 2;
+                    if (over(m))
+                        hi = m;
+                    else
+                        fits = m + 1;
+                }
+                // Spaces never break a line: the next word, which cannot fit either, does.
+                first = hi;
+                if (t[toks[hi].first] == u' ') first = have(hi + 1) ? std::optional(hi + 1) : std::nullopt;
+            }
+            if (!first) {
                 int end = pe;
                 while (end > start && t[end - 1] == u' ') --end;
                 lay.lines.emplace_back(start, end);
                 break;
             }
+            const size_t j = *first;
+            const int i = toks[j].first;
+            int lastFit = -1;
+            for (size_t b = j; b-- > 0;)
+                if (t[toks[b].first] != u' ') {
+                    lastFit = toks[b].second;
+                    break;
+                }
             int end = lastFit;
             if (end < 0) {
                 // The first word does not fit on its own.
@@ -294,9 +336,14 @@ TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, doub
                 while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
                 if (e == i) e = i + 1;
                 if (format & DT_EDITCONTROL) {
-                    int k = start + 1;
-                    while (k < e && width(mid(start, k + 1)) <= maxW) ++k;
-                    e = k;
+                    // The first k from start + 1 whose next character would not fit, or e.
+                    int lo = start + 1, hi = e;
+                    while (lo < hi) {
+                        const int k = lo + (hi - lo) / 2;
+                        if (width(mid(start, k + 1)) > maxW) hi = k;
+                        else lo = k + 1;
+                    }
+                    e = lo;
                 }
                 end = e;
             }

@@ -150,9 +150,9 @@ TEST(CanvasText, DrawTextCalculatesTheRectangle) {
     EXPECT_LE(rc.Right, narrow);
 }
 
-// A huge cell height and a long text in a wide box are measured a few dozen times, not once
-// per pixel of height or once per word: a plan zoomed far in must still paint at once. Qt
-// draws no font above 65,535 pixels, so that is the largest cell.
+// A huge cell height and a long text are measured a few dozen times a line, not once per
+// pixel of height or once per word: a plan zoomed far in must still paint at once. Qt draws
+// no font above 65,535 pixels, so that is the largest cell.
 TEST(CanvasText, HugeFontsAndLongLinesCostFewMeasurements) {
     QImage img = whiteImage(40, 40);
     struct Case {
@@ -161,14 +161,21 @@ TEST(CanvasText, HugeFontsAndLongLinesCostFewMeasurements) {
         QString text;
         int width;   // of the box the text is laid out in
         int cell;
+        int lines;
     };
-    const QString longText = QString(4000, QChar(0x5b57)) + QStringLiteral(" end");
+    const QString cjk = QString(3000, QChar(0x5b57));
+    QString words;
+    for (int i = 0; i < 1500; ++i) words += QStringLiteral("word ");
+    const QString oneWord = QString(3000, QLatin1Char('x'));
     const Case cases[] = {
-        {"cell of 46 M pixels", 46000000, QStringLiteral("字"), 100000000, 65535},
-        {"cell of 3,000 pixels", 3000, QStringLiteral("A"), 10000, 3000},
-        {"characters of 70,000 pixels", -70000, QStringLiteral("字"), 100000000, 65535},
-        {"4,000 characters that fit on one line", -12, longText, 100000, 12},
-        {"the same with a cell of 40 M pixels", 40000000, longText, 2000000000, 65535},
+        {"cell of 46 M pixels", 46000000, QStringLiteral("字"), 100000000, 65535, 1},
+        {"cell of 3,000 pixels", 3000, QStringLiteral("A"), 10000, 3000, 1},
+        {"characters of 70,000 pixels", -70000, QStringLiteral("字"), 100000000, 65535, 1},
+        {"3,000 characters that fit on one line", -12, cjk, 100000, 12, 1},
+        {"the same with a cell of 40 M pixels", 40000000, cjk, 2000000000, 65535, 1},
+        {"3,000 characters on three lines", -12, cjk, 12 * 1000, 12, 3},
+        {"1,500 words on five lines", -12, words, 12 * 1000, 12, 5},
+        {"one word of 3,000 letters broken between them", -12, oneWord, 12 * 1000, 12, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,8 +185,9 @@ TEST(CanvasText, HugeFontsAndLongLinesCostFewMeasurements) {
         EXPECT_EQ(cv.TextHeight(c.text), c.cell);
         TRect rc(0, 0, c.width, 10);
         cv.DrawText(c.text, rc, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
-        EXPECT_EQ(rc.Bottom, c.cell);  // one line
-        EXPECT_LE(canvas_impl::gTextMeasures - before, 100u);
+        EXPECT_EQ(rc.Bottom, c.lines * c.cell);
+        EXPECT_LE(rc.Right, c.width);
+        EXPECT_LE(canvas_impl::gTextMeasures - before, 120u);
     }
 }
 
