@@ -253,7 +253,8 @@ TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, doub
         return s;
     };
     auto width = [&](const QString& s) { return advance(s); };
-    for (auto [ps, pe] : paras) {
+    for (const auto& para : paras) {
+        const int ps = para.first, pe = para.second;  // named, for the lambdas below
         if (!wrap) {
             lay.lines.emplace_back(ps, pe);
             continue;
