@@ -13,9 +13,10 @@ namespace layoutpad {
 namespace {
 int iround(double v) { return static_cast<int>(Round(v)); }
 
-// The point d pixels from a along direction alpha (y grows downwards on the screen).
+// The point d pixels from a along direction alpha (y grows downwards on the screen). The step
+// may pass the int range on a chain that spans it, the point it reaches does not.
 TPoint along(TPoint a, double cosA, double sinA, double d) {
-    return {a.X + iround(cosA * d), a.Y - iround(sinA * d)};
+    return {ClampToInt(a.X + Round(cosA * d)), ClampToInt(a.Y - Round(sinA * d))};
 }
 
 // The distances along the segment from a in direction alpha at which ink lying between n0
