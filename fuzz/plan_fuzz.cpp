@@ -1,5 +1,6 @@
-// The plan file: a refused file leaves the open plan as it was; an accepted one paints, and
-// saves, loads and saves again to the same bytes.
+// The plan file: a refused file leaves the open plan as it was; an accepted one paints at
+// several zooms, renders for printing (or refuses a paper too big for that, with a message),
+// and saves, loads and saves again to the same bytes.
 #include "fuzz.h"
 
 #include <QBuffer>
@@ -36,11 +37,32 @@ extern "C" int FUZZ_ENTRY(const uint8_t* data, size_t size) {
         FUZZ_CHECK(saved(map) == fresh);
         return 0;
     }
-    QImage img(160, 120, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    {
-        TCanvas canvas(&img);
-        map.PaintPlan(canvas, TRect(0, 0, img.width(), img.height()));
+    // A view's corner and its middle, as the canvas paints them, at a few zooms.
+    const int zoom = map.Zoom();
+    for (const int z : {100, 1000, 10, 400}) {
+        map.SetZoom(z);
+        for (const TPoint at : {TPoint{0, 0}, TPoint{map.CanvasWidth() / 2, map.CanvasHeight() / 2}}) {
+            QImage img(160, 120, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            TCanvas canvas(&img);
+            canvas.SetWindowOrg(at.X, at.Y);
+            canvas.SetClipRect(TRect(0, 0, img.width(), img.height()));
+            map.PaintPlan(canvas, TRect(at.X, at.Y, at.X + img.width(), at.Y + img.height()));
+        }
+    }
+    map.SetZoom(zoom);
+    const QSize print = map.renderSize();
+    const int64_t printPixels = int64_t(print.width()) * print.height();
+    if (printPixels <= (int64_t(1) << 24)) {
+        FUZZ_CHECK(map.CreateBitmap().size() == print);
+    } else if (printPixels > TPlaneMapModel::kMaxPrintPixels) {
+        bool refused = false;
+        try {
+            map.CreateBitmap();
+        } catch (const platform::UserError& e) {
+            refused = !e.message().isEmpty();
+        }
+        FUZZ_CHECK(refused);
     }
     const QByteArray once = saved(map);
     const QString copy = fuzz::scratchFile(once, "-saved.qpm");

@@ -37,6 +37,8 @@ inline size_t qHash(const LayoutKey& k, size_t seed = 0) { return qHashMulti(see
 namespace canvas_impl {
 // DrawText keeps its layouts for the next call (off: lays out every call, to compare).
 extern std::atomic<bool> gKeepTextLayouts;
+// Texts measured and font sizes tried so far, so that tests can see what text costs.
+extern std::atomic<uint64_t> gTextMeasures;
 }  // namespace canvas_impl
 
 struct TCanvas::TextFont {

@@ -5,6 +5,9 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <algorithm>
+#include <climits>
+#include <optional>
+#include <vector>
 #include <cmath>
 
 #include "canvas_internal.h"
@@ -49,20 +52,40 @@ QFont toQFont(const TFont& f) {
     q.setItalic(f.Style() & fsItalic);
     q.setUnderline(f.Style() & fsUnderline);
     q.setStrikeOut(f.Style() & fsStrikeOut);
+    // Qt draws no font above this pixel size (a larger one comes out tiny): the largest it
+    // draws stands in for any larger height.
+    constexpr int kMaxPixelSize = 0xffff;
     int px = 12;
     if (f.Height() < 0) {
-        px = -f.Height();
+        px = int(std::min<int64_t>(-int64_t(f.Height()), kMaxPixelSize));
     } else if (f.Height() > 0) {
         // A positive height is the cell height: the largest size whose cell fits.
         const int h = f.Height();
         auto cell = [&](int size) {
+            if (size > kMaxPixelSize) return INT_MAX;
+            ++gTextMeasures;
             QFont probe = q;
             probe.setPixelSize(size);
             return textCell(probe, nullptr).height;
         };
-        px = std::max(1, h * 100 / std::max(1, cell(100)));
-        while (px > 1 && cell(px) > h) --px;
-        while (cell(px + 1) <= h) ++px;
+        // The cell grows with the size: from the estimate, widen a bracket [lo, hi) with
+        // cell(lo) <= h < cell(hi), then halve it. A huge height costs a few dozen fonts, not
+        // one per pixel between the estimate and the answer.
+        const int64_t guess = std::max<int64_t>(1, int64_t(h) * 100 / std::max(1, cell(100)));
+        int64_t lo = std::min<int64_t>(guess, kMaxPixelSize), hi = lo + 1;
+        for (int64_t step = 1; lo > 1 && cell(int(lo)) > h; step *= 2) {
+            hi = lo;
+            lo = std::max<int64_t>(1, lo - step);
+        }
+        for (int64_t step = 1; cell(int(hi)) <= h; step *= 2) {
+            lo = hi;
+            hi = std::min<int64_t>(kMaxPixelSize + 1, hi + step);
+        }
+        while (hi - lo > 1) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            (cell(int(mid)) <= h ? lo : hi) = mid;
+        }
+        px = int(lo);
     }
     q.setPixelSize(std::max(1, px));
     return q;
@@ -173,6 +196,7 @@ double TCanvas::advance(const QString& text) {
     QHash<QString, double>& widths = *tf.widths;
     if (auto it = widths.constFind(text); it != widths.constEnd()) return *it;
     if (widths.size() >= 8192) widths.clear();
+    ++gTextMeasures;
     const double w = tf.metrics.horizontalAdvance(text);
     widths.insert(text, w);
     return w;
@@ -183,6 +207,7 @@ bool isCjk(QChar c) { return c.unicode() >= 0x2E80; }
 }  // namespace
 
 std::atomic<bool> canvas_impl::gKeepTextLayouts{true};
+std::atomic<uint64_t> canvas_impl::gTextMeasures{0};
 
 // DrawText's lines: prefixes and tabs resolved, line breaks and word breaks.
 TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, double maxW) {
@@ -229,34 +254,83 @@ TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, doub
         return s;
     };
     auto width = [&](const QString& s) { return advance(s); };
-    for (auto [ps, pe] : paras) {
+    for (const auto& para : paras) {
+        const int ps = para.first, pe = para.second;  // named, for the lambdas below
         if (!wrap) {
             lay.lines.emplace_back(ps, pe);
             continue;
         }
+        // A paragraph that fits whole is one line: measured once, not once per word (a
+        // long text in a wide box would cost its length squared).
+        if (width(mid(ps, pe)) <= maxW) {
+            int end = pe;
+            while (end > ps && t[end - 1] == u' ') --end;
+            lay.lines.emplace_back(ps, end);
+            continue;
+        }
         int start = ps;
         while (true) {
-            // Longest run of whole tokens from start that fits.
-            int i = start, lastFit = -1;
-            while (i < pe) {
-                int e = i;
-                if (t[e] == u' ') {
-                    while (e < pe && t[e] == u' ') ++e;
-                } else if (isCjk(t[e])) {
-                    ++e;
-                } else {
-                    while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
+            // Longest run of whole tokens from start that fits. The width of a run grows with
+            // it, so the first token that ends past maxW is found by doubling steps and then
+            // halving, measuring a few runs rather than one per word.
+            std::vector<std::pair<int, int>> toks;  // from start, made as far as needed
+            int scan = start;
+            auto have = [&](size_t j) {
+                while (toks.size() <= j) {
+                    if (scan >= pe) return false;
+                    int e = scan;
+                    if (t[e] == u' ') {
+                        while (e < pe && t[e] == u' ') ++e;
+                    } else if (isCjk(t[e])) {
+                        ++e;
+                    } else {
+                        while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
+                    }
+                    toks.emplace_back(scan, e);
+                    scan = e;
                 }
-                if (t[i] != u' ' && width(mid(start, e)) > maxW) break;
-                if (t[i] != u' ') lastFit = e;
-                i = e;
+                return true;
+            };
+            auto over = [&](size_t j) { return width(mid(start, toks[j].second)) > maxW; };
+            size_t fits = 0, step = 1, probe = 0;  // tokens before `fits` are known to fit
+            std::optional<size_t> first;           // the first token known not to fit
+            while (have(probe)) {
+                if (over(probe)) {
+                    first = probe;
+                    break;
+                }
+                fits = probe + 1;
+                probe += step;
+                step *= 2;
             }
-            if (i >= pe) {
+            if (!first && toks.size() > fits && over(toks.size() - 1)) first = toks.size() - 1;
+            if (first) {
+                size_t hi = *first;
+                while (fits < hi) {
+                    const size_t m = fits + (hi - fits) / 2;
+                    if (over(m))
+                        hi = m;
+                    else
+                        fits = m + 1;
+                }
+                // Spaces never break a line: the next word, which cannot fit either, does.
+                first = hi;
+                if (t[toks[hi].first] == u' ') first = have(hi + 1) ? std::optional(hi + 1) : std::nullopt;
+            }
+            if (!first) {
                 int end = pe;
                 while (end > start && t[end - 1] == u' ') --end;
                 lay.lines.emplace_back(start, end);
                 break;
             }
+            const size_t j = *first;
+            const int i = toks[j].first;
+            int lastFit = -1;
+            for (size_t b = j; b-- > 0;)
+                if (t[toks[b].first] != u' ') {
+                    lastFit = toks[b].second;
+                    break;
+                }
             int end = lastFit;
             if (end < 0) {
                 // The first word does not fit on its own.
@@ -264,9 +338,14 @@ TCanvas::TextLayout TCanvas::layOut(const QString& source, unsigned format, doub
                 while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
                 if (e == i) e = i + 1;
                 if (format & DT_EDITCONTROL) {
-                    int k = start + 1;
-                    while (k < e && width(mid(start, k + 1)) <= maxW) ++k;
-                    e = k;
+                    // The first k from start + 1 whose next character would not fit, or e.
+                    int lo = start + 1, hi = e;
+                    while (lo < hi) {
+                        const int k = lo + (hi - lo) / 2;
+                        if (width(mid(start, k + 1)) > maxW) hi = k;
+                        else lo = k + 1;
+                    }
+                    e = lo;
                 }
                 end = e;
             }

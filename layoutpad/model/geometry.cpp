@@ -21,7 +21,7 @@ double clockwiseAngle(double dx, double dy) {
 }  // namespace
 
 int PointAngle(TPoint C, TPoint P, int Old) {
-    const double dx = P.X - C.X, dy = P.Y - C.Y;
+    const double dx = double(P.X) - C.X, dy = double(P.Y) - C.Y;
     if (dx == 0 && dy == 0) return Old;
     int r = static_cast<int>(Round(clockwiseAngle(dx, dy) / std::numbers::pi * 1800));
     if (r > 3600) r -= 3600;
@@ -31,14 +31,14 @@ int PointAngle(TPoint C, TPoint P, int Old) {
 float SegmentAngle(TPoint A, TPoint B) {
     if (A == B) return 0;
     const float twoPi = static_cast<float>(2 * std::numbers::pi);
-    const float a = static_cast<float>(clockwiseAngle(B.X - A.X, B.Y - A.Y));
+    const float a = static_cast<float>(clockwiseAngle(double(B.X) - A.X, double(B.Y) - A.Y));
     float r = twoPi - a;
     if (r >= twoPi) r -= twoPi;
     return r;
 }
 
 float SegmentLength(TPoint A, TPoint B) {
-    const double dx = B.X - A.X, dy = B.Y - A.Y;
+    const double dx = double(B.X) - A.X, dy = double(B.Y) - A.Y;
     return static_cast<float>(std::sqrt(dx * dx + dy * dy));
 }
 

@@ -114,12 +114,28 @@ QSize TPlaneMapModel::renderSize() const {
                  std::max(1, H - px(topMargin_) - px(bottomMargin_)));
 }
 
+void TPlaneMapModel::CheckPrintSize() const {
+    const QSize size = renderSize();
+    if (int64_t(size.width()) * size.height() > kMaxPrintPixels)
+        throw platform::UserError(
+            QStringLiteral("图纸太大，无法打印或预览：打印图像将有 %1 × %2 像素，超过了上限 %3 万像素。请在图纸设置中减小图纸尺寸。")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(kMaxPrintPixels / 10000));
+}
+
 QImage TPlaneMapModel::CreateBitmap() {
+    CheckPrintSize();
     QImage image(renderSize(), QImage::Format_RGB32);
+    if (image.isNull()) throw platform::UserError(QStringLiteral("内存不足，无法生成打印图像。"));
     image.fill(Qt::white);
     Zoom100 zoom(this, zoom_);
     TCanvas canvas(&image);
+    // Clipped to the image, and shapes wholly off it left out, as the view paints.
+    const TRect all(0, 0, image.width(), image.height());
+    canvas.SetClipRect(all);
     for (auto& m : MapComs) {
+        if (!m->RegionBounds().Intersects(all)) continue;
         m->Draw(canvas, dmPlain);
         canvas.ResetWorldTransform();
     }

@@ -218,8 +218,12 @@ public:
     TShapeDialogs ShapeDialogs;
     // The default-style dialog, opened by EditProperties with nothing selected.
     std::function<void(TPen&, TBrush&, TTextShowSet&)> OnEditPlaneProperty;
-    // The printable area at zoom 100 on white; the display zoom is left as it was.
+    // The printable area at zoom 100 on white; the display zoom is left as it was. A paper
+    // whose image would pass kMaxPrintPixels is refused with a message (UserError).
     QImage CreateBitmap();
+    static constexpr int64_t kMaxPrintPixels = int64_t(1) << 26;  // 256 MB of image
+    // Throws the refusal CreateBitmap would give, before any work.
+    void CheckPrintSize() const;
     // The printable area at zoom 100 recorded into the metafile (its bytes are replaced), of
     // the size CreateBitmap has; the display zoom is left as it was.
     void DrawToMetafile(streams::TMetafile& Metafile);

@@ -13,50 +13,96 @@ namespace layoutpad {
 namespace {
 int iround(double v) { return static_cast<int>(Round(v)); }
 
-// The point d pixels from a along direction alpha (y grows downwards on the screen).
+// The point d pixels from a along direction alpha (y grows downwards on the screen). The step
+// may pass the int range on a chain that spans it, the point it reaches does not.
 TPoint along(TPoint a, double cosA, double sinA, double d) {
-    return {a.X + iround(cosA * d), a.Y - iround(sinA * d)};
+    return {ClampToInt(a.X + Round(cosA * d)), ClampToInt(a.Y - Round(sinA * d))};
+}
+
+// The distances along the segment from a in direction alpha at which ink lying between n0
+// and n1 pixels to the left of it (widened by reach) can touch the rectangle; empty when none.
+struct TAlongRange {
+    double From = 1, To = 0;
+    bool Empty() const { return From > To; }
+};
+TAlongRange visibleAlong(const TRect& visible, TPoint a, double c, double sn, double n0,
+                         double n1, double reach) {
+    // u along the segment, n square to it on the left; the rectangle's extents on both axes.
+    const double ux = c, uy = -sn, nx = -sn, ny = -c;
+    double lo = 1e300, hi = -1e300, nlo = 1e300, nhi = -1e300;
+    for (const double x : {double(visible.Left), double(visible.Right)})
+        for (const double y : {double(visible.Top), double(visible.Bottom)}) {
+            const double px = x - a.X, py = y - a.Y;
+            lo = std::min(lo, px * ux + py * uy);
+            hi = std::max(hi, px * ux + py * uy);
+            nlo = std::min(nlo, px * nx + py * ny);
+            nhi = std::max(nhi, px * nx + py * ny);
+        }
+    if (std::max(nlo, n0 - reach) > std::min(nhi, n1 + reach)) return {};
+    return {lo - reach, hi + reach};
 }
 }  // namespace
 
 TLabelledLineLayout LayOutLabelledPolyline(std::span<const TPoint> q, int textWidth,
-                                           int textHeight, int pieceLength) {
+                                           int textHeight, int pieceLength,
+                                           const TRect* visible, int penWidth) {
     TLabelledLineLayout out;
     const int h = static_cast<int>(q.size()) - 1;
-    if (h <= 0) return out;
-    const int tw = textWidth, l0 = pieceLength;
-    int carry = 0;
+    const int64_t tw = std::max(0, textWidth), l0 = pieceLength, step = l0 + tw;
+    if (h <= 0 || l0 <= 0) return out;
+    // How far a piece's or a label's ink reaches past its place on the line: half the pen,
+    // the whole label turned either way, and the rounding of both ends.
+    const double reach = std::min<double>(std::abs(double(penWidth)), kMaxPenWidth) / 2 +
+                         2.0 * (double(tw) + std::abs(double(textHeight))) + 4;
+    int64_t carry = 0;
     TPoint a = q[0];
     for (int i = 1; i <= h; ++i) {
         const TPoint b = q[i];
-        const int64_t dx = b.X - a.X, dy = b.Y - a.Y;
-        const int64_t s = dx * dx + dy * dy;
-        if (s == 0) continue;
-        const int len = iround(std::sqrt(double(s)));
+        const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+        if (dx == 0 && dy == 0) continue;
+        const int64_t len = int64_t(Round(std::sqrt(dx * dx + dy * dy)));
         const float alpha = SegmentAngle(a, b);
         const double deg = double(Round(alpha / std::numbers::pi * 180));
         const double c = std::cos(double(alpha)), sn = std::sin(double(alpha));
-        TPoint start = carry >= 0 ? a : along(a, c, sn, -carry);
         const int escapement = iround(deg * 10);
         const double perp = double(alpha) + std::numbers::pi / 2;
         const int half = textHeight / 2;
         const TPoint o{a.X + iround(std::cos(perp) * half), a.Y - iround(std::sin(perp) * half)};
-        for (int k = 1;; ++k) {
-            const int e = (l0 + tw) * k - tw - carry;
-            if (len <= e || (i == h && len <= e + tw)) {
-                out.Pieces.push_back({start, b});
-                carry = len - e + l0;
-                break;
-            }
-            out.Pieces.push_back({start, along(a, c, sn, e)});
-            start = along(a, c, sn, e + tw);
-            out.Labels.push_back({along(o, c, sn, e), escapement});
-            const int r = len - e - tw;
-            if (r < 0) {
-                carry = r;
-                break;
+        // Label k stands at e(k); the segment ends with the first k whose label would not end
+        // before it (on the last segment: before the chain does).
+        auto e = [&](int64_t k) { return step * k - tw - carry; };
+        auto ends = [&](int64_t k) {
+            return len <= e(k) || (i == h ? len <= e(k) + tw : len < e(k) + tw);
+        };
+        int64_t kEnd = std::max<int64_t>(1, (len + carry) / step);
+        while (kEnd > 1 && ends(kEnd - 1)) --kEnd;
+        while (!ends(kEnd)) ++kEnd;
+        const bool overhang = i != h && len > e(kEnd);  // the last label runs on past b
+        int64_t kFirst = 1, kLast = kEnd;
+        if (visible) {
+            const TAlongRange r = visibleAlong(*visible, a, c, sn, 0, 0, reach);
+            if (r.Empty()) {
+                kLast = 0;
+            } else {
+                // Piece k lies between e(k - 1) + tw and e(k), label k from e(k) on.
+                const double lo = std::floor((r.From + double(carry)) / double(step));
+                const double hi = std::ceil((r.To + double(tw) + double(carry)) / double(step)) + 1;
+                kFirst = std::max<int64_t>(kFirst, int64_t(std::clamp(lo, -1e15, 1e15)));
+                kLast = std::min<int64_t>(kLast, int64_t(std::clamp(hi, -1e15, 1e15)));
             }
         }
+        for (int64_t k = kFirst; k <= kLast; ++k) {
+            const TPoint start = k > 1        ? along(a, c, sn, double(e(k - 1) + tw))
+                                 : carry >= 0 ? a
+                                              : along(a, c, sn, double(-carry));
+            if (k == kEnd && !overhang) {
+                out.Pieces.push_back({start, b});
+                break;
+            }
+            out.Pieces.push_back({start, along(a, c, sn, double(e(k)))});
+            out.Labels.push_back({along(o, c, sn, double(e(k))), escapement});
+        }
+        carry = overhang ? len - e(kEnd) - tw : len - e(kEnd) + l0;
         a = b;
     }
     return out;
@@ -88,24 +134,14 @@ std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int 
         int64_t kFirst = 1, kLast = kEnd - 1;
         if (visible) {
             // Tick k covers the distances e +- reach along the segment and 0 .. w +- reach
-            // square to it (u along, n to the left): it can touch the rectangle only where both
-            // overlap the rectangle's own extents on those two axes.
-            const double ux = c, uy = -sn, nx = -sn, ny = -c;
-            double u0 = 1e300, u1 = -1e300, n0 = 1e300, n1 = -1e300;
-            for (const double x : {double(visible->Left), double(visible->Right)})
-                for (const double y : {double(visible->Top), double(visible->Bottom)}) {
-                    const double px = x - a.X, py = y - a.Y;
-                    u0 = std::min(u0, px * ux + py * uy);
-                    u1 = std::max(u1, px * ux + py * uy);
-                    n0 = std::min(n0, px * nx + py * ny);
-                    n1 = std::max(n1, px * nx + py * ny);
-                }
-            if (std::max(n0, std::min(0.0, double(w)) - reach) >
-                std::min(n1, std::max(0.0, double(w)) + reach)) {
+            // square to it: it can touch the rectangle only where both overlap it.
+            const TAlongRange r = visibleAlong(*visible, a, c, sn, std::min(0.0, double(w)),
+                                               std::max(0.0, double(w)), reach);
+            if (r.Empty()) {
                 kFirst = 1, kLast = 0;
             } else {
-                const double lo = std::ceil((u0 - reach + double(carry)) / spacing);
-                const double hi = std::floor((u1 + reach + double(carry)) / spacing);
+                const double lo = std::ceil((r.From + double(carry)) / spacing);
+                const double hi = std::floor((r.To + double(carry)) / spacing);
                 kFirst = std::max<int64_t>(kFirst, int64_t(std::clamp(lo, -1e15, 1e15)));
                 kLast = std::min<int64_t>(kLast, int64_t(std::clamp(hi, -1e15, 1e15)));
             }

@@ -28,8 +28,12 @@ struct TLabelledLineLayout {
 
 // Line pieces of PieceLength pixels alternate with the label (TextWidth x TextHeight), measured
 // continuously along the chain; a label that would not end before the chain does is left out.
+// With `visible`, only the pieces and labels whose ink (lines of penWidth) can reach that
+// rectangle are made, the others keeping their places, so a line far longer than the view
+// costs what the view shows.
 TLabelledLineLayout LayOutLabelledPolyline(std::span<const TPoint> q, int textWidth,
-                                           int textHeight, int pieceLength);
+                                           int textHeight, int pieceLength,
+                                           const TRect* visible = nullptr, int penWidth = 0);
 
 // A tick every Spacing pixels along the chain, square to its segment on the left of the
 // direction of travel, penWidth + Length pixels long.

@@ -12,6 +12,21 @@
 
 namespace layoutpad {
 
+namespace {
+// The clip box widened by two device pixels, for the pixels a line sets beside itself.
+TRect paddedClipBox(const TCanvas& canvas) {
+    const QTransform d = canvas.DeviceTransform();
+    // The transform shrinks no length by more than |det| / its Frobenius norm.
+    const double norm = std::sqrt(d.m11() * d.m11() + d.m12() * d.m12() + d.m21() * d.m21() +
+                                  d.m22() * d.m22());
+    const double shrink = norm > 0 ? std::abs(d.m11() * d.m22() - d.m12() * d.m21()) / norm : 0;
+    const double margin = std::ceil(2 / std::max(shrink, 1e-8));
+    const TRect box = canvas.ClipBox();
+    const int m = int(std::min(margin, 1e8));
+    return TRect(box.Left - m, box.Top - m, box.Right + m, box.Bottom + m);
+}
+}  // namespace
+
 // ---- the shared chain ----------------------------------------------------------------------
 
 TQmrChainShape::TQmrChainShape(TPlaneMapModel* AMap, std::span<const TPoint> P, int mapID,
@@ -262,7 +277,9 @@ void TQMRLine::DrawLabelledPolyline(TCanvas& canvas, std::span<const TPoint> q,
     font.SetColor(clBackground);  // the desktop colour, not the pen's: as the plans show it
     canvas.Brush().SetStyle(bsClear);
     const int tw = canvas.TextWidth(text), th = canvas.TextHeight(text);
-    const TLabelledLineLayout l = LayOutLabelledPolyline(q, tw, th, pieceLength);
+    const TRect visible = paddedClipBox(canvas);
+    const TLabelledLineLayout l =
+        LayOutLabelledPolyline(q, tw, th, pieceLength, &visible, canvas.Pen().Width());
     for (const TLineSegment& s : l.Pieces) {
         canvas.MoveTo(s.From.X, s.From.Y);
         canvas.LineTo(s.To.X, s.To.Y);
@@ -412,16 +429,7 @@ void TQMRWeiQiang::Draw(TCanvas& canvas, int mode) {
 }
 
 void TQMRWeiQiang::DrawTicks(TCanvas& canvas, std::span<const TPoint> q, int spacing, int length) {
-    // The clip box widened by two device pixels, for the pixels a line sets beside itself.
-    const QTransform d = canvas.DeviceTransform();
-    // The transform shrinks no length by more than |det| / its Frobenius norm.
-    const double norm = std::sqrt(d.m11() * d.m11() + d.m12() * d.m12() + d.m21() * d.m21() +
-                                  d.m22() * d.m22());
-    const double shrink = norm > 0 ? std::abs(d.m11() * d.m22() - d.m12() * d.m21()) / norm : 0;
-    const double margin = std::ceil(2 / std::max(shrink, 1e-8));
-    const TRect box = canvas.ClipBox();
-    const int m = int(std::min(margin, 1e8));
-    const TRect visible(box.Left - m, box.Top - m, box.Right + m, box.Bottom + m);
+    const TRect visible = paddedClipBox(canvas);
     for (const TLineSegment& t : WallTicks(q, spacing, length, canvas.Pen().Width(), &visible)) {
         canvas.MoveTo(t.From.X, t.From.Y);
         canvas.LineTo(t.To.X, t.To.Y);

@@ -979,6 +979,7 @@ void TMainForm::connectPrinting() {
         if (!Plan || !act_FilePrint->isEnabled()) return;
         platform::runGuarded(
             [this] {
+                Plan->CheckPrintSize();  // say so before the printer is chosen
                 if (!platform::printer().ExecPrintDialog(this)) return;
                 PrintMap(Plan->CreateBitmap(), planMargins());
             },

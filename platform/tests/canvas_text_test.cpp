@@ -4,6 +4,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "canvas.h"
@@ -149,6 +150,124 @@ TEST(CanvasText, DrawTextCalculatesTheRectangle) {
     cv.DrawText(longWord, rc, wrap | DT_EDITCONTROL);
     EXPECT_GE(rc.Bottom, 4 * lh);
     EXPECT_LE(rc.Right, narrow);
+}
+
+// A huge cell height and a long text are measured a few dozen times a line, not once per
+// pixel of height or once per word: a plan zoomed far in must still paint at once. Qt draws
+// no font above 65,535 pixels, so that is the largest cell.
+TEST(CanvasText, HugeFontsAndLongLinesCostFewMeasurements) {
+    QImage img = whiteImage(40, 40);
+    struct Case {
+        const char* name;
+        int height;  // positive: the cell height
+        QString text;
+        int width;   // of the box the text is laid out in
+        int cell;
+        int lines;
+    };
+    const QString cjk = QString(3000, QChar(0x5b57));
+    QString words;
+    for (int i = 0; i < 1500; ++i) words += QStringLiteral("word ");
+    const QString oneWord = QString(3000, QLatin1Char('x'));
+    const Case cases[] = {
+        {"cell of 46 M pixels", 46000000, QStringLiteral("字"), 100000000, 65535, 1},
+        {"cell of 3,000 pixels", 3000, QStringLiteral("A"), 10000, 3000, 1},
+        {"characters of 70,000 pixels", -70000, QStringLiteral("字"), 100000000, 65535, 1},
+        {"3,000 characters that fit on one line", -12, cjk, 100000, 12, 1},
+        {"the same with a cell of 40 M pixels", 40000000, cjk, 2000000000, 65535, 1},
+        {"3,000 characters on three lines", -12, cjk, 12 * 1000, 12, 3},
+        {"1,500 words on five lines", -12, words, 12 * 1000, 12, 5},
+        {"one word of 3,000 letters broken between them", -12, oneWord, 12 * 1000, 12, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCanvas cv(&img);
+        cv.Font().SetHeight(c.height);
+        const uint64_t before = canvas_impl::gTextMeasures;
+        EXPECT_EQ(cv.TextHeight(c.text), c.cell);
+        TRect rc(0, 0, c.width, 10);
+        cv.DrawText(c.text, rc, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
+        EXPECT_EQ(rc.Bottom, c.lines * c.cell);
+        EXPECT_LE(rc.Right, c.width);
+        EXPECT_LE(canvas_impl::gTextMeasures - before, 120u);
+    }
+}
+
+// Word wrap finds its breaks by measuring a few runs; the lines are those of trying every word
+// in turn: whole words while they fit, a first word too wide for the box broken between its
+// characters (edit-control handling) or kept whole.
+TEST(CanvasText, WordWrapBreaksWhereTryingEveryWordWould) {
+    QImage img = whiteImage(40, 40);
+    TCanvas cv(&img);
+    cv.Font().SetHeight(-12);
+    const int lh = cv.TextHeight(QStringLiteral("A"));
+    auto isCjk = [](QChar c) { return c.unicode() >= 0x2E80; };
+    // The lines of t (one paragraph) tried word by word, as (start, end) pairs.
+    auto everyWord = [&](const QString& t, int maxW, bool edit) {
+        auto w = [&](int a, int b) { return cv.TextWidth(t.mid(a, b - a)); };
+        std::vector<std::pair<int, int>> lines;
+        const int pe = int(t.size());
+        int start = 0;
+        while (true) {
+            int i = start, lastFit = -1;
+            while (i < pe) {
+                int e = i;
+                if (t[e] == u' ') {
+                    while (e < pe && t[e] == u' ') ++e;
+                } else if (isCjk(t[e])) {
+                    ++e;
+                } else {
+                    while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
+                }
+                if (t[i] != u' ' && w(start, e) > maxW) break;
+                if (t[i] != u' ') lastFit = e;
+                i = e;
+            }
+            if (i >= pe) {
+                int end = pe;
+                while (end > start && t[end - 1] == u' ') --end;
+                lines.emplace_back(start, end);
+                break;
+            }
+            int end = lastFit;
+            if (end < 0) {
+                int e = i;
+                while (e < pe && t[e] != u' ' && !isCjk(t[e])) ++e;
+                if (e == i) e = i + 1;
+                if (edit) {
+                    int k = start + 1;
+                    while (k < e && w(start, k + 1) <= maxW) ++k;
+                    e = k;
+                }
+                end = e;
+            }
+            lines.emplace_back(start, end);
+            start = end;
+            while (start < pe && t[start] == u' ') ++start;
+            if (start >= pe) break;
+        }
+        int widest = 0;
+        for (auto [a, b] : lines) widest = std::max(widest, w(a, b));
+        return std::pair<int, int>(int(lines.size()), widest);
+    };
+    std::mt19937 rng(7);
+    const QString pieces[] = {QStringLiteral("ab"), QStringLiteral("字"), QStringLiteral(" "),
+                              QStringLiteral("   "), QStringLiteral("xxxxxxxxxxxxxxxx"), QStringLiteral("i"),
+                              QStringLiteral("门口"), QStringLiteral("W")};
+    for (int n = 0; n < 300; ++n) {
+        QString t;
+        const int count = std::uniform_int_distribution<int>(1, 40)(rng);
+        for (int k = 0; k < count; ++k) t += pieces[std::uniform_int_distribution<int>(0, 7)(rng)];
+        const int maxW = std::uniform_int_distribution<int>(4, 160)(rng);
+        for (const bool edit : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "\"" << t.toStdString() << "\" in " << maxW << (edit ? " edit" : ""));
+            TRect rc(10, 20, 10 + maxW, 30);
+            cv.DrawText(t, rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | (edit ? DT_EDITCONTROL : 0u));
+            const auto [lines, widest] = everyWord(t, maxW, edit);
+            ASSERT_EQ(rc.Bottom - 20, lines * lh);
+            ASSERT_EQ(rc.Right - 10, widest);
+        }
+    }
 }
 
 TEST(CanvasText, DrawTextAlignsAndClips) {

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "canvas.h"
+#include "emf_record.h"
 #include "planemapmodel.h"
 #include "polyline_layout.h"
 #include "polyshapes.h"
@@ -225,6 +226,120 @@ TEST(ExtremePlans, AHugeWallWithAHugePenMakesOnlyTheTicksNearTheView) {
     ASSERT_NE(wall, nullptr);
     wall->StylePen->SetWidth(kMaxPenWidth);
     EXPECT_GT(inkedPixels(map), 400000);
+}
+
+// A labelled line's pieces and labels are made only where their ink can reach the device, and
+// the pixels are those of the whole layout drawn: in not-xor mode a piece or label drawn twice
+// or left out would show.
+TEST(ExtremePlans, LabelledLinePiecesOutOfViewAreLeftOutWithTheSamePixels) {
+    app();
+    std::mt19937 rng(41);
+    auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int widths[] = {1, 3, 25, 300};
+    struct View { const char* what; TXForm xf; bool clip; };
+    const double r30 = 30 * std::acos(-1.0) / 180;
+    const View views[] = {
+        {"upright", {}, false},
+        {"turned 30 degrees", {std::cos(r30), std::sin(r30), -std::sin(r30), std::cos(r30), 40, -30}, false},
+        {"shrunk to a third", {1.0 / 3, 0, 0, 1.0 / 3, 10, 5}, false},
+        {"clipped", {}, true},
+    };
+    const QString word = QStringLiteral("门口");
+    int made = 0, all = 0;
+    for (int i = 0; i < 120; ++i) {
+        // Chains of two to five points around and across a 160 x 120 view.
+        std::vector<TPoint> q;
+        const int n = coord(2, 5);
+        for (int k = 0; k < n; ++k) q.push_back({coord(-500, 660), coord(-500, 620)});
+        const int width = widths[i % std::size(widths)];
+        const View& view = views[(i / 2) % std::size(views)];
+        for (const TPenMode mode : {pmCopy, pmNotXor}) {
+            SCOPED_TRACE(testing::Message() << "chain " << i << " " << view.what << " width " << width
+                                            << (mode == pmCopy ? " copy" : " not-xor"));
+            int tw = 0, th = 0;
+            auto paint = [&](bool culled) {
+                QImage img(160, 120, QImage::Format_RGB32);
+                img.fill(0xff3366cc);
+                TCanvas canvas(&img);
+                canvas.SetWorldTransform(view.xf);
+                if (view.clip) canvas.SetClipRect(TRect(30, 20, 110, 90));
+                canvas.Pen().SetColor(0x0000c0ff);
+                canvas.Pen().SetWidth(width);
+                canvas.Pen().SetMode(mode);
+                TQMRLine::DrawLabelledPolyline(canvas, q, word, 50);
+                if (!culled) {
+                    // The same again from the whole layout, over a fresh image.
+                    img.fill(0xff3366cc);
+                    tw = canvas.TextWidth(word), th = canvas.TextHeight(word);
+                    const TLabelledLineLayout l = LayOutLabelledPolyline(q, tw, th, 50);
+                    for (const TLineSegment& s : l.Pieces) {
+                        canvas.MoveTo(s.From.X, s.From.Y);
+                        canvas.LineTo(s.To.X, s.To.Y);
+                    }
+                    for (const TPlacedLabel& t : l.Labels) {
+                        canvas.Font().SetEscapement(t.Escapement);
+                        canvas.TextOut(t.Origin.X, t.Origin.Y, word);
+                    }
+                }
+                return img;
+            };
+            const QImage culled = paint(true), whole = paint(false);
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x) differing += whole.pixel(x, y) != culled.pixel(x, y);
+            ASSERT_EQ(differing, 0);
+            const TRect box(-10, -10, 170, 130);
+            const TLabelledLineLayout some = LayOutLabelledPolyline(q, tw, th, 50, &box, width);
+            const TLabelledLineLayout every = LayOutLabelledPolyline(q, tw, th, 50);
+            made += int(some.Pieces.size() + some.Labels.size());
+            all += int(every.Pieces.size() + every.Labels.size());
+        }
+    }
+    EXPECT_LT(made, all);  // the chains reach well past the view
+}
+
+// Long lines with labels, walls and their zooms, painted in an 800 x 600 view: what the shapes
+// draw (recorded as metafile records) is what the view shows, not their length off screen.
+TEST(ExtremePlans, LongFiguresRecordOnlyWhatTheViewShows) {
+    app();
+    auto recorded = [](TPlaneMapModel& map) {
+        TEmfRecorder recorder(QSize(800, 600));
+        {
+            TCanvas canvas(recorder);
+            canvas.SetClipRect(TRect(0, 0, 800, 600));
+            map.PaintPlan(canvas, TRect(0, 0, 800, 600));
+        }
+        return recorder.Finish().size();
+    };
+    struct Case { const char* what; int kind; std::vector<TPoint> pts; QString word; int zoom; };
+    const std::vector<Case> cases{
+        {"labelled line across 8 M pixels", 1, {{-4000000, 300}, {4000000, 300}}, QStringLiteral("门"), 100},
+        {"the same at zoom 400", 1, {{-4000000, 100}, {4000000, 100}}, QStringLiteral("门"), 400},
+        {"labelled line running away from the view", 1, {{400, 300}, {5000000, 4000000}}, QStringLiteral("道路"), 100},
+        {"labelled zigzag crossing the view", 1,
+         {{-3000000, 100}, {3000000, 200}, {-3000000, 300}, {3000000, 400}, {-3000000, 500}},
+         QStringLiteral("围墙"), 100},
+        {"wall across 8 M pixels at zoom 400", 101, {{-4000000, 100}, {4000000, 100}}, QString(), 400},
+    };
+    TPlaneMapModel empty;
+    empty.SetMapScale(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlaneMapModel map;
+        map.SetMapScale(1);
+        map.CreatePoints = c.pts;
+        TQmrMapCom* m = map.AddToQmrMapComs(map.CreateMapCom(c.kind));
+        ASSERT_NE(m, nullptr);
+        if (c.kind == 1) static_cast<TQMRLine*>(m)->SetShowWord(c.word);
+        if (auto* chain = dynamic_cast<TQmrChainShape*>(m); chain && c.pts.size() > 2) {
+            chain->SetPointCount(int(c.pts.size()));
+            for (int k = 0; k < int(c.pts.size()); ++k) chain->MoveHandle(k, c.pts[size_t(k)]);
+        }
+        map.SetZoom(c.zoom);
+        empty.SetZoom(c.zoom);
+        // About 25 pieces and labels a crossing; a few hundred bytes each at most.
+        EXPECT_LT(recorded(map) - recorded(empty), 60000);
+    }
 }
 
 }  // namespace

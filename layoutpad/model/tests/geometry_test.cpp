@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <numbers>
 
 #include "geometry.h"
@@ -35,6 +36,27 @@ TEST(SegmentAngle, MeasuresCounterClockwiseInRadians) {
     EXPECT_FLOAT_EQ(SegmentAngle({0, 0}, {10, 0}), 0);
     EXPECT_FLOAT_EQ(SegmentAngle({0, 0}, {-10, 0}), kPi);
     EXPECT_FLOAT_EQ(SegmentLength({0, 0}, {3, 4}), 5);
+}
+
+// Points far apart on the screen (a wall zoomed far in): the differences pass the int range
+// and must neither wrap around nor overflow.
+TEST(SegmentAngle, PointsAcrossTheWholeIntRangeKeepTheirDirection) {
+    struct Case {
+        TPoint a, b;
+        float radians;  // counter-clockwise
+        int tenths;     // clockwise on the screen
+    } cases[] = {
+        {{INT_MIN, 0}, {INT_MAX, 0}, 0, 0},
+        {{INT_MAX, 0}, {INT_MIN, 0}, kPi, 1800},
+        {{0, INT_MIN}, {0, INT_MAX}, 3 * kPi / 2, 900},
+        {{INT_MIN, INT_MAX}, {INT_MAX, INT_MIN}, kPi / 4, 3150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a.X << "," << c.a.Y << " -> " << c.b.X << "," << c.b.Y);
+        EXPECT_NEAR(SegmentAngle(c.a, c.b), c.radians, 1e-6);
+        EXPECT_EQ(PointAngle(c.a, c.b), c.tenths);
+        EXPECT_NEAR(SegmentLength(c.a, c.b), std::hypot(double(c.b.X) - c.a.X, double(c.b.Y) - c.a.Y), 1e3);
+    }
 }
 
 TEST(Rotation, PositiveAnglesTurnClockwiseOnTheScreen) {

@@ -685,6 +685,88 @@ TEST(Rendering, DrawToMetafileRecordsWhatCreateBitmapDraws) {
     played.save(QStringLiteral("/tmp/emf_plan_played.png"));
 }
 
+namespace {
+// A shape at a given place in pixels that counts its drawing.
+class DrawCounter : public TQmrMapCom {
+public:
+    DrawCounter(TPlaneMapModel* map, TRect at) : TQmrMapCom(map, {}), at(at) {}
+    TRect GetBounds() const override { return at; }
+    void Draw(TCanvas& canvas, int mode) override {
+        TQmrMapCom::Draw(canvas, mode);
+        ++draws;
+    }
+    TRect at;
+    int draws = 0;
+};
+}  // namespace
+
+// The print image is drawn as the view paints: shapes wholly off the paper cost nothing
+// (a text far off the paper would still be laid out word by word).
+TEST(Rendering, CreateBitmapDrawsOnlyTheShapesOnThePaper) {
+    app();
+    TPlaneMapModel map;
+    ASSERT_TRUE(map.LoadPaperSettings(4, 297, 210, 1, 500, 15, 15, 15, 15));  // 1009 x 680
+    struct Case { const char* what; TRect at; int draws; };
+    const Case cases[] = {
+        {"inside", {100, 100, 200, 200}, 1},
+        {"across the right edge", {1000, 100, 5000000, 200}, 1},
+        {"beyond the right edge", {1100, 100, 5000000, 200}, 0},
+        {"far below", {100, 2000000, 300, 2000100}, 0},
+        {"above and left", {-5000000, -5000000, -200, -200}, 0},
+    };
+    std::vector<DrawCounter*> shapes;
+    for (const Case& c : cases)
+        shapes.push_back(static_cast<DrawCounter*>(map.AddToQmrMapComs(std::make_unique<DrawCounter>(&map, c.at))));
+    const QImage image = map.CreateBitmap();
+    EXPECT_EQ(image.size(), QSize(1009, 680));
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(shapes[i]->draws, cases[i].draws) << cases[i].what;
+}
+
+// Paper the reader and the settings take (up to 100 m) can need a print image of many
+// gigabytes: printing and preview refuse it with a message instead of coming out blank or
+// taking the machine's memory, and the plan is left as it was.
+TEST(Rendering, PaperTooBigToPrintIsRefusedWithAMessage) {
+    app();
+    struct Case { const char* what; int height, width; bool printable; };
+    const Case cases[] = {
+        {"A0", 1189, 841, true},
+        {"ten A0 sheets in a row", 1189, 8410, false},
+        {"65,746 x 297 mm", 297, 65746, false},
+        {"53,760 x 76,032 mm", 76032, 53760, false},
+        {"100 x 100 m", 100000, 100000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPlaneMapModel map;
+        ASSERT_TRUE(map.LoadPaperSettings(5, c.height, c.width, 0, 100, 10, 10, 10, 10));
+        map.CreatePoints = {{10, 20}, {110, 70}};
+        map.AddToQmrMapComs(map.CreateMapCom(2));
+        map.SetZoom(300);
+        QString message;
+        QSize made;
+        try {
+            made = map.CreateBitmap().size();
+        } catch (const platform::UserError& e) {
+            message = e.message();
+        }
+        bool checked = true;  // the check the print command makes before its dialog agrees
+        try {
+            map.CheckPrintSize();
+        } catch (const platform::UserError&) {
+            checked = false;
+        }
+        EXPECT_EQ(checked, c.printable);
+        EXPECT_EQ(map.Zoom(), 300);
+        EXPECT_EQ(map.MapComCount(), 1);
+        if (c.printable) {
+            EXPECT_EQ(made, map.renderSize());
+        } else {
+            EXPECT_TRUE(made.isEmpty());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("图纸太大，无法打印或预览"))) << message.toStdString();
+        }
+    }
+}
+
 // ---- tower crane ----------------------------------------------------------------------------
 
 namespace {

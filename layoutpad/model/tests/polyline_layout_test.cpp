@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <vector>
 
 #include "polyline_layout.h"
@@ -49,6 +50,31 @@ TEST(LabelledLine, RepeatedPointsAndSinglePointsDrawNothingExtra) {
     EXPECT_TRUE(LayOutLabelledPolyline(pts({{5, 5}}), 20, 12, 50).Pieces.empty());
     const auto l = LayOutLabelledPolyline(pts({{0, 0}, {0, 0}, {30, 0}}), 20, 12, 50);
     EXPECT_EQ(l.Pieces, (Segs{{{0, 0}, {30, 0}}}));
+}
+
+// Chains from the edge of the int range: the pieces and ticks made near a view in the middle
+// stand there, their distance from the chain's start (past the int range) not overflowing.
+TEST(LabelledLine, ChainsAcrossTheWholeIntRangeLayOutNearTheView) {
+    const TRect view(0, 0, 200, 150);
+    const std::vector<std::vector<TPoint>> chains{
+        {{INT_MIN, 75}, {INT_MAX, 75}},
+        {{INT_MIN, 20}, {150, 20}, {150, 130}},
+        {{INT_MIN + 7, 100}, {INT_MAX - 3, 100}},
+    };
+    auto near = [&](TPoint p) {
+        return p.X > view.Left - 200 && p.X < view.Right + 200 && p.Y > view.Top - 200 && p.Y < view.Bottom + 200;
+    };
+    for (const auto& q : chains) {
+        SCOPED_TRACE(testing::Message() << q[0].X << "," << q[0].Y << " -> " << q[1].X << "," << q[1].Y);
+        const auto l = LayOutLabelledPolyline(q, 20, 12, 50, &view, 1);
+        EXPECT_GE(l.Pieces.size(), 3u);
+        EXPECT_LE(l.Pieces.size(), 20u);
+        for (const TLineSegment& s : l.Pieces) EXPECT_TRUE(near(s.From) && near(s.To));
+        for (const TPlacedLabel& t : l.Labels) EXPECT_TRUE(near(t.Origin));
+        const auto ticks = WallTicks(q, 10, 5, 1, &view);
+        EXPECT_GE(ticks.size(), 10u);
+        for (const TLineSegment& s : ticks) EXPECT_TRUE(near(s.From) && near(s.To));
+    }
 }
 
 TEST(WallTicks, TicksStandEverySpacingOnTheLeftOfTravel) {

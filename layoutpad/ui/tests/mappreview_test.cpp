@@ -318,6 +318,22 @@ TEST_F(MainWindowPrinting, PrintPreviewAndSetupFollowThePrinterAndThePlan) {
     EXPECT_TRUE(window->act_FilePrintSet->isEnabled());
 }
 
+// A paper whose print image would take gigabytes: print and preview say so in Chinese, the
+// print before its dialog, and nothing comes out blank.
+TEST_F(MainWindowPrinting, APaperTooBigToPrintIsRefusedWithAMessage) {
+    const QString pdf = printToPdf();
+    ASSERT_TRUE(window->Plan->LoadPaperSettings(5, 297, 65746, 0, 100, 10, 10, 10, 10));
+    window->UpdateActions();
+    window->act_FilePrint->trigger();
+    EXPECT_EQ(printer->PrintDialogs, 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+    window->act_FilePreview->trigger();
+    EXPECT_TRUE(previews.empty());
+    ASSERT_EQ(prompts->asked.size(), 2u);
+    for (const auto& a : prompts->asked)
+        EXPECT_TRUE(a.text.startsWith(QStringLiteral("图纸太大，无法打印或预览"))) << a.text.toStdString();
+}
+
 TEST_F(MainWindowPrinting, WithoutAPrinterCtrlPDoesNothing) {
     printer->HasPrinter = false;
     window->UpdateActions();
