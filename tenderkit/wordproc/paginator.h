@@ -57,6 +57,9 @@ public:
         double x;
     };
 
+    // Tables whose placement is kept for placing them again.
+    qsizetype keptTables() const { return kept_.size(); }
+
 private:
     struct Placed {
         int page;
@@ -117,6 +120,8 @@ private:
     // from the same height on a page, it is the same, moved by whole pages and blocks.
     struct KeptTable {
         int firstBlock, lastBlock, generation;
+        int at;    // its first block when last placed
+        int pass;  // the last pass that placed it
         double width, height;
         EndState start, end;
         std::vector<Placed> lines;
@@ -127,9 +132,11 @@ private:
         std::vector<Echo> echoes;
     };
     bool reuseTable(const QTextTable* t, int first, int last, EndState& s);
+    void forgetTablesFrom(int block);
     void keepTable(const QTextTable* t, int first, int last, const EndState& start, const EndState& end,
                    size_t lines, size_t boxes, size_t echoes);
     QHash<const QTextTable*, KeptTable> kept_;
+    int pass_ = 0;
 };
 
 }  // namespace wp
