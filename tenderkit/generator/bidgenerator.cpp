@@ -57,6 +57,9 @@ void BidGenerator::Generate(wp::Document& doc) {
 
 bool BidGenerator::BuildBody(wp::Document& doc, wp::Range& contents) {
     doc.Range().SetText(QString());
+    // The window's document is generated into again and again: what the last run put there
+    // can't come back, and its undo steps would keep all of it.
+    doc.UndoClear();
     ApplyPageSetup(doc);
     const int start = source_.HasTitleRoot() ? 1 : 0;
     int counter = 0;
