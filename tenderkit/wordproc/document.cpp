@@ -785,7 +785,13 @@ wp::Paragraphs Document::Paragraphs() { return wp::Paragraphs(this, 0, text_->ch
 bool Document::Saved() const { return !textDocument()->isModified(); }
 void Document::SetSaved(bool saved) { textDocument()->setModified(!saved); }
 void Document::markChanged() { textDocument()->setModified(true); }
-void Document::UndoClear() { textDocument()->clearUndoRedoStacks(); }
+void Document::UndoClear() {
+    // Switched off and on, undo drops its steps and Qt also frees the removed text they kept
+    // (clearing the stacks alone keeps it: a document emptied and filled again only grows).
+    QTextDocument* d = textDocument();
+    d->setUndoRedoEnabled(false);
+    d->setUndoRedoEnabled(true);
+}
 
 void Document::setPageSetup(const PageSetupData& data) {
     const bool changed = !(data == page_);
