@@ -789,9 +789,12 @@ void Document::UndoClear() {
     // Switched off and on, undo drops its steps and Qt also frees the removed text they kept
     // (clearing the stacks alone keeps it: a document emptied and filled again only grows).
     QTextDocument* d = textDocument();
+    const bool on = d->isUndoRedoEnabled();
     d->setUndoRedoEnabled(false);
-    d->setUndoRedoEnabled(true);
+    d->setUndoRedoEnabled(on);
 }
+
+void Document::setUndoRecording(bool on) { textDocument()->setUndoRedoEnabled(on); }
 
 void Document::setPageSetup(const PageSetupData& data) {
     const bool changed = !(data == page_);

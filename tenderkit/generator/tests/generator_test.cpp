@@ -329,7 +329,8 @@ TEST(Generator, AnEngineErrorEndsTheRunAndLeavesNoTemporaryFile) {
 }
 
 // The generation window's document is generated into again and again: a run keeps nothing of
-// the runs before it, neither their undo steps nor the layout kept for their tables.
+// the runs before it, neither their undo steps nor the layout kept for their tables, and like
+// an opened document the result has nothing to undo while edits to it can be undone.
 TEST(Generator, GeneratingIntoTheSameDocumentAgainKeepsNothingOfTheRunBefore) {
     QTemporaryDir dir;
     QByteArray table = "{\\rtf1\\ansi\\pard\\plain rows\\par";
@@ -342,11 +343,13 @@ TEST(Generator, GeneratingIntoTheSameDocumentAgainKeepsNothingOfTheRunBefore) {
     wp::Document doc;
     g.Generate(doc);
     const QString text = doc.Range().Text();
-    const int undoSteps = doc.textDocument()->availableUndoSteps();
+    EXPECT_EQ(doc.textDocument()->availableUndoSteps(), 0);
     EXPECT_EQ(doc.paginator().keptTables(), 2);
+    doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("补"));
+    EXPECT_EQ(doc.textDocument()->availableUndoSteps(), 1);
     for (int run = 0; run < 3; ++run) g.Generate(doc);
     EXPECT_EQ(doc.Range().Text(), text);
-    EXPECT_EQ(doc.textDocument()->availableUndoSteps(), undoSteps);
+    EXPECT_EQ(doc.textDocument()->availableUndoSteps(), 0);
     EXPECT_EQ(doc.paginator().keptTables(), 2);
 }
 
