@@ -10,6 +10,8 @@
 //     as the generation window does: its memory after each hundred rounds.
 // Usage: wordtable_bench [rows] [sections[,sections...]] [rounds]
 #include "app.h"
+#include "bidgenerator.h"
+#include "bidsource.h"
 #include "paginator.h"
 #include "wordproc.h"
 #include "../tenderkit/wordproc/tests/rtftext.h"
@@ -219,22 +221,23 @@ int main(int argc, char** argv) {
 
     // 3. One document generated again and again, as the generation window reuses its own.
     const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 300;
-    const QString big = writeSection(dir, QStringLiteral("table400.rtf"), 400, false);
     std::printf("round  memory MB  kept tables\n");
-    wp::Document doc;
-    for (int round = 1; round <= rounds; ++round) {
-        doc.Range().SetText(QString());
-        for (int i = 0; i < 3; ++i) {
-            doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("第 %1 章\r").arg(i + 1));
-            doc.Paragraphs().Last().Range().InsertFile(i == 0 ? big : plain);
-            doc.Paragraphs().Last().Range().Information(wp::wdFirstCharacterLineNumber);
-        }
-        doc.paginator().pageCount();
-        doc.SetSaved(true);
-        if (round == 1 || round % 100 == 0 || round == rounds) {
-            std::printf("%5d %10.1f %12lld\n", round, statusKb("VmRSS:") / 1024.0,
-                        static_cast<long long>(doc.paginator().keptTables()));
-            std::fflush(stdout);
+    {
+        // The generator's own run through the window's one document.
+        BenchBid src(3, [](int n) {
+            QTemporaryDir d;
+            QFile f(writeSection(d, QStringLiteral("s.rtf"), n == 0 ? 400 : 20, n != 0));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        });
+        wp::Document doc;
+        tenderkit::BidGenerator generator(src, dir.path(), QStringLiteral("雁禾文卷汇编系统"));
+        for (int round = 1; round <= rounds; ++round) {
+            generator.Generate(doc);
+            if (round == 1 || round % 100 == 0 || round == rounds) {
+                std::printf("%5d %10.1f %12lld\n", round, statusKb("VmRSS:") / 1024.0,
+                            static_cast<long long>(doc.paginator().keptTables()));
+                std::fflush(stdout);
+            }
         }
     }
     return 0;
