@@ -97,6 +97,7 @@ double generate(int sections, const QString& sectionFile, const QTemporaryDir& d
     QElapsedTimer t;
     t.start();
     wp::Document doc;
+    doc.setUndoRecording(false);  // as the generator runs
     wp::Range contents = doc.Range(0, 0);
     for (int i = 0; i < sections; ++i) {
         if (i > 0) {

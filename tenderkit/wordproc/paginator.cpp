@@ -180,8 +180,14 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         const QTextFragment frag = it.fragment();
         auto found = resolved.find(frag.charFormatIndex());
         if (found == resolved.end()) {
-            QTextCharFormat f = frag.charFormat();
-            f.setFont(f.font().resolve(base));
+            // Text formats resolved once a pass serve every block using them (a table's cells
+            // are many short blocks of a few formats).
+            const auto known = textFormats_.constFind(frag.charFormatIndex());
+            QTextCharFormat f = known != textFormats_.cend() ? *known : frag.charFormat();
+            if (known == textFormats_.cend()) {
+                f.setFont(f.font().resolve(base));
+                if (!f.isImageFormat()) textFormats_.insert(frag.charFormatIndex(), f);
+            }
             if (f.isImageFormat()) {
                 fitStandIn(f, f.toImageFormat().width(), layout.font(), &device_);
                 // An outline makes Qt draw the glyph as a shape, so the PDF gets no character
@@ -560,6 +566,7 @@ void Paginator::update() {
     const int n = doc_->blockCount();
     if (valid_ >= n && int(ends_.size()) == n) return;
     cellFormats_.clear();
+    textFormats_.clear();
     valid_ = std::min(valid_, n);
     // Placement resumes at a table's start, never inside it.
     if (valid_ > 0 && valid_ < n) {

@@ -116,6 +116,7 @@ private:
     std::vector<Echo> echoes_;
     // Cells share few formats: each is read once a pass, by its index.
     QHash<int, QTextTableCellFormat> cellFormats_;
+    QHash<int, QTextCharFormat> textFormats_;  // with the body font filled in
     // A table's placement as last made, kept while none of its blocks changes: placed again
     // from the same height on a page, it is the same, moved by whole pages and blocks.
     struct KeptTable {
