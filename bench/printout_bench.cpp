@@ -1,8 +1,8 @@
 // Prints a generated bid document of 500 sections (one chapter per five sections, each section
 // about three pages, one of its paragraphs long enough to run over a page) to a PDF through the
 // engine's PrintOut. Prints the page count, the best time of three prints and the time per page,
-// and the time of the PDF text mend on the unmended output of the same pages (first run and best
-// of three), as a share of the print.
+// the time of the PDF text mend on the unmended output of the same pages (first run and best
+// of three), as a share of the print, and the peak memory of the whole run and of printing alone.
 #include "app.h"
 #include "bestof.h"
 #include "bidgenerator.h"
@@ -24,6 +24,20 @@
 #include <cstdio>
 
 namespace {
+
+long statusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Starts the peak of the resident set afresh at the present one.
+void resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
 
 QByteArray sectionBytes(int n) {
     wp::Document doc;
@@ -56,12 +70,16 @@ int main(int argc, char** argv) {
     const int pages = doc.paginator().pageCount();
     doc.SaveAs(dir.filePath(QStringLiteral("bid.rtf")));
     const QString pdf = dir.filePath(QStringLiteral("bid.pdf"));
+    const long runPeak = statusKb("VmHWM:");
+    resetPeak();
+    const long beforePrint = statusKb("VmRSS:");
     const double ms = bestOf(3, [&] {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         doc.PrintOut(printer);
     });
+    const long printPeak = statusKb("VmHWM:");
     // The part of it that puts the PDF's text right, timed on the printer's own output: the
     // same pages painted on Qt's PDF printer with nothing mended.
     const QString rawPdf = dir.filePath(QStringLiteral("bid-unmended.pdf"));
@@ -93,8 +111,11 @@ int main(int argc, char** argv) {
     mended = platform::MendPdfText(raw);
     const double first = cold.nsecsElapsed() / 1e6;
     const double mend = bestOf(3, [&] { mended = platform::MendPdfText(raw); });
-    std::printf("sections  pages  print ms  ms/page  pdf MB  mend ms (first, best)  mend/print  tables mended\n");
-    std::printf("%8d %6d %9.0f %8.2f %7.1f %10.1f %8.1f %11.3f %8s\n", 500, pages, ms, ms / pages,
-                QFileInfo(pdf).size() / 1e6, first, mend, mend / ms, mended.size() > raw.size() ? "yes" : "no");
+    std::printf("sections  pages  print ms  ms/page  pdf MB  mend ms (first, best)  mend/print  tables mended"
+                "  peak MB  while printing\n");
+    std::printf("%8d %6d %9.0f %8.2f %7.1f %10.1f %8.1f %11.3f %8s %13.1f %6.1f (+%.1f)\n", 500, pages, ms,
+                ms / pages, QFileInfo(pdf).size() / 1e6, first, mend, mend / ms,
+                mended.size() > raw.size() ? "yes" : "no", runPeak / 1024.0, printPeak / 1024.0,
+                (printPeak - beforePrint) / 1024.0);
     return 0;
 }

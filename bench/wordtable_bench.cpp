@@ -2,9 +2,16 @@
 //  1. a section of 2,000 table rows (four bordered cells each): open, lay out, print to PDF;
 //  2. a bid of 100, 200 and 500 sections generated through the automation members, each section
 //     with a 20-row table, beside the same bid whose sections hold the same rows as paragraphs of
-//     tab-separated cells, as the engine kept tables before (ratio, and how it grows).
-// Usage: wordtable_bench [rows] [sections[,sections...]]
+//     tab-separated cells, as the engine kept tables before: the first (cold) run of each and the
+//     median of five more, run in turns (ratio, and how it grows); then the peak memory of each
+//     at the largest size, each in a process of its own;
+//  3. one document generated again and again from the same bid (three sections, the first with a
+//     400-row table),
+//     as the generation window does: its memory after each hundred rounds.
+// Usage: wordtable_bench [rows] [sections[,sections...]] [rounds]
 #include "app.h"
+#include "bidgenerator.h"
+#include "bidsource.h"
 #include "paginator.h"
 #include "wordproc.h"
 #include "../tenderkit/wordproc/tests/rtftext.h"
@@ -13,13 +20,28 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 using wptest::rtfText;
+
+long statusKb(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 // Rows of an equipment list: number, name, quantity, remark; every cell bordered.
 QByteArray tableRows(int rows) {
@@ -75,6 +97,7 @@ double generate(int sections, const QString& sectionFile, const QTemporaryDir& d
     QElapsedTimer t;
     t.start();
     wp::Document doc;
+    doc.setUndoRecording(false);  // as the generator runs
     wp::Range contents = doc.Range(0, 0);
     for (int i = 0; i < sections; ++i) {
         if (i > 0) {
@@ -109,11 +132,31 @@ double generate(int sections, const QString& sectionFile, const QTemporaryDir& d
     return t.nsecsElapsed() / 1e6;
 }
 
+// One generation in this process; prints its time and the process's peak memory in KB.
+int measure(int sections, bool table) {
+    QTemporaryDir dir;
+    const QString file = writeSection(dir, QStringLiteral("s.rtf"), 20, !table);
+    int pages = 0;
+    const double ms = generate(sections, file, dir, &pages);
+    std::printf("%.0f %ld\n", ms, statusKb("VmHWM:"));
+    return 0;
+}
+
+double peakMb(int sections, bool table) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--measure"), QString::number(sections), table ? QStringLiteral("table") : QStringLiteral("flat")});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().split(' ').value(1).toDouble() / 1024;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::initApplication(app, QStringLiteral("雁禾文卷汇编系统"));
+    if (argc == 4 && QByteArray(argv[1]) == "--measure")
+        return measure(std::max(1, QByteArray(argv[2]).toInt()), QByteArray(argv[3]) == "table");
     QTemporaryDir dir;
     const int rows = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 2000;
     std::vector<int> sectionCounts;
@@ -153,19 +196,50 @@ int main(int argc, char** argv) {
     std::printf("table rows  pages  open ms  layout ms  print ms  layout+print ms\n");
     std::printf("%10d %6d %8.0f %10.0f %9.0f %16.0f\n", rows, pages, open, layout, print, layout + print);
 
-    // 2. The bid with and without a 20-row table in each section, best of two runs each.
+    // 2. The bid with and without a table in each section, in turns.
     const QString plain = writeSection(dir, QStringLiteral("flat.rtf"), 20, true);
     const QString withTable = writeSection(dir, QStringLiteral("table20.rtf"), 20, false);
-    std::printf("sections  pages  without ms  pages  with tables ms  ratio\n");
+    std::printf("sections  pages  without ms cold  warm  pages  with tables ms cold  warm  ratio cold  warm\n");
     for (int sections : sectionCounts) {
         int pagesPlain = 0, pagesTable = 0;
-        const double tPlain = std::min(generate(sections, plain, dir, &pagesPlain),
-                                       generate(sections, plain, dir, &pagesPlain));
-        const double tTable = std::min(generate(sections, withTable, dir, &pagesTable),
-                                       generate(sections, withTable, dir, &pagesTable));
-        std::printf("%8d %6d %11.0f %6d %15.0f %6.2f\n", sections, pagesPlain, tPlain, pagesTable, tTable,
-                    tTable / tPlain);
+        std::vector<double> tPlain, tTable;
+        for (int run = 0; run < 6; ++run) {
+            tPlain.push_back(generate(sections, plain, dir, &pagesPlain));
+            tTable.push_back(generate(sections, withTable, dir, &pagesTable));
+        }
+        const double coldPlain = tPlain.front(), coldTable = tTable.front();
+        tPlain.erase(tPlain.begin());
+        tTable.erase(tTable.begin());
+        const double warmPlain = median(tPlain), warmTable = median(tTable);
+        std::printf("%8d %6d %15.0f %5.0f %6d %19.0f %5.0f %10.2f %5.2f\n", sections, pagesPlain, coldPlain,
+                    warmPlain, pagesTable, coldTable, warmTable, coldTable / coldPlain, warmTable / warmPlain);
         std::fflush(stdout);
+    }
+    const int largest = sectionCounts.back();
+    const double memPlain = peakMb(largest, false), memTable = peakMb(largest, true);
+    std::printf("peak memory at %d sections: without %.1f MB, with tables %.1f MB, ratio %.2f\n", largest,
+                memPlain, memTable, memTable / memPlain);
+
+    // 3. One document generated again and again, as the generation window reuses its own.
+    const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 300;
+    std::printf("round  memory MB  kept tables\n");
+    {
+        // The generator's own run through the window's one document.
+        BenchBid src(3, [](int n) {
+            QTemporaryDir d;
+            QFile f(writeSection(d, QStringLiteral("s.rtf"), n == 0 ? 400 : 20, n != 0));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        });
+        wp::Document doc;
+        tenderkit::BidGenerator generator(src, dir.path(), QStringLiteral("雁禾文卷汇编系统"));
+        for (int round = 1; round <= rounds; ++round) {
+            generator.Generate(doc);
+            if (round == 1 || round % 100 == 0 || round == rounds) {
+                std::printf("%5d %10.1f %12lld\n", round, statusKb("VmRSS:") / 1024.0,
+                            static_cast<long long>(doc.paginator().keptTables()));
+                std::fflush(stdout);
+            }
+        }
     }
     return 0;
 }

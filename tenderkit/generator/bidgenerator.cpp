@@ -46,6 +46,13 @@ BidGenerator::BidGenerator(const BidSource& source, QString tempFolder, QString 
       title_(std::move(title)) {}
 
 void BidGenerator::Generate(wp::Document& doc) {
+    // A generated document, like an opened one, starts with nothing to undo: the run's steps
+    // (every table cell's among them) are not recorded, also when it fails half-way.
+    struct UndoPause {
+        wp::Document& doc;
+        ~UndoPause() { doc.setUndoRecording(true); }
+    } pause{doc};
+    doc.setUndoRecording(false);
     wp::Range contents = doc.Range(0, 0);
     if (BuildBody(doc, contents)) {
         ReplaceVariables(doc);
@@ -57,6 +64,9 @@ void BidGenerator::Generate(wp::Document& doc) {
 
 bool BidGenerator::BuildBody(wp::Document& doc, wp::Range& contents) {
     doc.Range().SetText(QString());
+    // The window's document is generated into again and again: what the last run put there
+    // can't come back, and its undo steps would keep all of it.
+    doc.UndoClear();
     ApplyPageSetup(doc);
     const int start = source_.HasTitleRoot() ? 1 : 0;
     int counter = 0;

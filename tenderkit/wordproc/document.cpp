@@ -5,9 +5,11 @@
 #include "wordproc.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <cerrno>
 
 
 namespace wp {
@@ -783,7 +785,16 @@ wp::Paragraphs Document::Paragraphs() { return wp::Paragraphs(this, 0, text_->ch
 bool Document::Saved() const { return !textDocument()->isModified(); }
 void Document::SetSaved(bool saved) { textDocument()->setModified(!saved); }
 void Document::markChanged() { textDocument()->setModified(true); }
-void Document::UndoClear() { textDocument()->clearUndoRedoStacks(); }
+void Document::UndoClear() {
+    // Switched off and on, undo drops its steps and Qt also frees the removed text they kept
+    // (clearing the stacks alone keeps it: a document emptied and filled again only grows).
+    QTextDocument* d = textDocument();
+    const bool on = d->isUndoRedoEnabled();
+    d->setUndoRedoEnabled(false);
+    d->setUndoRedoEnabled(on);
+}
+
+void Document::setUndoRecording(bool on) { textDocument()->setUndoRedoEnabled(on); }
 
 void Document::setPageSetup(const PageSetupData& data) {
     const bool changed = !(data == page_);
@@ -829,9 +840,36 @@ QByteArray Document::toBytes(const QString& fileName) const {
     return writeRtf(*this);
 }
 
+namespace {
+// Writes the parts one after another, each let go once written; like saveBytes, the old file
+// stays unless every byte arrived.
+QString saveParts(const QString& fileName, std::vector<QByteArray>& parts) {
+    QSaveFile file(fileName);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) return platform::writeFailureReason(errno, file.errorString());
+    for (QByteArray& part : parts) {
+        errno = 0;
+        if (file.write(part) != part.size()) {
+            const QString reason = platform::writeFailureReason(errno, file.errorString());
+            file.cancelWriting();
+            file.commit();
+            return reason;
+        }
+        part = QByteArray();
+    }
+    return platform::commitSaveFile(file);
+}
+}  // namespace
+
 void Document::SaveAs(const QString& fileName) {
-    const QByteArray bytes = toBytes(fileName);
-    const QString reason = platform::saveBytes(fileName, bytes);
+    QString reason;
+    if (QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
+        reason = platform::saveBytes(fileName, toBytes(fileName));
+    } else {
+        settle();
+        std::vector<QByteArray> parts = writeRtfParts(*this);
+        reason = saveParts(fileName, parts);
+    }
     if (!reason.isEmpty())
         throw WordError(QStringLiteral("无法保存文件“%1”：%2。").arg(fileName, reason));
     SetSaved(true);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace wp {
 
@@ -52,5 +53,7 @@ QByteArray writeText(const QTextDocument* doc);
 // RTF. The reader throws WordError (naming the file) on input it refuses.
 FileContent readRtf(const QByteArray& bytes, const QString& fileName);
 QByteArray writeRtf(const Document& doc);
+// The same bytes in parts, to be written one after another.
+std::vector<QByteArray> writeRtfParts(const Document& doc);
 
 }  // namespace wp

@@ -181,8 +181,14 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         const QTextFragment frag = it.fragment();
         auto found = resolved.find(frag.charFormatIndex());
         if (found == resolved.end()) {
-            QTextCharFormat f = frag.charFormat();
-            f.setFont(f.font().resolve(base));
+            // Text formats resolved once a pass serve every block using them (a table's cells
+            // are many short blocks of a few formats).
+            const auto known = textFormats_.constFind(frag.charFormatIndex());
+            QTextCharFormat f = known != textFormats_.cend() ? *known : frag.charFormat();
+            if (known == textFormats_.cend()) {
+                f.setFont(f.font().resolve(base));
+                if (!f.isImageFormat()) textFormats_.insert(frag.charFormatIndex(), f);
+            }
             if (f.isImageFormat()) {
                 fitStandIn(f, f.toImageFormat().width(), layout.font(), &device_);
                 // An outline makes Qt draw the glyph as a shape, so the PDF gets no character
@@ -498,9 +504,9 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
 }
 
 bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s) {
-    const auto it = kept_.constFind(t);
-    if (it == kept_.constEnd()) return false;
-    const KeptTable& k = *it;
+    const auto it = kept_.find(t);
+    if (it == kept_.end()) return false;
+    KeptTable& k = *it;
     if (k.lastBlock - k.firstBlock != last - first || k.generation != generation_ || k.width != width_ ||
         k.height != height_ || k.start.y != s.y || k.start.line != s.line)
         return false;
@@ -540,12 +546,20 @@ bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s
         echoes_.push_back(e);
     }
     s = EndState{k.end.page + dp, k.end.y, k.end.line};
+    k.at = first;
+    k.pass = pass_;
     return true;
+}
+
+// A pass places every table from `block` on; a kept table it didn't place there is gone (an
+// edit before a table makes the pass start at or before it), and its key may be reused.
+void Paginator::forgetTablesFrom(int block) {
+    kept_.removeIf([&](const auto& k) { return k.value().pass != pass_ && k.value().at >= block; });
 }
 
 void Paginator::keepTable(const QTextTable* t, int first, int last, const EndState& start,
                           const EndState& end, size_t lines, size_t boxes, size_t echoes) {
-    KeptTable k{first, last, generation_, width_, height_, start, end, {}, {}, {}, {}, {}, {}, {}};
+    KeptTable k{first, last, generation_, first, pass_, width_, height_, start, end, {}, {}, {}, {}, {}, {}, {}};
     k.lines.assign(lines_.begin() + std::ptrdiff_t(lines), lines_.end());
     for (int i = first; i <= last + 1; ++i) k.lineOffset.push_back(lineOffset_[size_t(i)] - int(lines));
     k.ends.assign(ends_.begin() + first, ends_.begin() + last + 1);
@@ -570,6 +584,7 @@ void Paginator::update() {
     const int n = doc_->blockCount();
     if (valid_ >= n && int(ends_.size()) == n) return;
     cellFormats_.clear();
+    textFormats_.clear();
     valid_ = std::min(valid_, n);
     // Placement resumes at a table's start, never inside it.
     if (valid_ > 0 && valid_ < n) {
@@ -589,6 +604,8 @@ void Paginator::update() {
                                        [&](const Echo& e) { return e.block < valid_; }),
                   echoes_.end());
     lines_.resize(size_t(valid_ > 0 ? lineOffset_[size_t(valid_)] : 0));
+    const int from = valid_;
+    ++pass_;
     if (valid_ == 0) lineOffset_[0] = 0;
     EndState s = valid_ > 0 ? ends_[size_t(valid_ - 1)] : EndState{0, 0.0, 0};
     QTextBlock b = doc_->findBlockByNumber(valid_);
@@ -630,6 +647,7 @@ void Paginator::update() {
         breakBefore = isPageSectionBreak(bf);
     }
     valid_ = n;
+    forgetTablesFrom(from);
 }
 
 int Paginator::pageCount() {

@@ -57,6 +57,9 @@ public:
         double x;
     };
 
+    // Tables whose placement is kept for placing them again.
+    qsizetype keptTables() const { return kept_.size(); }
+
 private:
     struct Placed {
         int page;
@@ -114,10 +117,13 @@ private:
     std::vector<Echo> echoes_;
     // Cells share few formats: each is read once a pass, by its index.
     QHash<int, QTextTableCellFormat> cellFormats_;
+    QHash<int, QTextCharFormat> textFormats_;  // with the body font filled in
     // A table's placement as last made, kept while none of its blocks changes: placed again
     // from the same height on a page, it is the same, moved by whole pages and blocks.
     struct KeptTable {
         int firstBlock, lastBlock, generation;
+        int at;    // its first block when last placed
+        int pass;  // the last pass that placed it
         double width, height;
         EndState start, end;
         std::vector<Placed> lines;
@@ -128,9 +134,11 @@ private:
         std::vector<Echo> echoes;
     };
     bool reuseTable(const QTextTable* t, int first, int last, EndState& s);
+    void forgetTablesFrom(int block);
     void keepTable(const QTextTable* t, int first, int last, const EndState& start, const EndState& end,
                    size_t lines, size_t boxes, size_t echoes);
     QHash<const QTextTable*, KeptTable> kept_;
+    int pass_ = 0;
 };
 
 }  // namespace wp

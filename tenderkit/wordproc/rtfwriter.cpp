@@ -106,7 +106,7 @@ void appendText(QByteArray& out, const QString& text, TextKind kind = TextKind::
 class Writer {
 public:
     explicit Writer(const Document& doc) : doc_(doc), text_(doc.textDocument()) {}
-    QByteArray run();
+    std::vector<QByteArray> run();
 
 private:
     int fontIndex(const QTextCharFormat& f);
@@ -426,15 +426,25 @@ void Writer::table(QByteArray& out, const QTextTable* t) {
     }
 }
 
-QByteArray Writer::run() {
+std::vector<QByteArray> Writer::run() {
     fontIndex(QTextCharFormat());  // \f0 is the body font
     for (int i = 1; i <= 16; ++i) colors_.push_back(colorForIndex(i).rgb() & 0xFFFFFF);
 
+    // The body goes in parts of about a megabyte, behind the head that is known only once the
+    // body has named its fonts and colours: no part grows to twice its size, and a file is
+    // written part by part without the whole text in one piece beside them.
+    constexpr qsizetype kPart = 1 << 20;
+    std::vector<QByteArray> parts(1);
     QByteArray body;
-    body.reserve(text_->characterCount() * 3);
+    body.reserve(kPart + kPart / 4);
     sectionProps(body, true, false);
     bool inToc = false;
     for (QTextBlock b = text_->begin(); b.isValid(); b = b.next()) {
+        if (body.size() >= kPart) {
+            parts.push_back(std::move(body));
+            body = QByteArray();
+            body.reserve(kPart + kPart / 4);
+        }
         if (b.position() > 0 && text_->characterAt(b.position() - 1) == QChar(0xFDD0)) {
             if (const QTextTable* t = QTextCursor(b).currentTable()) {
                 table(body, t);
@@ -479,9 +489,11 @@ QByteArray Writer::run() {
         }
     }
     if (inToc) body += "}}";
+    body += "}\n";
+    parts.push_back(std::move(body));
 
     QByteArray out;
-    out.reserve(body.size() + 4096);
+    out.reserve(4096);
     out += "{\\rtf1\\ansi\\ansicpg936\\deff0\\deflang1033\\deflangfe2052\\uc1\n{\\fonttbl";
     for (qsizetype i = 0; i < fonts_.size(); ++i) {
         appendInt(out, "{\\f", i);
@@ -520,13 +532,25 @@ QByteArray Writer::run() {
     appendInt(out, "\\margb", twips(p.bottom));
     if (p.orientation == wdOrientLandscape) out += "\\landscape";
     out += '\n';
-    out += body;
-    out += "}\n";
-    return out;
+    parts.front() = std::move(out);
+    return parts;
 }
 
 }  // namespace
 
-QByteArray writeRtf(const Document& doc) { return Writer(doc).run(); }
+std::vector<QByteArray> writeRtfParts(const Document& doc) { return Writer(doc).run(); }
+
+QByteArray writeRtf(const Document& doc) {
+    std::vector<QByteArray> parts = writeRtfParts(doc);
+    qsizetype size = 0;
+    for (const QByteArray& part : parts) size += part.size();
+    QByteArray out;
+    out.reserve(size);
+    for (QByteArray& part : parts) {
+        out += part;
+        part = QByteArray();
+    }
+    return out;
+}
 
 }  // namespace wp

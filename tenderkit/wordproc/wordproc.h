@@ -331,6 +331,8 @@ public:
     void Open(const QString& fileName);
 
     // ---- Engine side ----
+    // Whether edits are recorded for undo; switched off, the recorded steps are dropped.
+    void setUndoRecording(bool on);
     // The text; a deferred edit block (below) is closed first.
     QTextDocument* textDocument() const;
     // An InsertFile that brings tables into a document without a view leaves Qt's edit block

@@ -329,6 +329,31 @@ TEST(Generator, AnEngineErrorEndsTheRunAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(tempFiles(dir).isEmpty());
 }
 
+// The generation window's document is generated into again and again: a run keeps nothing of
+// the runs before it, neither their undo steps nor the layout kept for their tables, and like
+// an opened document the result has nothing to undo while edits to it can be undone.
+TEST(Generator, GeneratingIntoTheSameDocumentAgainKeepsNothingOfTheRunBefore) {
+    QTemporaryDir dir;
+    QByteArray table = "{\\rtf1\\ansi\\pard\\plain rows\\par";
+    for (int r = 0; r < 20; ++r)
+        table += "\\trowd\\clbrdrt\\brdrs\\cellx3000\\cellx6000\\pard\\intbl " + QByteArray::number(r) +
+                 "\\cell x\\cell\\row";
+    table += "\\pard\\plain end\\par}";
+    MemorySource src({{0, "概况", "甲"}, {1, "设备", table}, {0, "方案", table}});
+    BidGenerator g(src, dir.path(), QStringLiteral("标书标题"));
+    wp::Document doc;
+    g.Generate(doc);
+    const QString text = doc.Range().Text();
+    EXPECT_EQ(doc.textDocument()->availableUndoSteps(), 0);
+    EXPECT_EQ(doc.paginator().keptTables(), 2);
+    doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("补"));
+    EXPECT_EQ(doc.textDocument()->availableUndoSteps(), 1);
+    for (int run = 0; run < 3; ++run) g.Generate(doc);
+    EXPECT_EQ(doc.Range().Text(), text);
+    EXPECT_EQ(doc.textDocument()->availableUndoSteps(), 0);
+    EXPECT_EQ(doc.paginator().keptTables(), 2);
+}
+
 TEST(Generator, BinarySectionsAreConvertedInOneConverterRun) {
     QTemporaryDir dir;
     platform::setProgramFolder(dir.path());

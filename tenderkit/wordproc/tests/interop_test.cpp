@@ -383,3 +383,46 @@ TEST(SaveFailure, AShortWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_FALSE(doc.Saved());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("section.rtf")});
 }
+
+TEST(SaveFailure, ALongDocumentIsWrittenInPartsAsOneWholeOrNotAtAll) {
+    // Some 3 MB of RTF: saved, the file holds exactly the writer's bytes; a limit reached after
+    // the first megabyte has gone out keeps the old file all the same.
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("bid.rtf"));
+    Document doc;
+    QString text;
+    for (int i = 0; i < 2500; ++i) text += QString(150, QChar(0x5B57 + i % 40)) + QStringLiteral("\r");
+    doc.Range().InsertAfter(text);
+    doc.Range(0, 10).Font().SetBold(1);
+    const QByteArray bytes = wp::writeRtf(doc);
+    ASSERT_GT(bytes.size(), 3 << 20);
+    for (const rlim_t limit : {rlim_t(0), rlim_t(1536) << 10}) {
+        doc.SetSaved(false);
+        QFile::remove(name);
+        {
+            QFile old(name);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        if (limit > 0) small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool failed = false;
+        try {
+            doc.SaveAs(name);
+        } catch (const wp::WordError&) {
+            failed = true;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(failed, limit > 0) << limit;
+        EXPECT_EQ(doc.Saved(), limit == 0) << limit;
+        EXPECT_TRUE(file.readAll() == (limit > 0 ? QByteArray("old") : bytes)) << limit;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("bid.rtf")});
+    }
+}

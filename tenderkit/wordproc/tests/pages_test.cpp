@@ -11,8 +11,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using wp::Document;
 
@@ -77,6 +80,36 @@ TEST(Pages, LineAndColumnComeFromThePages) {
     const int before = pages.locate(299).line;
     doc.PageSetup().SetLeftMargin(200);
     EXPECT_GT(pages.locate(299).line, before);
+}
+
+// Text formats are looked up by their index in the document; a document cleared and filled
+// again numbers its new formats from the start, and must lay out as a fresh one does.
+TEST(Pages, ADocumentClearedAndFilledAgainLaysOutAsAFreshOne) {
+    auto fill = [](QTextDocument* d, std::initializer_list<double> sizes) {
+        QTextCursor c(d);
+        for (double size : sizes) {
+            QTextCharFormat f;
+            f.setFontPointSize(size);
+            for (int i = 0; i < 40; ++i) c.insertText(QStringLiteral("本工程施工组织设计依据招标文件编制。\n"), f);
+        }
+    };
+    Document reused, fresh;
+    fill(reused.textDocument(), {8});
+    ASSERT_EQ(reused.paginator().pageCount(), 1);
+    const int small = reused.textDocument()->begin().begin().fragment().charFormatIndex();
+    reused.textDocument()->clear();
+    // Another format first, so the large text takes the index the small one had.
+    fill(reused.textDocument(), {12, 30});
+    fill(fresh.textDocument(), {12, 30});
+    ASSERT_EQ(reused.textDocument()->lastBlock().previous().begin().fragment().charFormatIndex(), small);
+    const int n = fresh.textDocument()->characterCount();
+    ASSERT_EQ(reused.textDocument()->characterCount(), n);
+    ASSERT_GT(fresh.paginator().pageCount(), 2);
+    EXPECT_EQ(reused.paginator().pageCount(), fresh.paginator().pageCount());
+    for (int pos = 0; pos < n; pos += 37) {
+        const wp::Paginator::Location a = reused.paginator().locate(pos), b = fresh.paginator().locate(pos);
+        ASSERT_EQ(std::tie(a.page, a.line, a.y), std::tie(b.page, b.line, b.y)) << pos;
+    }
 }
 
 TEST(Pages, ContentsNumbersAscendAndACoverPushesTheFirstChapter) {

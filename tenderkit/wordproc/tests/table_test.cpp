@@ -263,6 +263,55 @@ TEST_F(Tables, VariablesInCellsAreReplacedAndInsertFileCarriesTheTable) {
     EXPECT_TRUE(tablesOf(doc).isEmpty());
 }
 
+// The paginator keeps each table's placement to move it when text before it changes; a
+// document used again and again (the generation window's) must not keep those of tables gone.
+TEST_F(Tables, ThePaginatorKeepsPlacementsOnlyOfTablesStillInTheDocument) {
+    QByteArray rows;
+    for (int r = 0; r < 30; ++r)
+        rows += "\\trowd\\clbrdrt\\brdrs\\cellx3000\\cellx6000\\pard\\intbl r" + QByteArray::number(r) +
+                "\\cell c\\cell\\row";
+    const QString section = file(kHead + "\\pard\\plain text\\par" + rows + "\\pard\\plain end\\par}");
+    const QString single = file(kHead + rows + "\\pard\\plain\\par}");
+    // Three sections the generator's way: each file into the last paragraph, the pages looked at.
+    auto generate = [&](Document& doc) {
+        doc.Range().SetText(QString());
+        for (int k = 0; k < 3; ++k) {
+            doc.Paragraphs().Last().Range().InsertAfter(QStringLiteral("第%1节\r").arg(k + 1));
+            doc.Paragraphs().Last().Range().InsertFile(section);
+            doc.Paragraphs().Last().Range().Information(wp::wdFirstCharacterLineNumber);
+        }
+    };
+    const std::vector<std::tuple<const char*, std::function<void(Document&)>, qsizetype>> cases = {
+        {"generated again and again",
+         [&](Document& doc) {
+             for (int round = 0; round < 20; ++round) {
+                 generate(doc);
+                 doc.paginator().pageCount();
+             }
+         },
+         3},
+        {"the middle table deleted",
+         [&](Document& doc) {
+             const QTextTable* t = tablesOf(doc)[1];
+             doc.Range(t->firstPosition() - 1, t->lastPosition() + 1).Delete();
+         },
+         2},
+        {"another document opened", [&](Document& doc) { doc.Open(single); }, 1},
+        {"all text removed", [&](Document& doc) { doc.Range().SetText(QString()); }, 0},
+    };
+    for (const auto& [name, action, kept] : cases) {
+        Document doc;
+        generate(doc);
+        doc.paginator().pageCount();
+        ASSERT_EQ(doc.paginator().keptTables(), 3) << name;
+        ASSERT_EQ(tablesOf(doc).size(), 3) << name;
+        action(doc);
+        ASSERT_EQ(tablesOf(doc).size(), kept) << name;
+        EXPECT_GE(doc.paginator().pageCount(), 1) << name;
+        EXPECT_EQ(doc.paginator().keptTables(), kept) << name;
+    }
+}
+
 // Sections with tables appended one by one in the generator's order: the edit block the engine
 // keeps open between the calls changes nothing the text, the pages or the RTF show, against
 // the same document closed after every call; an edit before the tables closes it on the way.
