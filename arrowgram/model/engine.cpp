@@ -31,6 +31,7 @@ bool noFloat(double diff, float a, float b) {
 }
 
 std::atomic<bool> gRankedTiesAtOnce{true};
+std::atomic<long> gSettledAtOnce{0}, gSettledByPasses{0};
 
 // Puts element order[i] of every vector at i, in place, following the cycles of the order
 // (which is used up: every entry ends as its own position).
@@ -503,6 +504,10 @@ void TQMRNetworkAddNodeWork::SortNodes() {
 
 void TQMRNetworkAddNodeWork::SetRankedTiesAtOnce(bool on) { gRankedTiesAtOnce = on; }
 
+TQMRNetworkAddNodeWork::TieSettling TQMRNetworkAddNodeWork::TieSettlingCounts() {
+    return {gSettledAtOnce.load(), gSettledByPasses.load()};
+}
+
 void TQMRNetworkAddNodeWork::arrangeNodes() {
     const int n = nodes_->Count();
     auto et = [this](int i) { return EarlyTimes[static_cast<size_t>(i)]; };
@@ -771,20 +776,17 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
             for (int c = k - 1; c >= 0; --c)
                 allAbove[static_cast<size_t>(c)] = allAbove[static_cast<size_t>(c) + 1] & below[static_cast<size_t>(byRank[static_cast<size_t>(c)])];
             copy.assign(block, block + k);
-            uint64_t lower = 0, lowerBelow = 0;  // the nodes of the layers done, what they have below
+            uint64_t lower = 0;  // the nodes of the layers done
             int placed = 0;
             for (int c = 0; c < k;) {
                 int e = c;
-                uint64_t mask = 0, layerHas = 0;
-                // The layer ends where all before are below all after and none after is below.
+                uint64_t mask = 0;
+                // The layer ends where every node after has all before below it (then none
+                // before has one after below it: of two nodes, at most one moves before the other).
                 do {
-                    const int x = byRank[static_cast<size_t>(e++)];
-                    mask |= uint64_t(1) << x;
-                    layerHas |= below[static_cast<size_t>(x)];
-                } while (e < k && !((allAbove[static_cast<size_t>(e)] & (lower | mask)) == (lower | mask) &&
-                                    ((lowerBelow | layerHas) & ~(lower | mask)) == 0));
+                    mask |= uint64_t(1) << byRank[static_cast<size_t>(e++)];
+                } while (e < k && (allAbove[static_cast<size_t>(e)] & (lower | mask)) != (lower | mask));
                 lower |= mask;
-                lowerBelow |= layerHas;
                 // The layer's nodes in their present order.
                 layer.assign(byRank.begin() + c, byRank.begin() + e);
                 std::sort(layer.begin(), layer.end());
@@ -829,9 +831,16 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
         ord = std::move(sorted);
         return true;
     };
-    if (!ordered && !(gRankedTiesAtOnce && settledAtOnce(order)) && !runPasses(order)) {
-        std::iota(order.begin(), order.end(), 0);
-        stableSortByTime(order);
+    if (!ordered) {
+        if (gRankedTiesAtOnce && settledAtOnce(order)) {
+            ++gSettledAtOnce;
+        } else {
+            ++gSettledByPasses;
+            if (!runPasses(order)) {
+                std::iota(order.begin(), order.end(), 0);
+                stableSortByTime(order);
+            }
+        }
     }
     if (!allLinks.empty()) makeTopological(order, allLinks);
 

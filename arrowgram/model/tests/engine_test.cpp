@@ -363,7 +363,7 @@ TEST(ScheduleEngine, node_sort_gives_the_order_of_the_literal_passes) {
 // offsets that disagree with the chains (tie cycles included), works that shorten time.
 TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
     std::mt19937 rng(3702);
-    int shortcuts = 0;
+    int atOnce = 0, byPasses = 0;  // rounds whose sorts went each way
     for (int round = 0; round < 4000; ++round) {
         const int n = 3 + static_cast<int>(rng() % 40);
         const unsigned seed = static_cast<unsigned>(rng());
@@ -392,7 +392,11 @@ TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
         };
         auto ours = make();
         auto passes = make();
+        const TQMRNetwork::TieSettling before = TQMRNetwork::TieSettlingCounts();
         ours->Recompute();
+        const TQMRNetwork::TieSettling after = TQMRNetwork::TieSettlingCounts();
+        if (after.byPasses != before.byPasses) ++byPasses;
+        else if (after.atOnce != before.atOnce) ++atOnce;
         TQMRNetwork::SetRankedTiesAtOnce(false);
         passes->Recompute();
         TQMRNetwork::SetRankedTiesAtOnce(true);
@@ -406,9 +410,10 @@ TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
             ASSERT_EQ(ours->Works()[i]->PriorNode(), passes->Works()[i]->PriorNode()) << round;
             ASSERT_EQ(ours->Works()[i]->NextNode(), passes->Works()[i]->NextNode()) << round;
         }
-        ++shortcuts;
     }
-    EXPECT_EQ(shortcuts, 4000);
+    // Both ways are taken: sorts settled wholly at once, and sorts left to the passes.
+    EXPECT_GT(atOnce, 1000);
+    EXPECT_GT(byPasses, 500);
 }
 
 TEST(ScheduleEngine, an_undecided_tie_still_ends) {
