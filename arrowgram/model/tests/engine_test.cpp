@@ -73,6 +73,31 @@ TEST(ScheduleEngine, a_plain_chain_is_critical_with_no_free_float) {
     }
 }
 
+// The key works are kept between questions: a new duration, lag or overlap that moves no node
+// and no work must still make them anew. 1->3 takes 5 days beside 1->2->3 of 1 + 1.
+TEST(ScheduleEngine, key_works_follow_a_time_change_that_moves_nothing) {
+    struct Case {
+        const char* what;
+        std::function<void(TQMRNetwork&)> edit;
+    };
+    const Case cases[] = {
+        {"duration", [](TQMRNetwork& n) { workNamed(n, 1, 2)->SetContinueTime(10); }},
+        {"lag", [](TQMRNetwork& n) { workNamed(n, 2, 3)->SetDiapause(4); }},
+        {"overlap", [](TQMRNetwork& n) { workNamed(n, 1, 3)->SetParallelTime(4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto net = build(3, {{1, 3, 5}, {1, 2, 1}, {2, 3, 1}});
+        EXPECT_TRUE(net->IsKeyWork(workNamed(*net, 1, 3)));
+        EXPECT_FALSE(net->IsKeyWork(workNamed(*net, 1, 2)));
+        c.edit(*net);
+        ASSERT_EQ(ids(*net), (std::vector<int>{1, 2, 3}));
+        EXPECT_FALSE(net->IsKeyWork(workNamed(*net, 1, 3)));
+        EXPECT_TRUE(net->IsKeyWork(workNamed(*net, 1, 2)));
+        EXPECT_TRUE(net->IsKeyWork(workNamed(*net, 2, 3)));
+    }
+}
+
 TEST(ScheduleEngine, a_dummy_between_parallel_works_carries_the_free_float) {
     auto net = build(3, {{1, 2, 4}, {1, 3, 2}, {3, 2, 0}});
     EXPECT_EQ(ids(*net), (std::vector<int>{1, 3, 2}));  // node 2 ends the network
