@@ -144,6 +144,28 @@ TEST(NetworkPainting, AWorkInItsOwnFontAfterAnotherIsCaptionedAsWhenAlone) {
     EXPECT_EQ(withOther.copy(lane107), byItself.copy(lane107));
 }
 
+// Drawn works are found by the cells of a grid that their boxes cover: a crossing is bridged
+// wherever it lies along a line that spans many cells, not only near the line's start.
+TEST(NetworkPainting, ALongLineIsBridgedOverAKeyWorkAnywhereAlongIt) {
+    for (int day : {5, 20, 35}) {
+        SCOPED_TRACE(day);
+        TNetDrawing net;
+        net.nodes = {{101, 0, 0, 1}, {101, 40, 40, 2}, {99, float(day), float(day), 3}, {103, float(day), float(day), 4}};
+        net.works = {work(0, 1, 40, ""), work(2, 3, 0.5f, "", 0, 0, true, true)};
+        TTimeScale scale;
+        QImage img = paperImage(440, 200);
+        {
+            TCanvas canvas(&img);
+            canvas.Brush().SetColor(clWhite);
+            TNetworkPainter(net, scale).DrawWorks(canvas, {0, 20}, false);
+        }
+        const int x = 10 * day;  // the crossing, on lane 101 at y 100
+        EXPECT_EQ(countColour(img, 255, QRect(x - 1, 99, 3, 12)), 36);
+        EXPECT_EQ(countColour(img, 0xFF0000, QRect(x - 4, 100, 3, 1)), 0);
+        EXPECT_GT(countColour(img, 0xFF0000, QRect(x - 6, 93, 13, 6)), 4);
+    }
+}
+
 TEST(NetworkPainting, SelectionIsCyanOnlyOnTheControlsOwnCanvas) {
     TNetDrawing net = sevenWorks();
     net.works[1].selected = true;
