@@ -98,6 +98,19 @@ TEST(ScheduleEngine, key_works_follow_a_time_change_that_moves_nothing) {
     }
 }
 
+// Late times are taken over the works backwards, not over the node order: 2->3 overlaps more
+// than it lasts, so node 3 (time 0) stands before node 2 (time 1), and node 2's late time
+// needs node 3's first. The order's first work, 1->2, runs forward.
+TEST(ScheduleEngine, late_times_follow_the_works_where_the_node_order_runs_back) {
+    auto net = build(4, {{1, 2, 1}, {2, 3, 1, 3}, {3, 4, 2}, {1, 4, 10}});
+    ASSERT_EQ(ids(*net), (std::vector<int>{1, 3, 2, 4}));
+    auto late = [&](int id) { return net->GetNodeLastTime(net->Nodes().FindNode(id)); };
+    EXPECT_EQ(late(4), 10.0f);
+    EXPECT_EQ(late(3), 8.0f);
+    EXPECT_EQ(late(2), 10.0f);
+    EXPECT_EQ(late(1), 0.0f);
+}
+
 TEST(ScheduleEngine, a_dummy_between_parallel_works_carries_the_free_float) {
     auto net = build(3, {{1, 2, 4}, {1, 3, 2}, {3, 2, 0}});
     EXPECT_EQ(ids(*net), (std::vector<int>{1, 3, 2}));  // node 2 ends the network
