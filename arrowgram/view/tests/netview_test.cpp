@@ -148,4 +148,25 @@ TEST(NetworkScreen, APaintAfterAnEditMatchesAFreshPaint) {
     }
 }
 
+// The screen keeps what it took from a network while its content stamp stays: two networks
+// built by the same steps have the same change counts, and each is still painted as itself.
+TEST(NetworkScreen, TwoNetworksBuiltAlikeArePaintedEachAsItself) {
+    TQMRNetwork first, second;
+    for (TQMRNetwork* net : {&first, &second}) {
+        sevenWorks(*net);
+        net->SetSmallWidth(40);
+    }
+    first.Works().GetItem(4)->SetCaption("基础垫层");
+    second.Works().GetItem(4)->SetCaption("承台");
+    ASSERT_EQ(first.ContentStamp().links, second.ContentStamp().links);
+    ASSERT_EQ(first.ContentStamp().values, second.ContentStamp().values);
+    TBackingImage backing(QSize(860, 420));
+    RenderNetwork(backing, first);
+    const QImage firstImage = backing.Image().copy();
+    RenderNetwork(backing, second);
+    EXPECT_NE(backing.Image(), firstImage);
+    RenderNetwork(backing, first);
+    EXPECT_EQ(backing.Image(), firstImage);
+}
+
 }  // namespace
