@@ -31,7 +31,7 @@ bool noFloat(double diff, float a, float b) {
 }
 
 std::atomic<bool> gRankedTiesAtOnce{true};
-std::atomic<long> gSettledAtOnce{0}, gSettledByPasses{0};
+std::atomic<long> gSettledAtOnce{0}, gSettledBySearch{0}, gSettledByPasses{0};
 
 // Puts element order[i] of every vector at i, in place, following the cycles of the order
 // (which is used up: every entry ends as its own position).
@@ -505,7 +505,7 @@ void TQMRNetworkAddNodeWork::SortNodes() {
 void TQMRNetworkAddNodeWork::SetRankedTiesAtOnce(bool on) { gRankedTiesAtOnce = on; }
 
 TQMRNetworkAddNodeWork::TieSettling TQMRNetworkAddNodeWork::TieSettlingCounts() {
-    return {gSettledAtOnce.load(), gSettledByPasses.load()};
+    return {gSettledAtOnce.load(), gSettledBySearch.load(), gSettledByPasses.load()};
 }
 
 void TQMRNetworkAddNodeWork::arrangeNodes() {
@@ -700,8 +700,9 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     //    it lands right before the node it moves before, after those that landed there earlier,
     //    in their order. Every other node keeps its order, so the layer ends as its order with
     //    each node's later predecessors, in their order, put right before it.
-    //  - A small layer whose every sequence of moves, on any runs, ends in one order within the
-    //    bound: the passes make one of those sequences.
+    //  - In a small block, a layer of another kind: when every sequence of moves of the whole
+    //    block, on any runs, ends in one order within the bound, the passes make one of those
+    //    sequences.
     // A generated flow line, its nodes far from time order, would take a pass for every place
     // a node moves; this settles it at once. Any other layer leaves the network to the passes.
     struct Moves {
@@ -746,6 +747,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
         }
         return end;
     };
+    bool searched = false;
     auto settledAtOnce = [&](std::vector<int>& ord) {
         if (std::any_of(EarlyTimes.begin(), EarlyTimes.end(), [](float t) { return t != t; })) return false;
         constexpr int kMaxBlock = 64, kMaxSearched = 6;  // every pair of a block costs a chain search
@@ -790,7 +792,6 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
                 // The layer's nodes in their present order.
                 layer.assign(byRank.begin() + c, byRank.begin() + e);
                 std::sort(layer.begin(), layer.end());
-                const int size = e - c;
                 c = e;
                 uint64_t hasBelow = 0, isBelow = 0;
                 bool single = true;
@@ -814,16 +815,13 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
                         done |= layerBelow[static_cast<size_t>(x)] | uint64_t(1) << x;
                     }
                 } else {
-                    if (size > kMaxSearched) return false;
-                    // The search numbers the layer's nodes from 0 in their present order.
-                    std::vector<uint64_t> local(static_cast<size_t>(size), 0);
-                    for (int x = 0; x < size; ++x)
-                        for (int y = 0; y < size; ++y)
-                            if (layerBelow[static_cast<size_t>(layer[static_cast<size_t>(x)])] >> layer[static_cast<size_t>(y)] & 1)
-                                local[static_cast<size_t>(x)] |= uint64_t(1) << y;
-                    auto end = onlyEnd({size, &local}, 2 * longestBlock);
+                    // Searched as a whole, as the bound counts passes over the whole block.
+                    if (k > kMaxSearched) return false;
+                    auto end = onlyEnd({k, &below}, 2 * longestBlock);
                     if (!end) return false;
-                    for (int x : *end) ends.push_back(layer[static_cast<size_t>(x)]);
+                    searched = true;
+                    for (int x = 0; x < k; ++x) block[x] = copy[static_cast<size_t>((*end)[static_cast<size_t>(x)])];
+                    break;
                 }
                 for (int x : ends) block[placed++] = copy[static_cast<size_t>(x)];
             }
@@ -834,6 +832,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     if (!ordered) {
         if (gRankedTiesAtOnce && settledAtOnce(order)) {
             ++gSettledAtOnce;
+            if (searched) ++gSettledBySearch;
         } else {
             ++gSettledByPasses;
             if (!runPasses(order)) {

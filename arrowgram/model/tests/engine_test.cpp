@@ -401,7 +401,7 @@ TEST(ScheduleEngine, node_sort_gives_the_order_of_the_literal_passes) {
 // offsets that disagree with the chains (tie cycles included), works that shorten time.
 TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
     std::mt19937 rng(3702);
-    int atOnce = 0, byPasses = 0;  // rounds whose sorts went each way
+    int atOnce = 0, searched = 0, byPasses = 0;  // rounds whose sorts went each way
     for (int round = 0; round < 4000; ++round) {
         const int n = 3 + static_cast<int>(rng() % 40);
         const unsigned seed = static_cast<unsigned>(rng());
@@ -435,6 +435,7 @@ TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
         const TQMRNetwork::TieSettling after = TQMRNetwork::TieSettlingCounts();
         if (after.byPasses != before.byPasses) ++byPasses;
         else if (after.atOnce != before.atOnce) ++atOnce;
+        if (after.searched != before.searched) ++searched;
         TQMRNetwork::SetRankedTiesAtOnce(false);
         passes->Recompute();
         TQMRNetwork::SetRankedTiesAtOnce(true);
@@ -449,8 +450,10 @@ TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
             ASSERT_EQ(ours->Works()[i]->NextNode(), passes->Works()[i]->NextNode()) << round;
         }
     }
-    // Both ways are taken: sorts settled wholly at once, and sorts left to the passes.
+    // Every way is taken: sorts settled wholly at once, some of them by searching a small
+    // block's moves, and sorts left to the passes.
     EXPECT_GT(atOnce, 1000);
+    EXPECT_GT(searched, 50);
     EXPECT_GT(byPasses, 500);
 }
 
