@@ -692,7 +692,8 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     // layer). A move, seen from one layer, is a move of that layer's nodes or leaves them in
     // their order (it takes all of a lower layer's nodes in its run, or none of a higher
     // layer's), so each layer goes its own way and a settled block stands layer after layer.
-    // Three kinds of layer need no passes:
+    // Three kinds of layer need no passes (and blocks of the first two kinds settle well within
+    // the bound, in fewer tie passes than they have nodes):
     //  - No node of the layer moves before another: none ever moves.
     //  - Each node has at most one node of the layer that it moves before, and no node both
     //    moves before one and has one move before it (a node's direct predecessors, as in the
