@@ -1,10 +1,14 @@
 // Times the flow-line generator and a paste, each with the recomputation it ends in.
 //
-// Flow lines of 10 processes over enough sections for 1,000 to 16,000 process works, beside
-// the baseline of appending the very same network (its nodes in their final order, its works,
-// in one update that ends in the same recomputation); growth is the time over the time of half
-// as many works. Then a 1,000-work group copied from one flow line and pasted into a
-// 10,000-work one.
+// Flow lines of 10 processes over enough sections for 1,000 to 128,000 process works, in four
+// kinds of rhythm: one rhythm throughout (the textbook line, whose every time is shared by a
+// block of nodes), one rhythm per process, half the processes with one rhythm and half with
+// one per section, and one per section of each process. Each beside the baseline of appending
+// the very same network (its nodes in their final order, its works, in one update that ends
+// in the same recomputation). The first run is cold, the best of the others warm; growth is
+// the warm time over the warm time of half as many works. Then a 1,000-work group copied from
+// one flow line and pasted into a 10,000-work one.
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 
@@ -13,11 +17,21 @@
 
 namespace {
 
-std::vector<QStringList> flowMatrix(int processes, int sections) {
+enum class Rhythms { kOne, kPerProcess, kHalfAndHalf, kPerSection };
+
+std::vector<QStringList> flowMatrix(int processes, int sections, Rhythms kind = Rhythms::kPerSection) {
     std::vector<QStringList> m;
     for (int j = 0; j < processes; ++j) {
         QStringList row{QStringLiteral("过程%1").arg(j + 1)};
-        for (int k = 0; k < sections; ++k) row << QString::number(1 + (j * 7 + k * 3) % 5 + 0.3 * (k % 2));
+        for (int k = 0; k < sections; ++k) {
+            const double varying = 1 + (j * 7 + k * 3) % 5 + 0.3 * (k % 2);
+            switch (kind) {
+            case Rhythms::kOne: row << QStringLiteral("2"); break;
+            case Rhythms::kPerProcess: row << QString::number(1 + j % 3); break;
+            case Rhythms::kHalfAndHalf: row << QString::number(j % 2 ? varying : 2); break;
+            case Rhythms::kPerSection: row << QString::number(varying); break;
+            }
+        }
         m.push_back(row);
     }
     return m;
@@ -60,34 +74,53 @@ void appendCopy(const TQMRNetwork& from, TQMRNetwork& to) {
 
 }  // namespace
 
+// Milliseconds of the first run of make, and the best of the others; the network a run makes
+// is kept in `kept` and the one it replaces freed outside the timing.
+template <typename F>
+std::pair<double, double> coldAndWarm(int runs, std::unique_ptr<TQMRNetwork>& kept, F make) {
+    double cold = 0, warm = 1e18;
+    for (int r = 0; r < runs; ++r) {
+        auto fresh = std::make_unique<TQMRNetwork>();
+        QElapsedTimer t;
+        t.start();
+        make(*fresh);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (r == 0) cold = ms;
+        else warm = std::min(warm, ms);
+        kept = std::move(fresh);
+    }
+    return {cold, warm};
+}
+
 int main() {
-    std::printf("%-24s %8s %8s %12s %14s %7s %7s\n", "", "works", "nodes", "flow (ms)", "append (ms)", "ratio",
-                "growth");
-    double previous = 0;
-    for (int n : {1000, 2000, 4000, 8000, 16000}) {
-        const auto m = flowMatrix(10, n / 10);
-        std::unique_ptr<TQMRNetwork> net;
-        const int runs = n <= 4000 ? 7 : 3;
-        const double flow = bestOf(runs, [&] {
-            auto fresh = std::make_unique<TQMRNetwork>();
-            fresh->BuildFlowNetwork(fresh->Nodes()[0], nullptr, 1, m);
-            net = std::move(fresh);
-        });
-        std::unique_ptr<TQMRNetwork> copy;
-        const double append = bestOf(runs, [&] {
-            auto fresh = std::make_unique<TQMRNetwork>();
-            appendCopy(*net, *fresh);
-            copy = std::move(fresh);
-        });
-        bool same = copy->EarlyTimes == net->EarlyTimes && copy->Works().Count() == net->Works().Count();
-        for (int i = 0; same && i < net->Nodes().Count(); ++i) same = copy->Nodes()[i]->Number() == net->Nodes()[i]->Number();
-        if (!same) {
-            std::printf("the appended copy differs\n");
-            return 1;
+    std::printf("%-24s %8s %8s %10s %10s %12s %12s %7s %7s\n", "", "works", "nodes", "cold (ms)", "warm (ms)",
+                "append cold", "append warm", "ratio", "growth");
+    const std::pair<Rhythms, const char*> kinds[] = {{Rhythms::kOne, "one rhythm"},
+                                                      {Rhythms::kPerProcess, "one per process"},
+                                                      {Rhythms::kHalfAndHalf, "half one, half varying"},
+                                                      {Rhythms::kPerSection, "one per section"}};
+    for (const auto& [kind, name] : kinds) {
+        double previous = 0;
+        for (int n = 1000; n <= 128000; n *= 2) {
+            const auto m = flowMatrix(10, n / 10, kind);
+            std::unique_ptr<TQMRNetwork> net;
+            const int runs = n <= 4000 ? 7 : n <= 32000 ? 4 : 3;
+            const auto [flowCold, flow] = coldAndWarm(
+                runs, net, [&](TQMRNetwork& fresh) { fresh.BuildFlowNetwork(fresh.Nodes()[0], nullptr, 1, m); });
+            std::unique_ptr<TQMRNetwork> copy;
+            const auto [appendCold, append] =
+                coldAndWarm(runs, copy, [&](TQMRNetwork& fresh) { appendCopy(*net, fresh); });
+            bool same = copy->EarlyTimes == net->EarlyTimes && copy->Works().Count() == net->Works().Count();
+            for (int i = 0; same && i < net->Nodes().Count(); ++i)
+                same = copy->Nodes()[i]->Number() == net->Nodes()[i]->Number();
+            if (!same) {
+                std::printf("the appended copy differs\n");
+                return 1;
+            }
+            std::printf("%-24s %8d %8d %10.2f %10.2f %12.2f %12.2f %7.2f %7.2f\n", name, n, net->Nodes().Count(),
+                        flowCold, flow, appendCold, append, flow / append, previous > 0 ? flow / previous : 0.0);
+            previous = flow;
         }
-        std::printf("%-24s %8d %8d %12.2f %14.2f %7.2f %7.2f\n", "flow line", n, net->Nodes().Count(), flow, append,
-                    flow / append, previous > 0 ? flow / previous : 0.0);
-        previous = flow;
     }
     // A 1,000-work group copied inside a 10,000-work flow line (the copy buffer belongs to a
     // network) and pasted after its last node.

@@ -31,6 +31,7 @@ bool noFloat(double diff, float a, float b) {
 }
 
 std::atomic<bool> gRankedTiesAtOnce{true};
+std::atomic<long> gSettledAtOnce{0}, gSettledBySearch{0}, gSettledByPasses{0};
 
 // Puts element order[i] of every vector at i, in place, following the cycles of the order
 // (which is used up: every entry ends as its own position).
@@ -503,6 +504,10 @@ void TQMRNetworkAddNodeWork::SortNodes() {
 
 void TQMRNetworkAddNodeWork::SetRankedTiesAtOnce(bool on) { gRankedTiesAtOnce = on; }
 
+TQMRNetworkAddNodeWork::TieSettling TQMRNetworkAddNodeWork::TieSettlingCounts() {
+    return {gSettledAtOnce.load(), gSettledBySearch.load(), gSettledByPasses.load()};
+}
+
 void TQMRNetworkAddNodeWork::arrangeNodes() {
     const int n = nodes_->Count();
     auto et = [this](int i) { return EarlyTimes[static_cast<size_t>(i)]; };
@@ -680,16 +685,27 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     // together: a tie move takes the nodes that move before q out of the run of q's time that
     // follows q, keeping their order, and puts them before q. The times alone decide where each
     // time's nodes stand after every pass, so what the passes do to one time's nodes depends on
-    // no other time's, only on which runs they meet in. Two cases need no passes:
-    //  - The tie rule ranks the block (a node moves before another exactly when its rank is
-    //    lower). A move then takes a node only past nodes ranked above it, so equals never
-    //    cross; a settled order has no node that moves before an earlier one, so it is sorted
-    //    by rank. The passes can only end in the order by rank, equals as they stood (and they
-    //    end well within the bound: a block of k takes fewer than k tie passes).
-    //  - A small block whose every sequence of such moves, on any runs, ends in one order
-    //    within the bound: the passes make one of those sequences.
+    // no other time's, only on which runs they meet in.
+    //
+    // A block falls into layers where every node of a lower layer moves before every node of a
+    // higher one and none the other way (a tie rule that ranks the block makes each rank a
+    // layer). A move, seen from one layer, is a move of that layer's nodes or leaves them in
+    // their order (it takes all of a lower layer's nodes in its run, or none of a higher
+    // layer's), so each layer goes its own way and a settled block stands layer after layer.
+    // Three kinds of layer need no passes (and blocks of the first two kinds settle well within
+    // the bound, in fewer tie passes than they have nodes):
+    //  - No node of the layer moves before another: none ever moves.
+    //  - Each node has at most one node of the layer that it moves before, and no node both
+    //    moves before one and has one move before it (a node's direct predecessors, as in the
+    //    dummies that join flow-line sections). Only such a predecessor ever moves, and once:
+    //    it lands right before the node it moves before, after those that landed there earlier,
+    //    in their order. Every other node keeps its order, so the layer ends as its order with
+    //    each node's later predecessors, in their order, put right before it.
+    //  - In a small block, a layer of another kind: when every sequence of moves of the whole
+    //    block, on any runs, ends in one order within the bound, the passes make one of those
+    //    sequences.
     // A generated flow line, its nodes far from time order, would take a pass for every place
-    // a node moves; this settles it at once. Any other block leaves the network to the passes.
+    // a node moves; this settles it at once. Any other layer leaves the network to the passes.
     struct Moves {
         int k;
         const std::vector<uint64_t>* below;  // below[x]: the nodes that move before x, as bits
@@ -732,13 +748,14 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
         }
         return end;
     };
+    bool searched = false;
     auto settledAtOnce = [&](std::vector<int>& ord) {
         if (std::any_of(EarlyTimes.begin(), EarlyTimes.end(), [](float t) { return t != t; })) return false;
         constexpr int kMaxBlock = 64, kMaxSearched = 6;  // every pair of a block costs a chain search
         std::vector<int> sorted(ord);
         stableSortByTime(sorted);
-        std::vector<int> rank(kMaxBlock), byRank, copy;
-        std::vector<uint64_t> below(kMaxBlock);
+        std::vector<int> rank(kMaxBlock), byRank(kMaxBlock), layer, ends, copy;
+        std::vector<uint64_t> below(kMaxBlock), layerBelow(kMaxBlock), allAbove(kMaxBlock + 1);
         for (int a = 0; a < n;) {
             int b = a + 1;
             while (b < n && et(sorted[static_cast<size_t>(b)]) == et(sorted[static_cast<size_t>(a)])) ++b;
@@ -747,37 +764,83 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
             a = b;
             if (k == 1) continue;
             if (k > kMaxBlock) return false;
-            bool ranked = true;
             for (int x = 0; x < k; ++x) {
                 below[static_cast<size_t>(x)] = 0;
                 for (int y = 0; y < k; ++y)
                     if (y != x && movesBefore(block[y], block[x])) below[static_cast<size_t>(x)] |= uint64_t(1) << y;
                 rank[static_cast<size_t>(x)] = std::popcount(below[static_cast<size_t>(x)]);
             }
-            for (int x = 0; x < k && ranked; ++x)
-                for (int y = 0; y < k && ranked; ++y)
-                    ranked = y == x || (((below[static_cast<size_t>(x)] >> y & 1) != 0) ==
-                                        (rank[static_cast<size_t>(y)] < rank[static_cast<size_t>(x)]));
+            // A node of a lower layer has fewer nodes below it than one of a higher layer.
+            std::iota(byRank.begin(), byRank.begin() + k, 0);
+            std::stable_sort(byRank.begin(), byRank.begin() + k,
+                             [&](int x, int y) { return rank[static_cast<size_t>(x)] < rank[static_cast<size_t>(y)]; });
+            // allAbove[c]: the nodes that every node from c on in rank order has below it.
+            allAbove[static_cast<size_t>(k)] = ~uint64_t(0);
+            for (int c = k - 1; c >= 0; --c)
+                allAbove[static_cast<size_t>(c)] = allAbove[static_cast<size_t>(c) + 1] & below[static_cast<size_t>(byRank[static_cast<size_t>(c)])];
             copy.assign(block, block + k);
-            if (ranked) {
-                byRank.resize(static_cast<size_t>(k));
-                std::iota(byRank.begin(), byRank.end(), 0);
-                std::stable_sort(byRank.begin(), byRank.end(),
-                                 [&](int x, int y) { return rank[static_cast<size_t>(x)] < rank[static_cast<size_t>(y)]; });
-            } else {
-                if (k > kMaxSearched) return false;
-                auto end = onlyEnd({k, &below}, 2 * longestBlock);
-                if (!end) return false;
-                byRank = std::move(*end);
+            uint64_t lower = 0;  // the nodes of the layers done
+            int placed = 0;
+            for (int c = 0; c < k;) {
+                int e = c;
+                uint64_t mask = 0;
+                // The layer ends where every node after has all before below it (then none
+                // before has one after below it: of two nodes, at most one moves before the other).
+                do {
+                    mask |= uint64_t(1) << byRank[static_cast<size_t>(e++)];
+                } while (e < k && (allAbove[static_cast<size_t>(e)] & (lower | mask)) != (lower | mask));
+                lower |= mask;
+                // The layer's nodes in their present order.
+                layer.assign(byRank.begin() + c, byRank.begin() + e);
+                std::sort(layer.begin(), layer.end());
+                c = e;
+                uint64_t hasBelow = 0, isBelow = 0;
+                bool single = true;
+                for (int x : layer) {
+                    const uint64_t own = below[static_cast<size_t>(x)] & mask;
+                    layerBelow[static_cast<size_t>(x)] = own;
+                    if (own) hasBelow |= uint64_t(1) << x;
+                    single = single && (own & isBelow) == 0;
+                    isBelow |= own;
+                }
+                ends.clear();
+                if (!hasBelow) {
+                    ends = layer;
+                } else if (single && (hasBelow & isBelow) == 0) {
+                    uint64_t done = 0;
+                    for (int x : layer) {
+                        if (done >> x & 1) continue;
+                        for (int y : layer)
+                            if ((layerBelow[static_cast<size_t>(x)] & ~done) >> y & 1) ends.push_back(y);
+                        ends.push_back(x);
+                        done |= layerBelow[static_cast<size_t>(x)] | uint64_t(1) << x;
+                    }
+                } else {
+                    // Searched as a whole, as the bound counts passes over the whole block.
+                    if (k > kMaxSearched) return false;
+                    auto end = onlyEnd({k, &below}, 2 * longestBlock);
+                    if (!end) return false;
+                    searched = true;
+                    for (int x = 0; x < k; ++x) block[x] = copy[static_cast<size_t>((*end)[static_cast<size_t>(x)])];
+                    break;
+                }
+                for (int x : ends) block[placed++] = copy[static_cast<size_t>(x)];
             }
-            for (int x = 0; x < k; ++x) block[x] = copy[static_cast<size_t>(byRank[static_cast<size_t>(x)])];
         }
         ord = std::move(sorted);
         return true;
     };
-    if (!ordered && !(gRankedTiesAtOnce && settledAtOnce(order)) && !runPasses(order)) {
-        std::iota(order.begin(), order.end(), 0);
-        stableSortByTime(order);
+    if (!ordered) {
+        if (gRankedTiesAtOnce && settledAtOnce(order)) {
+            ++gSettledAtOnce;
+            if (searched) ++gSettledBySearch;
+        } else {
+            ++gSettledByPasses;
+            if (!runPasses(order)) {
+                std::iota(order.begin(), order.end(), 0);
+                stableSortByTime(order);
+            }
+        }
     }
     if (!allLinks.empty()) makeTopological(order, allLinks);
 

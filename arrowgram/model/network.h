@@ -456,9 +456,18 @@ public:
 
     void ComputeEarlyTimes();
     void SortNodes();
-    // Ties that rank their nodes are settled in one step (on by default; the same order as the
-    // passes). Off runs the passes throughout, to compare the two.
+    // Ties whose end the rules know are settled in one step (on by default; the same order as
+    // the passes). Off runs the passes throughout, to compare the two.
     static void SetRankedTiesAtOnce(bool on);
+    // How many node sorts with ties to settle settled them at once (some of them searching
+    // the moves of a small block), and how many ran the passes, since the program started:
+    // tests see which way a sort went.
+    struct TieSettling {
+        long atOnce = 0;
+        long searched = 0;
+        long byPasses = 0;
+    };
+    static TieSettling TieSettlingCounts();
     void RenumberNodes();
     void ComputeLateTimes();
     void SortWorks();

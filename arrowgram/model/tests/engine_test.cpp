@@ -73,6 +73,44 @@ TEST(ScheduleEngine, a_plain_chain_is_critical_with_no_free_float) {
     }
 }
 
+// The key works are kept between questions: a new duration, lag or overlap that moves no node
+// and no work must still make them anew. 1->3 takes 5 days beside 1->2->3 of 1 + 1.
+TEST(ScheduleEngine, key_works_follow_a_time_change_that_moves_nothing) {
+    struct Case {
+        const char* what;
+        std::function<void(TQMRNetwork&)> edit;
+    };
+    const Case cases[] = {
+        {"duration", [](TQMRNetwork& n) { workNamed(n, 1, 2)->SetContinueTime(10); }},
+        {"lag", [](TQMRNetwork& n) { workNamed(n, 2, 3)->SetDiapause(4); }},
+        {"overlap", [](TQMRNetwork& n) { workNamed(n, 1, 3)->SetParallelTime(4); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto net = build(3, {{1, 3, 5}, {1, 2, 1}, {2, 3, 1}});
+        EXPECT_TRUE(net->IsKeyWork(workNamed(*net, 1, 3)));
+        EXPECT_FALSE(net->IsKeyWork(workNamed(*net, 1, 2)));
+        c.edit(*net);
+        ASSERT_EQ(ids(*net), (std::vector<int>{1, 2, 3}));
+        EXPECT_FALSE(net->IsKeyWork(workNamed(*net, 1, 3)));
+        EXPECT_TRUE(net->IsKeyWork(workNamed(*net, 1, 2)));
+        EXPECT_TRUE(net->IsKeyWork(workNamed(*net, 2, 3)));
+    }
+}
+
+// Late times are taken over the works backwards, not over the node order: 2->3 overlaps more
+// than it lasts, so node 3 (time 0) stands before node 2 (time 1), and node 2's late time
+// needs node 3's first. The order's first work, 1->2, runs forward.
+TEST(ScheduleEngine, late_times_follow_the_works_where_the_node_order_runs_back) {
+    auto net = build(4, {{1, 2, 1}, {2, 3, 1, 3}, {3, 4, 2}, {1, 4, 10}});
+    ASSERT_EQ(ids(*net), (std::vector<int>{1, 3, 2, 4}));
+    auto late = [&](int id) { return net->GetNodeLastTime(net->Nodes().FindNode(id)); };
+    EXPECT_EQ(late(4), 10.0f);
+    EXPECT_EQ(late(3), 8.0f);
+    EXPECT_EQ(late(2), 10.0f);
+    EXPECT_EQ(late(1), 0.0f);
+}
+
 TEST(ScheduleEngine, a_dummy_between_parallel_works_carries_the_free_float) {
     auto net = build(3, {{1, 2, 4}, {1, 3, 2}, {3, 2, 0}});
     EXPECT_EQ(ids(*net), (std::vector<int>{1, 3, 2}));  // node 2 ends the network
@@ -363,7 +401,7 @@ TEST(ScheduleEngine, node_sort_gives_the_order_of_the_literal_passes) {
 // offsets that disagree with the chains (tie cycles included), works that shorten time.
 TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
     std::mt19937 rng(3702);
-    int shortcuts = 0;
+    int atOnce = 0, searched = 0, byPasses = 0;  // rounds whose sorts went each way
     for (int round = 0; round < 4000; ++round) {
         const int n = 3 + static_cast<int>(rng() % 40);
         const unsigned seed = static_cast<unsigned>(rng());
@@ -392,7 +430,12 @@ TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
         };
         auto ours = make();
         auto passes = make();
+        const TQMRNetwork::TieSettling before = TQMRNetwork::TieSettlingCounts();
         ours->Recompute();
+        const TQMRNetwork::TieSettling after = TQMRNetwork::TieSettlingCounts();
+        if (after.byPasses != before.byPasses) ++byPasses;
+        else if (after.atOnce != before.atOnce) ++atOnce;
+        if (after.searched != before.searched) ++searched;
         TQMRNetwork::SetRankedTiesAtOnce(false);
         passes->Recompute();
         TQMRNetwork::SetRankedTiesAtOnce(true);
@@ -406,9 +449,12 @@ TEST(ScheduleEngine, ties_settled_at_once_end_where_the_passes_end) {
             ASSERT_EQ(ours->Works()[i]->PriorNode(), passes->Works()[i]->PriorNode()) << round;
             ASSERT_EQ(ours->Works()[i]->NextNode(), passes->Works()[i]->NextNode()) << round;
         }
-        ++shortcuts;
     }
-    EXPECT_EQ(shortcuts, 4000);
+    // Every way is taken: sorts settled wholly at once, some of them by searching a small
+    // block's moves, and sorts left to the passes.
+    EXPECT_GT(atOnce, 1000);
+    EXPECT_GT(searched, 50);
+    EXPECT_GT(byPasses, 500);
 }
 
 TEST(ScheduleEngine, an_undecided_tie_still_ends) {

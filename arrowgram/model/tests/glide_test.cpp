@@ -523,19 +523,26 @@ void randomSurroundings(TQMRNetwork& net, std::mt19937& rng, const std::vector<d
 
 // The generator and the sort that closes it end in the very nodes, order, numbers, times and
 // works that inserting each node next to its anchor and sorting pass by pass gave: flow lines
-// of every shape with rhythms full of ties, hung from a node or a work of random networks.
+// of every shape with rhythms full of ties (one rhythm throughout, one per process, one per
+// section of each process), hung from a node or a work of random networks.
 TEST(FlowLine, ends_where_inserting_by_anchors_and_sorting_pass_by_pass_ended) {
     const std::vector<std::vector<double>> valueSets = {{1}, {1, 2}, {1, 2, 3}, {0.5, 1, 1.5, 2.3}, {2, 4, 0.3}};
+    enum Rhythms { kEqual, kPerProcess, kMixed };
     std::mt19937 rng(3701);
     int compared = 0;
-    for (int round = 0; round < 600; ++round) {
-        const int P = 2 + int(rng() % 6), S = 1 + int(rng() % 5), layers = 1 + int(rng() % 3);
+    int atOnce[3] = {}, byPasses = 0;  // rounds by the way the generator's sort went, by rhythms
+    for (int round = 0; round < 900; ++round) {
+        const Rhythms rhythms = Rhythms(round % 3);
+        const int P = 2 + int(rng() % 9), S = 1 + int(rng() % 6), layers = 1 + int(rng() % 3);
         if (S * layers < 2) continue;
         const std::vector<double>& values = valueSets[rng() % valueSets.size()];
+        const double one = values[rng() % values.size()];
         std::vector<QStringList> m;
         for (int j = 1; j <= P; ++j) {
             QStringList row{QStringLiteral("过程%1").arg(j)};
-            for (int k = 1; k <= S; ++k) row << QString::number(values[rng() % values.size()]);
+            const double own = values[rng() % values.size()];
+            for (int k = 1; k <= S; ++k)
+                row << QString::number(rhythms == kEqual ? one : rhythms == kPerProcess ? own : values[rng() % values.size()]);
             m.push_back(row);
         }
         const unsigned seed = unsigned(rng());
@@ -558,7 +565,11 @@ TEST(FlowLine, ends_where_inserting_by_anchors_and_sorting_pass_by_pass_ended) {
             node = ours.Nodes()[pick % ours.Nodes().Count()];
             oracleNode = oracle.Nodes()[pick % oracle.Nodes().Count()];
         }
+        const TQMRNetwork::TieSettling before = TQMRNetwork::TieSettlingCounts();
         ASSERT_TRUE(ours.BuildFlowNetwork(node, w, layers, m));
+        const TQMRNetwork::TieSettling after = TQMRNetwork::TieSettlingCounts();
+        if (after.byPasses != before.byPasses) ++byPasses;
+        else if (after.atOnce != before.atOnce) ++atOnce[rhythms];
         TQMRNetwork::SetRankedTiesAtOnce(false);  // the passes, one after another
         flowLineNextToAnchors(oracle, oracleNode, oracleWork, layers, m);
         TQMRNetwork::SetRankedTiesAtOnce(true);
@@ -588,5 +599,8 @@ TEST(FlowLine, ends_where_inserting_by_anchors_and_sorting_pass_by_pass_ended) {
         }
         ++compared;
     }
-    EXPECT_GT(compared, 500);
+    EXPECT_GT(compared, 800);
+    // Every generated line settled its ties at once, whatever its rhythms.
+    EXPECT_EQ(byPasses, 0);
+    for (int done : atOnce) EXPECT_GT(done, 250);
 }

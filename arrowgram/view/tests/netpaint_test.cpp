@@ -121,6 +121,51 @@ TEST(NetworkPainting, KeyWorksAreDrawnFirstAndLaterWorksBridgeThem) {
     EXPECT_GT(countColour(img, 0xFF0000, QRect(44, 93, 13, 6)), 4);
 }
 
+// A painter measures a caption font once and keeps the sizes while the font stays: a work in a
+// large font of its own, drawn after one in the works' font, is laid out as if drawn alone.
+TEST(NetworkPainting, AWorkInItsOwnFontAfterAnotherIsCaptionedAsWhenAlone) {
+    TFont large;
+    large.SetName("宋体");
+    large.SetSize(28);
+    TNetDrawWork big = work(2, 3, 10, "大字");
+    big.font = &large;
+    TNetDrawing both;
+    both.nodes = {{101, 0, 0, 1}, {101, 10, 10, 2}, {107, 0, 0, 3}, {107, 10, 10, 4}};
+    both.works = {work(0, 1, 10, "小字"), big};
+    TNetDrawing alone = both;
+    alone.works.erase(alone.works.begin());
+    TTimeScale scale;
+    QImage withOther = paperImage(320, 420), byItself = paperImage(320, 420);
+    paint(withOther, both, scale);
+    paint(byItself, alone, scale);
+    // Lane 107 and the caption above it, well below lane 101.
+    const QRect lane107(0, 240, 320, 180);
+    EXPECT_GT(countColour(byItself, 0x008000, lane107), 0);
+    EXPECT_EQ(withOther.copy(lane107), byItself.copy(lane107));
+}
+
+// Drawn works are found by the cells of a grid that their boxes cover: a crossing is bridged
+// wherever it lies along a line that spans many cells, not only near the line's start.
+TEST(NetworkPainting, ALongLineIsBridgedOverAKeyWorkAnywhereAlongIt) {
+    for (int day : {5, 20, 35}) {
+        SCOPED_TRACE(day);
+        TNetDrawing net;
+        net.nodes = {{101, 0, 0, 1}, {101, 40, 40, 2}, {99, float(day), float(day), 3}, {103, float(day), float(day), 4}};
+        net.works = {work(0, 1, 40, ""), work(2, 3, 0.5f, "", 0, 0, true, true)};
+        TTimeScale scale;
+        QImage img = paperImage(440, 200);
+        {
+            TCanvas canvas(&img);
+            canvas.Brush().SetColor(clWhite);
+            TNetworkPainter(net, scale).DrawWorks(canvas, {0, 20}, false);
+        }
+        const int x = 10 * day;  // the crossing, on lane 101 at y 100
+        EXPECT_EQ(countColour(img, 255, QRect(x - 1, 99, 3, 12)), 36);
+        EXPECT_EQ(countColour(img, 0xFF0000, QRect(x - 4, 100, 3, 1)), 0);
+        EXPECT_GT(countColour(img, 0xFF0000, QRect(x - 6, 93, 13, 6)), 4);
+    }
+}
+
 TEST(NetworkPainting, SelectionIsCyanOnlyOnTheControlsOwnCanvas) {
     TNetDrawing net = sevenWorks();
     net.works[1].selected = true;
