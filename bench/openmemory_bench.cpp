@@ -5,6 +5,7 @@
 // decoded whole). Figures: peak resident memory over the process's start, and its ratio to
 // the file size. BENCH_PARTS=1 adds the text reader alone and Qt's own text document alone.
 // Run with QT_QPA_PLATFORM=offscreen.
+#include "procstatus.h"
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,14 +29,6 @@
 using namespace layoutpad;
 
 namespace {
-
-long statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 QByteArray jpegPicture() {
     QImage img(5600, 5600, QImage::Format_RGB32);

@@ -1,6 +1,7 @@
 // Previews an A0 plan on A4 pages: page changes and zoom steps (each a full repaint of the
 // sheet), printing every page to PDF, and the peak memory against the plan bitmap. Each figure
 // stands beside a plain baseline of the same work done directly with QPainter.
+#include "procstatus.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,14 +18,6 @@
 #include "printpreview.h"
 
 namespace {
-
-long statusKb(const char* key) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ')[0].toLong();
-    return 0;
-}
 
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 

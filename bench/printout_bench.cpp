@@ -3,6 +3,7 @@
 // engine's PrintOut. Prints the page count, the best time of three prints and the time per page,
 // the time of the PDF text mend on the unmended output of the same pages (first run and best
 // of three), as a share of the print, and the peak memory of the whole run and of printing alone.
+#include "procstatus.h"
 #include "app.h"
 #include "bestof.h"
 #include "bidgenerator.h"
@@ -24,20 +25,6 @@
 #include <cstdio>
 
 namespace {
-
-long statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-// Starts the peak of the resident set afresh at the present one.
-void resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
 
 QByteArray sectionBytes(int n) {
     wp::Document doc;

@@ -9,6 +9,7 @@
 //     400-row table),
 //     as the generation window does: its memory after each hundred rounds.
 // Usage: wordtable_bench [rows] [sections[,sections...]] [rounds]
+#include "procstatus.h"
 #include "app.h"
 #include "bidgenerator.h"
 #include "bidsource.h"
@@ -29,14 +30,6 @@
 namespace {
 
 using wptest::rtfText;
-
-long statusKb(const char* key) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
