@@ -6,8 +6,11 @@
 #include "textops.h"
 #include "wordproc.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -326,4 +329,105 @@ TEST(RightEdgeStop, TextAlignedToItStaysOnItsLineWhateverItsLastGlyph) {
         EXPECT_EQ(pages.locate(b.position() + b.length() - 2).line, pages.locate(b.position()).line)
             << b.charFormat().fontFamilies().toStringList().join(QString()).toStdString() << " "
             << b.text().toStdString() << (b.charFormat().fontItalic() ? " italic" : "");
+}
+
+namespace {
+// Where a page's text items start and its pictures lie, as the paginator paints them.
+class Recorder : public QPaintDevice {
+public:
+    struct Engine : QPaintEngine {
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { pictures.push_back(r); }
+        void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+            pictures.push_back(r);
+        }
+        void drawTextItem(const QPointF& p, const QTextItem& item) override { texts.emplace_back(item.text(), p.x()); }
+        Type type() const override { return User; }
+        std::vector<QRectF> pictures;
+        std::vector<std::pair<QString, double>> texts;
+    };
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    Engine& engine() { return engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: case PdmHeight: return 2000;
+        case PdmWidthMM: case PdmHeightMM: return 2000 * 254 / 720;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 72;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    mutable Engine engine_;
+};
+}  // namespace
+
+TEST_F(Printed, TextAfterAnInlinePictureStartsAtThePicturesRightEdge) {
+    // A picture is as wide on its line as it is drawn, from a few points to nearly the text
+    // width, after Chinese text in a Chinese font as after Latin text in a Latin one (whose
+    // stand-in ideograph comes from a fallback face).
+    ProgramFonts fonts;
+    QImage green(8, 4, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        green.save(&buffer, "PNG");
+    }
+    struct Kind {
+        const char* font;
+        const char* before;  // RTF
+        QString first, second;  // the words on either side of the picture
+    };
+    const Kind kinds[] = {
+        {"\\'cb\\'ce\\'cc\\'e5", "\\'d6\\'d0\\'ce\\'c4", QStringLiteral("中文"), QStringLiteral("中文")},
+        {"Times New Roman", "Ab", QStringLiteral("Ab"), QStringLiteral("Ab")},
+        {"Cambria", "Ab", QStringLiteral("Ab"), QStringLiteral("Ab")},
+    };
+    for (const Kind& kind : kinds)
+        for (const double width : {2.0, 5.0, 12.0, 60.0, 150.0, 226.0, 250.0, 280.0, 340.0, 450.0}) {
+            SCOPED_TRACE(testing::Message() << kind.first.toStdString() << ' ' << width);
+            Document doc;
+            wp::PageSetupData page = doc.pageSetup();
+            page.left = page.right = 40;  // room for the widest picture beside its text
+            doc.setPageSetup(page);
+            insert(doc, "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 " + QByteArray(kind.font) +
+                            ";}}\\f0\\fs22 " + kind.before + "{\\pict\\pngblip\\picwgoal" +
+                            QByteArray::number(qRound(width * 20)) + "\\pichgoal200 " + png.toHex() + "}" +
+                            kind.before + "\\par}");
+
+            Recorder rec;
+            {
+                QPainter p(&rec);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);  // pictures off the pixel grid
+                doc.paginator().paintPage(&p, 0);
+            }
+            const Recorder::Engine& drawn = rec.engine();
+            // The transparent stand-in comes as an image too, before the picture drawn over it.
+            ASSERT_FALSE(drawn.pictures.empty());
+            const QRectF pict = drawn.pictures.back();
+            EXPECT_NEAR(pict.width(), width, 0.05);
+            double after = -1;
+            for (const auto& [text, x] : drawn.texts)
+                if (text == kind.second && x > pict.left()) after = x;
+            EXPECT_NEAR(after, pict.right(), 0.5);
+
+            // Printed, the text after the picture is as far from the text before it.
+            const auto words = pdfWords(print(doc));
+            ASSERT_EQ(words.size(), 1u);
+            std::vector<Word> found;
+            for (const Word& w : words[0])
+                if (w.text == kind.first || w.text == kind.second) found.push_back(w);
+            ASSERT_EQ(found.size(), 2u);
+            EXPECT_NEAR(found[1].xMin - found[0].xMax, width, 0.5);
+        }
 }
