@@ -114,13 +114,14 @@ void fitStandIn(QTextCharFormat& f, double width, const QFont& layoutFont, QPain
     };
     const double size = f.fontPointSize();
     const double plain = tryAt(size);
-    if (plain > 0 && bestError > 0.1) {
-        // Sizes at which the stretch needed lies where it is proportional (100 to 2000 %),
-        // a pixel either side as sizes round.
-        const double ratio = width / plain;
-        const double goal = std::max(1.0, size * ratio / std::clamp(ratio, 1.0, 20.0));
-        for (const double s : {goal, std::floor(goal) - 1, std::floor(goal), std::ceil(goal), std::ceil(goal) + 1})
-            if (s >= 1 && std::abs(s - size) > 0.01 && bestError > 0.1) tryAt(s);
+    // Sizes at which the stretch needed is at most 4000 %, then where it is proportional
+    // (100 to 2000 %), the smaller first; a pixel either side as sizes round.
+    const double ratio = plain > 0 && size > 0 ? width / plain : 0;
+    for (const double most : {40.0, 20.0}) {
+        if (!(ratio > 0)) break;
+        const double goal = std::max(1.0, size * ratio / std::clamp(ratio, 1.0, most));
+        for (const double s : {goal, std::ceil(goal), std::floor(goal), std::ceil(goal) + 1, std::floor(goal) - 1})
+            if (bestError > 0.1 && s >= 1 && std::abs(s - size) > 0.01) tryAt(s);
     }
     f.setFontPointSize(bestSize);
     f.setFontStretch(bestStretch);
