@@ -4,8 +4,10 @@
 #include "paginator.h"
 #include "testfiles.h"
 #include "textops.h"
+#include "wordeditor.h"
 #include "wordproc.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFile>
 #include <QFont>
@@ -18,6 +20,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using wp::Document;
@@ -373,7 +377,8 @@ private:
 TEST_F(Printed, TextAfterAnInlinePictureStartsAtThePicturesRightEdge) {
     // A picture is as wide on its line as it is drawn, from a few points to nearly the text
     // width, after Chinese text in a Chinese font as after Latin text in a Latin one (whose
-    // stand-in ideograph comes from a fallback face).
+    // stand-in ideograph comes from a fallback face): in the page's layout, printed, and on the
+    // screen.
     ProgramFonts fonts;
     QImage green(8, 4, QImage::Format_RGB32);
     green.fill(Qt::green);
@@ -385,25 +390,26 @@ TEST_F(Printed, TextAfterAnInlinePictureStartsAtThePicturesRightEdge) {
     }
     struct Kind {
         const char* font;
-        const char* before;  // RTF
-        QString first, second;  // the words on either side of the picture
+        const char* word;  // RTF, on either side of the picture
+        QString text;
     };
     const Kind kinds[] = {
-        {"\\'cb\\'ce\\'cc\\'e5", "\\'d6\\'d0\\'ce\\'c4", QStringLiteral("中文"), QStringLiteral("中文")},
-        {"Times New Roman", "Ab", QStringLiteral("Ab"), QStringLiteral("Ab")},
-        {"Cambria", "Ab", QStringLiteral("Ab"), QStringLiteral("Ab")},
+        {"\\'cb\\'ce\\'cc\\'e5", "\\'d6\\'d0\\'ce\\'c4", QStringLiteral("中文")},
+        {"Times New Roman", "Ab", QStringLiteral("Ab")},
+        {"Cambria", "Ab", QStringLiteral("Ab")},
     };
     for (const Kind& kind : kinds)
         for (const double width : {2.0, 5.0, 12.0, 60.0, 150.0, 226.0, 250.0, 280.0, 340.0, 450.0}) {
-            SCOPED_TRACE(testing::Message() << kind.first.toStdString() << ' ' << width);
+            SCOPED_TRACE(testing::Message() << kind.text.toStdString() << ' ' << kind.font << ' ' << width);
+            const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 " + QByteArray(kind.font) +
+                                   ";}}\\f0\\fs22 " + kind.word + "{\\pict\\pngblip\\picwgoal" +
+                                   QByteArray::number(qRound(width * 20)) + "\\pichgoal200 " + png.toHex() + "}" +
+                                   kind.word + "\\par}";
             Document doc;
             wp::PageSetupData page = doc.pageSetup();
             page.left = page.right = 40;  // room for the widest picture beside its text
             doc.setPageSetup(page);
-            insert(doc, "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 " + QByteArray(kind.font) +
-                            ";}}\\f0\\fs22 " + kind.before + "{\\pict\\pngblip\\picwgoal" +
-                            QByteArray::number(qRound(width * 20)) + "\\pichgoal200 " + png.toHex() + "}" +
-                            kind.before + "\\par}");
+            insert(doc, rtf);
 
             Recorder rec;
             {
@@ -418,7 +424,7 @@ TEST_F(Printed, TextAfterAnInlinePictureStartsAtThePicturesRightEdge) {
             EXPECT_NEAR(pict.width(), width, 0.05);
             double after = -1;
             for (const auto& [text, x] : drawn.texts)
-                if (text == kind.second && x > pict.left()) after = x;
+                if (text == kind.text && x > pict.left()) after = x;
             EXPECT_NEAR(after, pict.right(), 0.5);
 
             // Printed, the text after the picture is as far from the text before it.
@@ -426,8 +432,23 @@ TEST_F(Printed, TextAfterAnInlinePictureStartsAtThePicturesRightEdge) {
             ASSERT_EQ(words.size(), 1u);
             std::vector<Word> found;
             for (const Word& w : words[0])
-                if (w.text == kind.first || w.text == kind.second) found.push_back(w);
+                if (w.text == kind.text) found.push_back(w);
             ASSERT_EQ(found.size(), 2u);
             EXPECT_NEAR(found[1].xMin - found[0].xMax, width, 0.5);
+
+            // The editor lays the line out at the screen's resolution.
+            wp::WordContainer box;
+            box.resize(900, 400);
+            box.CreateObject();
+            box.OleObject()->setPageSetup(page);
+            box.OleObject()->Range().InsertFile(wptest::writeFile(dir_, QStringLiteral("shown.rtf"), rtf));
+            box.DoVerb();
+            QTextEdit* edit = box.editor()->textEdit();
+            const QTextBlock block = edit->document()->firstBlock();
+            edit->document()->documentLayout()->blockBoundingRect(block);  // lays it out
+            ASSERT_GE(block.layout()->lineCount(), 1);
+            const QTextLine line = block.layout()->lineAt(0);
+            const int at = kind.text.size();
+            EXPECT_NEAR((line.cursorToX(at + 1) - line.cursorToX(at)) * 72 / edit->logicalDpiX(), width, 0.5);
         }
 }
