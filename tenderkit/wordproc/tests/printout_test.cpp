@@ -389,19 +389,20 @@ TEST_F(Printed, TextAfterAnInlinePictureStartsAtThePicturesRightEdge) {
         green.save(&buffer, "PNG");
     }
     struct Kind {
-        const char* font;
+        const char* font;  // RTF, its entry in the font table
         const char* word;  // RTF, on either side of the picture
         QString text;
     };
     const Kind kinds[] = {
-        {"\\'cb\\'ce\\'cc\\'e5", "\\'d6\\'d0\\'ce\\'c4", QStringLiteral("中文")},
-        {"Times New Roman", "Ab", QStringLiteral("Ab")},
-        {"Cambria", "Ab", QStringLiteral("Ab")},
+        {"\\fcharset134 \\'cb\\'ce\\'cc\\'e5", "\\'d6\\'d0\\'ce\\'c4", QStringLiteral("中文")},
+        {"\\froman\\fcharset0 Times New Roman", "Ab", QStringLiteral("Ab")},
+        {"\\fswiss\\fcharset0 Arial", "Ab", QStringLiteral("Ab")},
+        {"\\fcharset0 Cambria", "Ab", QStringLiteral("Ab")},
     };
     for (const Kind& kind : kinds)
         for (const double width : {2.0, 5.0, 12.0, 60.0, 150.0, 226.0, 250.0, 280.0, 340.0, 450.0}) {
             SCOPED_TRACE(testing::Message() << kind.text.toStdString() << ' ' << kind.font << ' ' << width);
-            const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 " + QByteArray(kind.font) +
+            const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0" + QByteArray(kind.font) +
                                    ";}}\\f0\\fs22 " + kind.word + "{\\pict\\pngblip\\picwgoal" +
                                    QByteArray::number(qRound(width * 20)) + "\\pichgoal200 " + png.toHex() + "}" +
                                    kind.word + "\\par}";
