@@ -73,9 +73,9 @@ QTextTable* tableStartingAt(const QTextBlock& b) {
 }
 
 // Stretches the format's picture stand-in to `width`, measured as laid out. A font's size
-// comes out in whole pixels and its stretch in whole percent, and Qt's stretch is not always in
-// proportion: a fallback face (the ideograph in a Latin font) grows faster past 2000 % and
-// falls back to its plain width at 4000 %, and a narrow stretch may pick a condensed face. So
+// comes out in whole pixels (unstretched, its advance too) and its stretch in whole percent,
+// and Qt's stretch is not always in proportion: a fallback face (the ideograph in a Latin font)
+// can grow faster past 2000 % and shrink at 4000 %, and stretches under 100 % are uneven. So
 // each try is measured and the nearest kept; the size changes only where stretch alone can't
 // come within a tenth of a point, as a larger stand-in makes its line taller.
 void fitStandIn(QTextCharFormat& f, double width, const QFont& layoutFont, QPaintDevice* device) {
