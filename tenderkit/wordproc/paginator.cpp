@@ -16,6 +16,7 @@
 #include <QTextLayout>
 #include <QTextTable>
 #include <algorithm>
+#include <cmath>
 
 namespace wp {
 
@@ -71,9 +72,12 @@ QTextTable* tableStartingAt(const QTextBlock& b) {
     return t && t->firstPosition() == b.position() ? t : nullptr;
 }
 
-// Stretches the format's picture stand-in to `width`, measured as laid out: a stretched font
-// may be another face, so its advance is not the plain one in proportion. Fonts stretch up to
-// 40 times; a wider picture's stand-in is in a larger font.
+// Stretches the format's picture stand-in to `width`, measured as laid out. A font's size
+// comes out in whole pixels (unstretched, its advance too) and its stretch in whole percent,
+// and Qt's stretch is not always in proportion: a fallback face (the ideograph in a Latin font)
+// can grow faster past 2000 % and shrink at 4000 %, and stretches under 100 % are uneven. So
+// each try is measured and the nearest kept; the size changes only where stretch alone can't
+// come within a tenth of a point, as a larger stand-in makes its line taller.
 void fitStandIn(QTextCharFormat& f, double width, const QFont& layoutFont, QPaintDevice* device) {
     auto advance = [&] {
         QTextLayout probe(QString(kPictureStandIn), layoutFont, device);
@@ -83,18 +87,44 @@ void fitStandIn(QTextCharFormat& f, double width, const QFont& layoutFont, QPain
         probe.endLayout();
         return line.isValid() ? line.naturalTextWidth() : 0.0;
     };
-    double stretch = 100;
-    for (int pass = 0; pass < 3; ++pass) {
-        const double now = advance();
-        if (!(now > 0) || std::abs(now - width) < 0.01) return;
-        stretch = stretch * width / now;
-        if (stretch > 4000) {
-            f.setFontPointSize(f.fontPointSize() * stretch / 4000);
-            stretch = 4000;
+    if (!(width > 0)) return;
+    double bestError = -1, bestSize = f.fontPointSize();
+    int bestStretch = 100;
+    // From the plain stand-in at `size`, stretch towards the width; returns the plain advance.
+    auto tryAt = [&](double size) {
+        f.setFontPointSize(size);
+        f.setFontStretch(100);
+        double now = advance();
+        const double plain = now;
+        int stretch = 100;
+        for (int pass = 0; pass < 4 && now > 0; ++pass) {
+            const double error = std::abs(now - width);
+            if (bestError < 0 || error < bestError) {
+                bestError = error;
+                bestSize = size;
+                bestStretch = stretch;
+            }
+            const int next = int(std::clamp(std::round(stretch * width / now), 1.0, 4000.0));
+            if (error < 0.02 || next == stretch) break;
+            stretch = next;
+            f.setFontStretch(stretch);
+            now = advance();
         }
-        stretch = std::clamp(std::round(stretch), 1.0, 4000.0);
-        f.setFontStretch(int(stretch));
+        return plain;
+    };
+    const double size = f.fontPointSize();
+    const double plain = tryAt(size);
+    // Sizes at which the stretch needed is at most 4000 %, then where it is proportional
+    // (100 to 2000 %), the smaller first; a pixel either side as sizes round.
+    const double ratio = plain > 0 && size > 0 ? width / plain : 0;
+    for (const double most : {40.0, 20.0}) {
+        if (!(ratio > 0)) break;
+        const double goal = std::max(1.0, size * ratio / std::clamp(ratio, 1.0, most));
+        for (const double s : {goal, std::ceil(goal), std::floor(goal), std::ceil(goal) + 1, std::floor(goal) - 1})
+            if (bestError > 0.1 && s >= 1 && std::abs(s - size) > 0.01) tryAt(s);
     }
+    f.setFontPointSize(bestSize);
+    f.setFontStretch(bestStretch);
 }
 
 Qt::Alignment toQt(Qt::Alignment a) {

@@ -4,10 +4,15 @@
 #include "paginator.h"
 #include "testfiles.h"
 #include "textops.h"
+#include "wordeditor.h"
 #include "wordproc.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFile>
 #include <QFont>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,6 +20,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using wp::Document;
@@ -326,4 +333,123 @@ TEST(RightEdgeStop, TextAlignedToItStaysOnItsLineWhateverItsLastGlyph) {
         EXPECT_EQ(pages.locate(b.position() + b.length() - 2).line, pages.locate(b.position()).line)
             << b.charFormat().fontFamilies().toStringList().join(QString()).toStdString() << " "
             << b.text().toStdString() << (b.charFormat().fontItalic() ? " italic" : "");
+}
+
+namespace {
+// Where a page's text items start and its pictures lie, as the paginator paints them.
+class Recorder : public QPaintDevice {
+public:
+    struct Engine : QPaintEngine {
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { pictures.push_back(r); }
+        void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+            pictures.push_back(r);
+        }
+        void drawTextItem(const QPointF& p, const QTextItem& item) override { texts.emplace_back(item.text(), p.x()); }
+        Type type() const override { return User; }
+        std::vector<QRectF> pictures;
+        std::vector<std::pair<QString, double>> texts;
+    };
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    Engine& engine() { return engine_; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: case PdmHeight: return 2000;
+        case PdmWidthMM: case PdmHeightMM: return 2000 * 254 / 720;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 72;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    mutable Engine engine_;
+};
+}  // namespace
+
+TEST_F(Printed, TextAfterAnInlinePictureStartsAtThePicturesRightEdge) {
+    // A picture is as wide on its line as it is drawn, from a few points to nearly the text
+    // width, after Chinese text in a Chinese font as after Latin text in a Latin one (whose
+    // stand-in ideograph comes from a fallback face): in the page's layout, printed, and on the
+    // screen.
+    ProgramFonts fonts;
+    QImage green(8, 4, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        green.save(&buffer, "PNG");
+    }
+    struct Kind {
+        const char* font;  // RTF, its entry in the font table
+        const char* word;  // RTF, on either side of the picture
+        QString text;
+    };
+    const Kind kinds[] = {
+        {"\\fcharset134 \\'cb\\'ce\\'cc\\'e5", "\\'d6\\'d0\\'ce\\'c4", QStringLiteral("中文")},
+        {"\\froman\\fcharset0 Times New Roman", "Ab", QStringLiteral("Ab")},
+        {"\\fswiss\\fcharset0 Arial", "Ab", QStringLiteral("Ab")},
+        {"\\fcharset0 Cambria", "Ab", QStringLiteral("Ab")},
+    };
+    for (const Kind& kind : kinds)
+        for (const double width : {2.0, 5.0, 12.0, 60.0, 150.0, 226.0, 250.0, 280.0, 340.0, 450.0}) {
+            SCOPED_TRACE(testing::Message() << kind.text.toStdString() << ' ' << kind.font << ' ' << width);
+            const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0" + QByteArray(kind.font) +
+                                   ";}}\\f0\\fs22 " + kind.word + "{\\pict\\pngblip\\picwgoal" +
+                                   QByteArray::number(qRound(width * 20)) + "\\pichgoal200 " + png.toHex() + "}" +
+                                   kind.word + "\\par}";
+            Document doc;
+            wp::PageSetupData page = doc.pageSetup();
+            page.left = page.right = 40;  // room for the widest picture beside its text
+            doc.setPageSetup(page);
+            insert(doc, rtf);
+
+            Recorder rec;
+            {
+                QPainter p(&rec);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);  // pictures off the pixel grid
+                doc.paginator().paintPage(&p, 0);
+            }
+            const Recorder::Engine& drawn = rec.engine();
+            // The transparent stand-in comes as an image too, before the picture drawn over it.
+            ASSERT_FALSE(drawn.pictures.empty());
+            const QRectF pict = drawn.pictures.back();
+            EXPECT_NEAR(pict.width(), width, 0.05);
+            double after = -1;
+            for (const auto& [text, x] : drawn.texts)
+                if (text == kind.text && x > pict.left()) after = x;
+            EXPECT_NEAR(after, pict.right(), 0.5);
+
+            // Printed, the text after the picture is as far from the text before it.
+            const auto words = pdfWords(print(doc));
+            ASSERT_EQ(words.size(), 1u);
+            std::vector<Word> found;
+            for (const Word& w : words[0])
+                if (w.text == kind.text) found.push_back(w);
+            ASSERT_EQ(found.size(), 2u);
+            EXPECT_NEAR(found[1].xMin - found[0].xMax, width, 0.5);
+
+            // The editor lays the line out at the screen's resolution.
+            wp::WordContainer box;
+            box.resize(900, 400);
+            box.CreateObject();
+            box.OleObject()->setPageSetup(page);
+            box.OleObject()->Range().InsertFile(wptest::writeFile(dir_, QStringLiteral("shown.rtf"), rtf));
+            box.DoVerb();
+            QTextEdit* edit = box.editor()->textEdit();
+            const QTextBlock block = edit->document()->firstBlock();
+            edit->document()->documentLayout()->blockBoundingRect(block);  // lays it out
+            ASSERT_GE(block.layout()->lineCount(), 1);
+            const QTextLine line = block.layout()->lineAt(0);
+            const int at = kind.text.size();
+            EXPECT_NEAR((line.cursorToX(at + 1) - line.cursorToX(at)) * 72 / edit->logicalDpiX(), width, 0.5);
+        }
 }
