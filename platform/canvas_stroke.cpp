@@ -104,7 +104,11 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
             out.resize(base);
             return false;
         }
-        QPolygonF loop;
+        // Built in a buffer kept from figure to figure (the copy handed out shares it and is
+        // let go before the next figure, so it keeps its room).
+        static thread_local QPolygonF buffers[2];
+        QPolygonF& loop = buffers[dir];
+        loop.clear();
         loop.reserve(qsizetype(sides.size() * 3 + 1));
         loop << sides[0].p1() << sides[0].p2();
         // The corner between side i - 1 and side i (the last joins back to the first).
@@ -132,7 +136,7 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
             else loop << next.p1();
         }
         for (QPointF& p : loop) p = dev.map(p);
-        out.push_back(std::move(loop));
+        out.push_back(loop);
     }
     return true;
 }
@@ -171,6 +175,9 @@ std::optional<WideOutline> movedGentleOutline(const std::vector<const QPolygonF*
     if (key.size() > kMaxKey) return std::nullopt;
     const QPoint shift{int(kx), int(ky)};
     if (auto it = kept.find(key); it != kept.end()) return WideOutline{&it->second, nullptr, nullptr, shift};
+    // Most figures of a first paint come once: a figure is scanned here and kept only when
+    // it was asked for before; the others are scanned at their place.
+    if (!seenBefore(WordsHash()(key))) return std::nullopt;
     if (!makeLoops(local)) return std::nullopt;
     DeviceOutline out;
     QRectF all;
@@ -185,7 +192,7 @@ std::optional<WideOutline> movedGentleOutline(const std::vector<const QPolygonF*
         loops, true, all.toAlignedRect().adjusted(-2, -2, 2, 2),
         [&](int y, int x0, int x1) { out.spans.push_back({y, x0, x1}); },
         [&](double v, double dx, double dy) {
-            if (!(std::abs(v - std::nearbyint(v)) > 1e-9 * (1 + std::abs(dx) / dy))) safe = false;
+            if (!(std::abs(v - std::nearbyint(v)) * dy > 1e-9 * (dy + std::abs(dx)))) safe = false;
         });
     if (!safe) return std::nullopt;
     constexpr size_t kMaxEntries = 4096, kMaxSpans = size_t(1) << 21;

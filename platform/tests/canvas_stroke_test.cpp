@@ -124,18 +124,23 @@ TEST(CanvasStroke, GentleOutlinesAndMovedPixelsAreTheStrokersOwn) {
     auto scene = [](TCanvas& c, uint32_t seed) {
         std::mt19937 rng(seed);
         std::uniform_int_distribution<int> pos(-20, 150), size(1, 90), width(2, 9), pick(0, 5);
-        const TXForm forms[] = {{1, 0, 0, 1, 0, 0},      {1, 0, 0, 1, 0.5, 0.25}, {2, 0, 0, 2, 3, 1},
-                                {0.625, 0, 0, 1.5, 7, 2}, {1, 0.25, -0.2, 1, 9, -4}, {1.3, 0, 0, 0.7, 0.4, 0.6}};
+        // Neighbours that give the same points (the same scale) but must not share pixels: they
+        // differ in the fraction of their shift, or in how they stretch.
+        const TXForm forms[] = {{1, 0, 0, 1, 0, 0},     {1, 0, 0, 1, 0.5, 0.25},     {2, 0, 0, 2, 3, 1},
+                                {1.25, 0, 0, 0.8, 7, 2}, {0.8, 0, 0, 1.25, 7, 2},     {1, 0.25, -0.2, 1, 9, -4},
+                                {1.3, 0, 0, 0.7, 0.4, 0.6}};
         for (int i = 0; i < 40; ++i) {
-            TXForm x = forms[pick(rng)];
+            const int form = pick(rng);
             c.Pen().SetWidth(width(rng));
             c.Pen().SetColor(i % 2 ? clNavy : clRed);
             c.Pen().SetMode(i % 3 == 0 ? pmNotXor : pmCopy);
             c.Brush().SetStyle(i % 4 == 0 ? bsSolid : bsClear);
             const int l = pos(rng), t = pos(rng), w = size(rng), h = i % 5 == 0 ? 1 + pick(rng) : size(rng);
             const int kind = pick(rng);
-            // The same figure at a few places, whole pixels apart on the device.
-            for (int k = 0; k < 3; ++k) {
+            // The same figure at a few places, whole pixels apart on the device, and under the
+            // next transform.
+            for (int k = 0; k < 4; ++k) {
+                TXForm x = forms[form + k / 2];
                 x.eDx += 37 * k;
                 x.eDy += 11 * k;
                 c.SetWorldTransform(x);
