@@ -154,6 +154,7 @@ std::optional<WideOutline> movedGentleOutline(const std::vector<const QPolygonF*
                                               MakeLoops&& makeLoops) {
     // Within this reach a device coordinate's rounding stays far below the margins asked for.
     constexpr double kReach = 1 << 14, kSide = 2048;
+    if (dev.type() > QTransform::TxShear) return std::nullopt;  // a perspective is no shift
     const double kx = std::floor(dev.dx()), ky = std::floor(dev.dy());
     if (!(std::abs(kx) < kReach && std::abs(ky) < kReach)) return std::nullopt;
     const QTransform local(dev.m11(), dev.m12(), dev.m21(), dev.m22(), dev.dx() - kx, dev.dy() - ky);
