@@ -157,6 +157,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
 
     std::vector<QPolygonF> fillDev, strokeDev;
     const DeviceOutline* keptStroke = nullptr;  // the wide outline's pixels, when kept
+    QPoint strokeShift(0, 0);                    // and where they are moved to
     // Device points of one-pixel lines, one list per line; the lists are kept for the next
     // figure (figures come by the thousand).
     static thread_local std::vector<std::vector<FarPoint>> thin;
@@ -187,8 +188,12 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         const int width = std::min(ink.penWidth, kMaxPenWidth);
         const WideOutline wo = wideOutline(polys, closed, width, dev);
         keptStroke = wo.device;
-        if (keptStroke) {
-            for (const QRectF& r : keptStroke->bounds) extent |= r;
+        if (wo.loops) {
+            strokeDev = *wo.loops;
+            for (const QPolygonF& p : strokeDev) extent |= p.boundingRect();
+        } else if (keptStroke) {
+            strokeShift = wo.shift;
+            for (const QRectF& r : keptStroke->bounds) extent |= r.translated(strokeShift);
         } else {
             for (const QPolygonF& p : wo.outline->toSubpathPolygons(dev))
                 strokeDev.push_back(p);
@@ -281,9 +286,11 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             }
         }
         if (keptStroke) {
+            const int sx = strokeShift.x(), sy = strokeShift.y();
             for (const DeviceOutline::Span& sp : keptStroke->spans) {
-                const int x0 = std::max(sp.x0, box.left()), x1 = std::min(sp.x1, box.right());
-                if (sp.y >= box.top() && sp.y <= box.bottom() && x0 <= x1) sink.setRun(sp.y, x0, x1, kPen);
+                const int y = sp.y + sy;
+                const int x0 = std::max(sp.x0 + sx, box.left()), x1 = std::min(sp.x1 + sx, box.right());
+                if (y >= box.top() && y <= box.bottom() && x0 <= x1) sink.setRun(y, x0, x1, kPen);
             }
         } else if (!strokeDev.empty()) {
             scanFill(strokeDev, true, box,

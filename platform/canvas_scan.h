@@ -16,8 +16,11 @@ namespace canvas_impl {
 
 // Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
 // lies inside the polygons.
-template <class Span>
-void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span) {
+// watch(v, dx, dy) hears of every value whose whole-number side decides a pixel (an edge's end
+// rows, a crossing's column along an edge of that run and rise; 0 and 1 for rows).
+template <class Span, class Watch>
+void scanFillWatched(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span,
+                     Watch&& watch) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -35,12 +38,17 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
         const int n = int(p.size());
         for (int i = 0; i < n; ++i) {
             QPointF a = p[i], b = p[(i + 1) % n];
-            if (a.y() == b.y()) continue;
+            if (a.y() == b.y()) {
+                watch(a.y() - kEps, 0.0, 1.0);
+                continue;
+            }
             int dir = 1;
             if (a.y() > b.y()) {
                 std::swap(a, b);
                 dir = -1;
             }
+            watch(a.y() - kEps, 0.0, 1.0);
+            watch(b.y() - kEps, 0.0, 1.0);
             edges.push_back({a.x(), a.y(), b.x(), b.y(), dir, toInt(std::ceil(a.y() - kEps) - 1)});
             ymin = std::min(ymin, a.y());
             ymax = std::max(ymax, b.y());
@@ -74,8 +82,10 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
                 active.pop_back();
                 continue;
             }
-            if (sy >= e.y0)
+            if (sy >= e.y0) {
                 xs.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+                watch(xs.back().first - kEps, e.x1 - e.x0, e.y1 - e.y0);
+            }
             ++i;
         }
         std::sort(xs.begin(), xs.end());
@@ -88,6 +98,11 @@ void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& bo
             if (x0 <= x1) span(y, x0, x1);
         }
     }
+}
+
+template <class Span>
+void scanFill(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span) {
+    scanFillWatched(polys, winding, box, span, [](double, double, double) {});
 }
 
 // A device point far outside any device: lines are walked only where they cross the box.

@@ -2,6 +2,7 @@
 // Wide-pen outlines: the stroker's outline of lines drawn with a pen wider than one pixel
 // (round ends and joins), kept for figures that repeat.
 #include <QPainterPath>
+#include <QPoint>
 #include <QPolygonF>
 #include <QRectF>
 #include <QTransform>
@@ -39,7 +40,24 @@ struct DeviceOutline {
 struct WideOutline {
     const DeviceOutline* device;
     const QPainterPath* outline;
+    // The outline's polygons on the device, made without the stroker (see gentleLoops); when
+    // set, the other two are unset.
+    const std::vector<QPolygonF>* loops = nullptr;
+    // Whole device pixels to move the kept pixels by.
+    QPoint shift{0, 0};
 };
+
+// Whether closed lines that turn only a little at every corner (ellipses, rounded corners)
+// get their outline from gentleLoops instead of the stroker.
+extern std::atomic<bool> gGentleLoopsOn;
+
+// The outline the stroker makes for one closed line with round joins, on the device, as the
+// polygons its flattening gives: the line offset by half the width on either side, each side
+// a loop, the outer corners cut by the chord of their join's arc and the inner ones run through
+// the corner point as the stroker does. Only for lines whose joins' arcs are flat to a small
+// fraction of a pixel on the device, so that the flattening of the arc is its chord; false
+// (and nothing made) for any other line.
+bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out);
 WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed, int width,
                         const QTransform& dev);
 

@@ -1,12 +1,20 @@
 // Wide-pen outlines: a kept outline is the very one the stroker makes for the same lines.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <set>
 #include <vector>
 
+#include "canvas.h"
 #include "canvas_keys.h"
+#include "canvas_scan.h"
 #include "canvas_stroke.h"
+#include "canvas_test_util.h"
 
 using namespace canvas_impl;
 
@@ -104,4 +112,111 @@ TEST(CanvasStroke, NotesOfKeysThatDifferOnlyInHighBitsStayApart) {
     int again = 0;
     for (size_t h : hashes) again += seen(h);
     EXPECT_GE(again, 490);
+}
+
+// Closed lines that turn a little at every corner get their wide outline without the stroker,
+// and a symbol placed again at a whole-pixel shift gets its pixels moved: both must give the
+// stroker's own pixels. Ellipses and rounded rectangles round and thin (thinner than the pen,
+// where the inner side folds), small and large, at whole and fractional shifts, scaled,
+// stretched and sheared, each placed several times; pies and rectangles, which the stroker
+// still draws, among them.
+TEST(CanvasStroke, GentleOutlinesAndMovedPixelsAreTheStrokersOwn) {
+    auto scene = [](TCanvas& c, uint32_t seed) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> pos(-20, 150), size(1, 90), width(2, 9), pick(0, 5);
+        // Neighbours that give the same points (the same scale) but must not share pixels: they
+        // differ in the fraction of their shift, or in how they stretch.
+        const TXForm forms[] = {{1, 0, 0, 1, 0, 0},     {1, 0, 0, 1, 0.5, 0.25},     {2, 0, 0, 2, 3, 1},
+                                {1.25, 0, 0, 0.8, 7, 2}, {0.8, 0, 0, 1.25, 7, 2},     {1, 0.25, -0.2, 1, 9, -4},
+                                {1.3, 0, 0, 0.7, 0.4, 0.6}};
+        for (int i = 0; i < 40; ++i) {
+            const int form = pick(rng);
+            c.Pen().SetWidth(width(rng));
+            c.Pen().SetColor(i % 2 ? clNavy : clRed);
+            c.Pen().SetMode(i % 3 == 0 ? pmNotXor : pmCopy);
+            c.Brush().SetStyle(i % 4 == 0 ? bsSolid : bsClear);
+            const int l = pos(rng), t = pos(rng), w = size(rng), h = i % 5 == 0 ? 1 + pick(rng) : size(rng);
+            const int kind = pick(rng);
+            // The same figure at a few places, whole pixels apart on the device, and under the
+            // next transform.
+            for (int k = 0; k < 4; ++k) {
+                TXForm x = forms[form + k / 2];
+                x.eDx += 37 * k;
+                x.eDy += 11 * k;
+                c.SetWorldTransform(x);
+                if (kind <= 2)
+                    c.Ellipse(l, t, l + w, t + h);
+                else if (kind == 3)
+                    c.RoundRect(l, t, l + w, t + h, w / 2, h / 3);
+                else if (kind == 4)
+                    c.Pie(l, t, l + w, t + h, l, t, l + w, t + h);
+                else
+                    c.Rectangle(l, t, l + w, t + h);
+            }
+        }
+        c.ResetWorldTransform();
+    };
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        QImage gentle = noiseImage(260, 220, seed), stroked = gentle;
+        {
+            TCanvas cv(&gentle);
+            scene(cv, seed);
+            scene(cv, seed);  // the second time from the kept pixels
+        }
+        gGentleLoopsOn = false;
+        TCanvas::SetReuseWideOutlines(false);
+        {
+            TCanvas cv(&stroked);
+            scene(cv, seed);
+            scene(cv, seed);
+        }
+        TCanvas::SetReuseWideOutlines(true);
+        gGentleLoopsOn = true;
+        ASSERT_EQ(gentle, stroked) << "seed " << seed;
+    }
+}
+
+// A side of the outline a hair right of a column's sample point at the figure's own origin,
+// where the hair is lost in the rounding at its place on the device: pixels moved from the
+// origin would leave out a column that the outline at its place takes in.
+TEST(CanvasStroke, PixelsAreNotMovedWhereRoundingAtTheirPlaceDecides) {
+    const double hair = std::ldexp(1.0, -47), pi = std::numbers::pi;
+    // A closed line with upright sides at x = 1 + hair and 41 + hair and half circles between.
+    QPolygonF line;
+    for (int i = 0; i <= 200; ++i)
+        line << QPointF(21 + hair + 20 * std::cos(pi * i / 200), 10 - 20 * std::sin(pi * i / 200));
+    for (int i = 0; i <= 200; ++i)
+        line << QPointF(21 + hair - 20 * std::cos(pi * i / 200), 30 + 20 * std::sin(pi * i / 200));
+    const std::vector<const QPolygonF*> polys{&line};
+    const std::vector<bool> closed{true};
+    auto pixels = [&](const QTransform& dev) {
+        std::set<std::pair<int, int>> out;
+        const WideOutline wo = wideOutline(polys, closed, 2, dev);
+        if (wo.device) {
+            for (const DeviceOutline::Span& sp : wo.device->spans)
+                for (int x = sp.x0; x <= sp.x1; ++x) out.insert({x + wo.shift.x(), sp.y + wo.shift.y()});
+        } else {
+            std::vector<QPolygonF> loops;
+            if (wo.loops)
+                loops = *wo.loops;
+            else
+                for (const QPolygonF& p : wo.outline->toSubpathPolygons(dev)) loops.push_back(p);
+            scanFill(loops, true, QRect(-1000, -1000, 3000, 3000), [&](int y, int x0, int x1) {
+                for (int x = x0; x <= x1; ++x) out.insert({x, y});
+            });
+        }
+        return out;
+    };
+    for (const QTransform& dev : {QTransform::fromTranslate(199 + 1.0 / 256, 0), QTransform::fromTranslate(0, 199),
+                                 QTransform::fromTranslate(199.5, 3)}) {
+        const auto moved = pixels(dev);
+        gStrokeCacheOn = false;
+        const auto placed = pixels(dev);
+        gGentleLoopsOn = false;
+        const auto stroked = pixels(dev);
+        gStrokeCacheOn = true;
+        gGentleLoopsOn = true;
+        EXPECT_EQ(moved, placed) << dev.dx() << " " << dev.dy();
+        EXPECT_EQ(moved, stroked) << dev.dx() << " " << dev.dy();
+    }
 }
