@@ -4,6 +4,7 @@
 #include <QImage>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <random>
 
 #include "canvas.h"
@@ -35,6 +36,41 @@ int inkedPixels(TPlaneMapModel& map) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) ink += img.pixel(x, y) != 0xffffffffu;
     return ink;
+}
+
+// The views the culling tests paint a 160 x 120 device through.
+struct CullView {
+    const char* what;
+    TXForm xf;
+    bool clip;
+};
+const double kR30 = 30 * std::acos(-1.0) / 180;
+const CullView kCullViews[] = {
+    {"upright", {}, false},
+    {"turned 30 degrees", {std::cos(kR30), std::sin(kR30), -std::sin(kR30), std::cos(kR30), 40, -30}, false},
+    {"shrunk to a third", {1.0 / 3, 0, 0, 1.0 / 3, 10, 5}, false},
+    {"clipped", {}, true},
+};
+
+// Paints `draw` on a fresh 160 x 120 image through the view, with the pen the tests use.
+QImage paintedThrough(const CullView& view, int width, TPenMode mode, const std::function<void(TCanvas&, QImage&)>& draw) {
+    QImage img(160, 120, QImage::Format_RGB32);
+    img.fill(0xff3366cc);
+    TCanvas canvas(&img);
+    canvas.SetWorldTransform(view.xf);
+    if (view.clip) canvas.SetClipRect(TRect(30, 20, 110, 90));
+    canvas.Pen().SetColor(0x0000c0ff);
+    canvas.Pen().SetWidth(width);
+    canvas.Pen().SetMode(mode);
+    draw(canvas, img);
+    return img;
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+    return differing;
 }
 
 // Values a plan file may hold: painting them finishes in time proportional to the visible
@@ -134,14 +170,6 @@ TEST(ExtremePlans, WallTicksOutOfViewAreLeftOutWithTheSamePixels) {
     std::mt19937 rng(38);
     auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int widths[] = {0, 1, 2, 3, 8, 25, 50, 300, 4096, 5000, INT_MAX, -7, INT_MIN};
-    struct View { const char* what; TXForm xf; bool clip; };
-    const double r30 = 30 * std::acos(-1.0) / 180;
-    const View views[] = {
-        {"upright", {}, false},
-        {"turned 30 degrees", {std::cos(r30), std::sin(r30), -std::sin(r30), std::cos(r30), 40, -30}, false},
-        {"shrunk to a third", {1.0 / 3, 0, 0, 1.0 / 3, 10, 5}, false},
-        {"clipped", {}, true},
-    };
     int drawn = 0, all = 0;
     for (int i = 0; i < 160; ++i) {
         // Walls of two to four points around and across a 160 x 120 view, many running just
@@ -160,34 +188,24 @@ TEST(ExtremePlans, WallTicksOutOfViewAreLeftOutWithTheSamePixels) {
             }
         }
         const int width = widths[i % std::size(widths)];
-        const View& view = views[(i / 2) % std::size(views)];
+        const CullView& view = kCullViews[(i / 2) % std::size(kCullViews)];
         for (const TPenMode mode : {pmCopy, pmNotXor}) {
             SCOPED_TRACE(testing::Message() << "wall " << i << " " << view.what << " width " << width
                                             << (mode == pmCopy ? " copy" : " not-xor"));
             auto paint = [&](bool culled) {
-                QImage img(160, 120, QImage::Format_RGB32);
-                img.fill(0xff3366cc);
-                TCanvas canvas(&img);
-                canvas.SetWorldTransform(view.xf);
-                if (view.clip) canvas.SetClipRect(TRect(30, 20, 110, 90));
-                canvas.Pen().SetColor(0x0000c0ff);
-                canvas.Pen().SetWidth(width);
-                canvas.Pen().SetMode(mode);
-                if (culled) {
-                    TQMRWeiQiang::DrawTicks(canvas, q, 10, 5);
-                } else {
+                return paintedThrough(view, width, mode, [&](TCanvas& canvas, QImage&) {
+                    if (culled) {
+                        TQMRWeiQiang::DrawTicks(canvas, q, 10, 5);
+                        return;
+                    }
                     for (const TLineSegment& t : WallTicks(q, 10, 5, width)) {
                         canvas.MoveTo(t.From.X, t.From.Y);
                         canvas.LineTo(t.To.X, t.To.Y);
                     }
-                }
-                return img;
+                });
             };
             const QImage whole = paint(false), culled = paint(true);
-            int differing = 0;
-            for (int y = 0; y < whole.height(); ++y)
-                for (int x = 0; x < whole.width(); ++x) differing += whole.pixel(x, y) != culled.pixel(x, y);
-            ASSERT_EQ(differing, 0);
+            ASSERT_EQ(differingPixels(whole, culled), 0);
             const TRect box(-10, -10, 170, 130);
             drawn += int(WallTicks(q, 10, 5, width, &box).size());
             all += int(WallTicks(q, 10, 5, width).size());
@@ -236,14 +254,6 @@ TEST(ExtremePlans, LabelledLinePiecesOutOfViewAreLeftOutWithTheSamePixels) {
     std::mt19937 rng(41);
     auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int widths[] = {1, 3, 25, 300};
-    struct View { const char* what; TXForm xf; bool clip; };
-    const double r30 = 30 * std::acos(-1.0) / 180;
-    const View views[] = {
-        {"upright", {}, false},
-        {"turned 30 degrees", {std::cos(r30), std::sin(r30), -std::sin(r30), std::cos(r30), 40, -30}, false},
-        {"shrunk to a third", {1.0 / 3, 0, 0, 1.0 / 3, 10, 5}, false},
-        {"clipped", {}, true},
-    };
     const QString word = QStringLiteral("门口");
     int made = 0, all = 0;
     for (int i = 0; i < 120; ++i) {
@@ -252,22 +262,15 @@ TEST(ExtremePlans, LabelledLinePiecesOutOfViewAreLeftOutWithTheSamePixels) {
         const int n = coord(2, 5);
         for (int k = 0; k < n; ++k) q.push_back({coord(-500, 660), coord(-500, 620)});
         const int width = widths[i % std::size(widths)];
-        const View& view = views[(i / 2) % std::size(views)];
+        const CullView& view = kCullViews[(i / 2) % std::size(kCullViews)];
         for (const TPenMode mode : {pmCopy, pmNotXor}) {
             SCOPED_TRACE(testing::Message() << "chain " << i << " " << view.what << " width " << width
                                             << (mode == pmCopy ? " copy" : " not-xor"));
             int tw = 0, th = 0;
             auto paint = [&](bool culled) {
-                QImage img(160, 120, QImage::Format_RGB32);
-                img.fill(0xff3366cc);
-                TCanvas canvas(&img);
-                canvas.SetWorldTransform(view.xf);
-                if (view.clip) canvas.SetClipRect(TRect(30, 20, 110, 90));
-                canvas.Pen().SetColor(0x0000c0ff);
-                canvas.Pen().SetWidth(width);
-                canvas.Pen().SetMode(mode);
-                TQMRLine::DrawLabelledPolyline(canvas, q, word, 50);
-                if (!culled) {
+                return paintedThrough(view, width, mode, [&](TCanvas& canvas, QImage& img) {
+                    TQMRLine::DrawLabelledPolyline(canvas, q, word, 50);
+                    if (culled) return;
                     // The same again from the whole layout, over a fresh image.
                     img.fill(0xff3366cc);
                     tw = canvas.TextWidth(word), th = canvas.TextHeight(word);
@@ -280,14 +283,10 @@ TEST(ExtremePlans, LabelledLinePiecesOutOfViewAreLeftOutWithTheSamePixels) {
                         canvas.Font().SetEscapement(t.Escapement);
                         canvas.TextOut(t.Origin.X, t.Origin.Y, word);
                     }
-                }
-                return img;
+                });
             };
             const QImage culled = paint(true), whole = paint(false);
-            int differing = 0;
-            for (int y = 0; y < whole.height(); ++y)
-                for (int x = 0; x < whole.width(); ++x) differing += whole.pixel(x, y) != culled.pixel(x, y);
-            ASSERT_EQ(differing, 0);
+            ASSERT_EQ(differingPixels(whole, culled), 0);
             const TRect box(-10, -10, 170, 130);
             const TLabelledLineLayout some = LayOutLabelledPolyline(q, tw, th, 50, &box, width);
             const TLabelledLineLayout every = LayOutLabelledPolyline(q, tw, th, 50);
