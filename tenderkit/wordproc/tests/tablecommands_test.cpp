@@ -146,7 +146,8 @@ protected:
         auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
         static const char* const simple[] = {"row above", "row below", "column left", "column right",
                                              "delete row", "delete column", "enter", "backspace",
-                                             "delete", "undo", "redo", "tab", "save and reopen"};
+                                             "delete", "undo", "redo", "tab", "save and reopen",
+                                             "shift tab", "ctrl tab"};
         switch (pick(9)) {
         case 0: return QStringLiteral("insert table %1 %2").arg(1 + pick(3)).arg(1 + pick(3));
         case 1: return pick(5) == 0 ? QStringLiteral("delete table") : QString::fromUtf8(simple[4 + pick(2)]);
@@ -188,6 +189,8 @@ protected:
         else if (step == QLatin1String("undo")) edit->undo();
         else if (step == QLatin1String("redo")) edit->redo();
         else if (step == QLatin1String("tab")) key(Qt::Key_Tab);
+        else if (step == QLatin1String("shift tab")) key(Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (step == QLatin1String("ctrl tab")) key(Qt::Key_Tab, Qt::ControlModifier);
         else if (step == QLatin1String("save and reopen")) saveAndReopen(dir.filePath(QStringLiteral("section.rtf")));
         else if (w[0] == QLatin1String("key")) {
             const auto* k = std::find_if(std::begin(kKeys), std::end(kKeys),
