@@ -73,18 +73,26 @@ QString commitSaveFile(QSaveFile& file) {
     return QString();
 }
 
-QString saveBytes(const QString& fileName, const QByteArray& bytes) {
+QString saveParts(const QString& fileName, std::vector<QByteArray>& parts) {
     QSaveFile file(fileName);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) return writeFailureReason(errno, file.errorString());
-    errno = 0;
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = writeFailureReason(errno, file.errorString());
-        file.cancelWriting();
-        file.commit();
-        return reason;
+    for (QByteArray& part : parts) {
+        errno = 0;
+        if (file.write(part) != part.size()) {
+            const QString reason = writeFailureReason(errno, file.errorString());
+            file.cancelWriting();
+            file.commit();
+            return reason;
+        }
+        part = QByteArray();
     }
     return commitSaveFile(file);
+}
+
+QString saveBytes(const QString& fileName, const QByteArray& bytes) {
+    std::vector<QByteArray> parts{bytes};
+    return saveParts(fileName, parts);
 }
 
 }  // namespace platform

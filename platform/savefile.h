@@ -5,6 +5,7 @@
 // still reports success.
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 class QSaveFile;
 
@@ -16,6 +17,8 @@ QString commitSaveFile(QSaveFile& file);
 
 // Writes the bytes to fileName as above. Returns an empty string on success, else the reason.
 QString saveBytes(const QString& fileName, const QByteArray& bytes);
+// The same for bytes made in parts, written one after another, each let go once written.
+QString saveParts(const QString& fileName, std::vector<QByteArray>& parts);
 
 // A save killed between writing and renaming leaves "name.XXXXXX" beside the file. Removes
 // such leftovers of fileName once they are an hour old (a younger one may belong to a save

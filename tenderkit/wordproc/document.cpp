@@ -5,11 +5,9 @@
 #include "wordproc.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <cerrno>
 
 
 namespace wp {
@@ -840,27 +838,6 @@ QByteArray Document::toBytes(const QString& fileName) const {
     return writeRtf(*this);
 }
 
-namespace {
-// Writes the parts one after another, each let go once written; like saveBytes, the old file
-// stays unless every byte arrived.
-QString saveParts(const QString& fileName, std::vector<QByteArray>& parts) {
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) return platform::writeFailureReason(errno, file.errorString());
-    for (QByteArray& part : parts) {
-        errno = 0;
-        if (file.write(part) != part.size()) {
-            const QString reason = platform::writeFailureReason(errno, file.errorString());
-            file.cancelWriting();
-            file.commit();
-            return reason;
-        }
-        part = QByteArray();
-    }
-    return platform::commitSaveFile(file);
-}
-}  // namespace
-
 void Document::SaveAs(const QString& fileName) {
     QString reason;
     if (QFileInfo(fileName).suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0) {
@@ -868,7 +845,7 @@ void Document::SaveAs(const QString& fileName) {
     } else {
         settle();
         std::vector<QByteArray> parts = writeRtfParts(*this);
-        reason = saveParts(fileName, parts);
+        reason = platform::saveParts(fileName, parts);
     }
     if (!reason.isEmpty())
         throw WordError(QStringLiteral("无法保存文件“%1”：%2。").arg(fileName, reason));
