@@ -19,7 +19,7 @@
 #include "app.h"
 #include "boxshapes.h"
 #include "first_paint.h"
-#include "native_replay.h"
+#include "plan_replay.h"
 #include "pictext.h"
 #include "planemap.h"
 #include "polyshapes.h"
@@ -168,19 +168,6 @@ double bestOf(int runs, F f) {
     return best;
 }
 
-// What a repaint of the view draws, as QPainter's own figures.
-NativeReplay nativeOf(TPlaneMap& map) {
-    const TRect view = map.BackingRect();
-    return NativeReplay(QSize(view.Width(), view.Height()), [&](TCanvas& c) {
-        c.SetWindowOrg(view.Left, view.Top);
-        c.SetClipRect(TRect(0, 0, view.Width(), view.Height()));
-        c.Brush().SetStyle(bsSolid);
-        c.Brush().SetColor(clWhite);
-        c.FillRect(view);
-        map.PaintPlan(c, view);
-    });
-}
-
 struct Scene {
     const char* title;
     int paper, zoom;
@@ -201,7 +188,7 @@ int answerFirstPaint(const QString& file, const Scene& s, firstpaint::Side side)
     View v(s.paper, s.zoom);
     v.map->LoadFromFile(file);
     // Both sides start from the same state: the view recorded, nothing painted.
-    const NativeReplay native = nativeOf(*v.map);
+    const NativeReplay native = nativeOfPlan(*v.map, v.map->BackingRect());
     const TRect view = v.map->BackingRect();
     QImage image(view.Width(), view.Height(), QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -250,7 +237,7 @@ void runScene(const QString& file, int scene) {
     });
     QImage plain(view.Width(), view.Height(), QImage::Format_RGB32);
     const double plainRepaint = bestOf(5, [&] { plainPaint(map, plain); });
-    const NativeReplay native = nativeOf(map);
+    const NativeReplay native = nativeOfPlan(map, map.BackingRect());
     const double nativeRepaint = bestOf(5, [&] { native.replay(plain); });
 
     // Select all, until the selected look and the handles are on the surface.

@@ -13,22 +13,10 @@
 #include "boxshapes.h"
 #include "first_paint.h"
 #include "planemap.h"
-#include "native_replay.h"
+#include "plan_replay.h"
 
 using namespace layoutpad;
 
-
-// What the repaint draws, as QPainter's own figures.
-NativeReplay nativeOf(TPlaneMap& map, const TRect& surface) {
-    return NativeReplay(QSize(surface.Width(), surface.Height()), [&](TCanvas& c) {
-        c.SetWindowOrg(surface.Left, surface.Top);
-        c.SetClipRect(TRect(0, 0, surface.Width(), surface.Height()));
-        c.Brush().SetStyle(bsSolid);
-        c.Brush().SetColor(clWhite);
-        c.FillRect(surface);
-        map.PaintPlan(c, surface);
-    });
-}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -62,7 +50,7 @@ int main(int argc, char** argv) {
     plainImage.fill(Qt::white);
     if (first) {
         // Both sides start from the same state: the scene recorded, nothing painted.
-        const NativeReplay recording = nativeOf(*map, surface);
+        const NativeReplay recording = nativeOfPlan(*map, surface);
         if (first->side == firstpaint::Side::Native)
             return firstpaint::answer([&] { recording.replay(plainImage); });
         return firstpaint::answer([&] {
@@ -75,7 +63,7 @@ int main(int argc, char** argv) {
     map->InvalidateAll();
     map->RenderPending();
     // The baseline: what the repaint draws, as QPainter's own figures.
-    const NativeReplay recording = nativeOf(*map, surface);
+    const NativeReplay recording = nativeOfPlan(*map, surface);
     recording.replay(plainImage);
     // Repaint and baseline take turns, so that a busy machine slows both alike.
     double repaint = 1e18, plainRepaint = 1e18;
