@@ -99,18 +99,22 @@ TEST(NetworkPainting, SevenWorkNetwork) {
     wide.save(NETDRAW_PNG_DIR "/netdraw_seven_works_painter.png");
 }
 
-TEST(NetworkPainting, KeyWorksAreDrawnFirstAndLaterWorksBridgeThem) {
-    // A normal work along lane 101 (listed first) and a key work straight down through it.
+// A normal work along lane 101 (listed first) from day 0 to `length`, and a key work straight
+// down through it at `day`, drawn 10 pixels a day on a white ground.
+QImage keyWorkCrossing(float length, float day) {
     TNetDrawing net;
-    net.nodes = {{101, 0, 0, 1}, {101, 10, 10, 2}, {99, 5, 5, 3}, {103, 5, 5, 4}};
-    net.works = {work(0, 1, 10, ""), work(2, 3, 0.5f, "", 0, 0, true, true)};
+    net.nodes = {{101, 0, 0, 1}, {101, length, length, 2}, {99, day, day, 3}, {103, day, day, 4}};
+    net.works = {work(0, 1, length, ""), work(2, 3, 0.5f, "", 0, 0, true, true)};
     TTimeScale scale;
-    QImage img = paperImage(120, 200);
-    {
-        TCanvas canvas(&img);
-        canvas.Brush().SetColor(clWhite);
-        TNetworkPainter(net, scale).DrawWorks(canvas, {0, 20}, false);
-    }
+    QImage img = paperImage(int(10 * length) + 40, 200);
+    TCanvas canvas(&img);
+    canvas.Brush().SetColor(clWhite);
+    TNetworkPainter(net, scale).DrawWorks(canvas, {0, 20}, false);
+    return img;
+}
+
+TEST(NetworkPainting, KeyWorksAreDrawnFirstAndLaterWorksBridgeThem) {
+    const QImage img = keyWorkCrossing(10, 5);
     // The crossing is at (50, 100): the key line runs through it unbroken (only the bridge
     // above passes over it).
     EXPECT_EQ(countColour(img, 255, QRect(49, 99, 3, 12)), 36);
@@ -149,16 +153,7 @@ TEST(NetworkPainting, AWorkInItsOwnFontAfterAnotherIsCaptionedAsWhenAlone) {
 TEST(NetworkPainting, ALongLineIsBridgedOverAKeyWorkAnywhereAlongIt) {
     for (int day : {5, 20, 35}) {
         SCOPED_TRACE(day);
-        TNetDrawing net;
-        net.nodes = {{101, 0, 0, 1}, {101, 40, 40, 2}, {99, float(day), float(day), 3}, {103, float(day), float(day), 4}};
-        net.works = {work(0, 1, 40, ""), work(2, 3, 0.5f, "", 0, 0, true, true)};
-        TTimeScale scale;
-        QImage img = paperImage(440, 200);
-        {
-            TCanvas canvas(&img);
-            canvas.Brush().SetColor(clWhite);
-            TNetworkPainter(net, scale).DrawWorks(canvas, {0, 20}, false);
-        }
+        const QImage img = keyWorkCrossing(40, float(day));
         const int x = 10 * day;  // the crossing, on lane 101 at y 100
         EXPECT_EQ(countColour(img, 255, QRect(x - 1, 99, 3, 12)), 36);
         EXPECT_EQ(countColour(img, 0xFF0000, QRect(x - 4, 100, 3, 1)), 0);
