@@ -375,12 +375,13 @@ QString typographicFamily() {
 
 TEST(Pictures, LinesOfAFontAskingForItsTypographicMetricsAreAsTallAsLibreOfficeMakesThem) {
     // A line of text at 11 points and 1.15 lines, 10 points after, then a picture of 60 x 30
-    // points. LibreOffice 7.4 printed these (the marked font installed for it): the line's
-    // baseline and the picture's top below the body's top. The plain font keeps Qt's lines.
+    // points, then a line of text. LibreOffice 7.4 printed these (the marked font installed for
+    // it): the baselines of the two lines and the picture's top below the body's top. The plain
+    // font keeps Qt's lines.
     struct Case {
         const char* family;
-        double baseline, pictureTop;
-    } cases[] = {{"TypoVu Sans", 10.6, 25.1}, {"DejaVu Sans", 10.2, 24.65}};
+        double baseline, pictureTop, afterBaseline;
+    } cases[] = {{"TypoVu Sans", 10.6, 25.1, 77.8}, {"DejaVu Sans", 10.2, 24.65, 77.0}};
     QImage red(60, 30, QImage::Format_RGB32);
     red.fill(Qt::red);
     QByteArray png;
@@ -400,6 +401,8 @@ TEST(Pictures, LinesOfAFontAskingForItsTypographicMetricsAreAsTallAsLibreOfficeM
         doc.Range().InsertFile(writeFile(dir, QStringLiteral("typo.rtf"), rtf));
         wp::Paginator& pages = doc.paginator();
         EXPECT_NEAR(pages.locate(24).y, c.pictureTop, 0.5);
+        // The last line is the first one's font and size: its baseline as far down its box.
+        EXPECT_NEAR(pages.locate(26).y + c.baseline, c.afterBaseline, 0.5);
 
         constexpr int dots = 4;
         QImage page(int(pages.bodyWidth() * dots), int(pages.bodyHeight() * dots), QImage::Format_RGB32);
