@@ -1,6 +1,7 @@
 #include "paginator.h"
 
 #include "docpicture.h"
+#include "linemetrics.h"
 #include "textops.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -127,6 +128,23 @@ void fitStandIn(QTextCharFormat& f, double width, const QFont& layoutFont, QPain
     f.setFontStretch(bestStretch);
 }
 
+// On the paginator's resolved formats only, never in a document: the line figures of a font
+// that asks for its typographic metrics, found once a pass for each format.
+constexpr int kTypoAscent = QTextFormat::UserProperty + 0x100;
+constexpr int kTypoDescent = QTextFormat::UserProperty + 0x101;
+
+void noteTypoMetrics(QTextCharFormat& f, QPaintDevice* device) {
+    const TypoLineMetrics m = typoLineMetrics(QFont(f.font(), device));
+    if (!m.typographic) return;
+    f.setProperty(kTypoAscent, m.ascent);
+    f.setProperty(kTypoDescent, m.descent);
+}
+
+TypoLineMetrics typoMetricsOf(const QTextCharFormat& f) {
+    if (!f.hasProperty(kTypoAscent)) return {};
+    return {true, f.doubleProperty(kTypoAscent), f.doubleProperty(kTypoDescent)};
+}
+
 Qt::Alignment toQt(Qt::Alignment a) {
     if (a & Qt::AlignHCenter) return Qt::AlignHCenter;
     if (a & Qt::AlignRight) return Qt::AlignRight;
@@ -206,6 +224,9 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     // A paragraph of many runs has few distinct formats: each is resolved once.
     QList<QTextLayout::FormatRange> formats;
     QHash<int, QTextCharFormat> resolved;
+    // Per run, the figures of a font that asks for its typographic metrics.
+    std::vector<TypoLineMetrics> typo;
+    bool anyTypo = false;
     std::vector<std::pair<int, QSizeF>> images;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment frag = it.fragment();
@@ -217,7 +238,10 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
             QTextCharFormat f = known != textFormats_.cend() ? *known : frag.charFormat();
             if (known == textFormats_.cend()) {
                 f.setFont(f.font().resolve(base));
-                if (!f.isImageFormat()) textFormats_.insert(frag.charFormatIndex(), f);
+                if (!f.isImageFormat()) {
+                    noteTypoMetrics(f, &device_);
+                    textFormats_.insert(frag.charFormatIndex(), f);
+                }
             }
             if (f.isImageFormat()) {
                 fitStandIn(f, f.toImageFormat().width(), layout.font(), &device_);
@@ -225,9 +249,12 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
                 // for it; both transparent, nothing shows.
                 f.setForeground(Qt::transparent);
                 f.setTextOutline(QPen(Qt::transparent, 0));
+                noteTypoMetrics(f, &device_);
             }
             found = resolved.insert(frag.charFormatIndex(), f);
         }
+        typo.push_back(typoMetricsOf(*found));
+        anyTypo = anyTypo || typo.back().typographic;
         const int start = frag.position() - block.position();
         if (found->isImageFormat()) {
             const QTextImageFormat img = found->toImageFormat();
@@ -268,6 +295,14 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     option.setTabs(tabs);
     layout.setTextOption(option);
     const double avail = width - bf.leftMargin() - bf.rightMargin();
+    // The paragraph mark's font, for an empty line or one of nothing but pictures.
+    auto markTypo = [&] { return typoLineMetrics(layout.font()); };
+    auto markHeight = [&] {
+        const TypoLineMetrics m = markTypo();
+        const double qt = QFontMetricsF(layout.font()).height();
+        return m.typographic ? std::max(qt, m.ascent + m.descent) : qt;
+    };
+    size_t run = 0;  // the first run that can reach the current line
     layout.beginLayout();
     bool first = true;
     while (true) {
@@ -279,23 +314,38 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         // A picture stands on the baseline; its top is the line's top (height() is rounded up
         // from ascent and descent, so the part below the baseline is taken from it). A line of
         // nothing but pictures ends at their foot, as other word processors lay it out.
-        const double descent = line.height() - line.ascent();
+        double ascent = line.ascent();
+        double descent = line.height() - line.ascent();
+        // Qt leaves out the line gap of a font that asks for its typographic metrics; other
+        // word processors put it above the text. Fonts that don't ask keep Qt's figures.
+        auto widen = [&](const TypoLineMetrics& m) {
+            if (!m.typographic) return;
+            ascent = std::max(ascent, m.ascent);
+            descent = std::max(descent, m.descent);
+        };
+        const int lineEnd = line.textStart() + line.textLength();
+        if (line.textLength() == 0) widen(markTypo());
+        if (anyTypo) {
+            while (run < typo.size() && formats[qsizetype(run)].start + formats[qsizetype(run)].length <= line.textStart())
+                ++run;
+            for (size_t r = run; r < typo.size() && formats[qsizetype(r)].start < lineEnd; ++r) widen(typo[r]);
+        }
+        const double text = ascent + descent;
         double picture = 0;
         int pictures = 0;
         for (const auto& [at, size] : images) {
-            if (at < line.textStart() || at >= line.textStart() + line.textLength()) continue;
+            if (at < line.textStart() || at >= lineEnd) continue;
             picture = std::max(picture, size.height());
             ++pictures;
         }
         const bool picturesOnly = pictures > 0 && pictures == line.textLength();
-        double h = picturesOnly ? picture : std::max(line.height(), picture + descent);
+        double h = picturesOnly ? picture : std::max(text, picture + descent);
         double below = 0;
         switch (bf.lineHeightType()) {
         case QTextBlockFormat::ProportionalHeight: {
             // Spacing adds a share of the text's height, not of the pictures', below the
             // content (LibreOffice's layout); spacing under single takes it from above.
-            const double text = picturesOnly ? QFontMetricsF(layout.font()).height() : line.height();
-            const double extra = text * (bf.lineHeight() - 100.0) / 100.0;
+            const double extra = (picturesOnly ? markHeight() : text) * (bf.lineHeight() - 100.0) / 100.0;
             h += extra;
             below = std::max(0.0, extra);
             break;

@@ -10,9 +10,12 @@
 #include "wordeditor.h"
 #include "wordproc.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QPainter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -20,6 +23,7 @@
 #include <QTextEdit>
 #include <QTextFragment>
 #include <QTextImageFormat>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -331,6 +335,97 @@ TEST(Pictures, ProportionalSpacingAddsAShareOfTheTextsHeightBelowAPicture) {
     ASSERT_EQ(tops.size(), 2u);
     EXPECT_NEAR(tops[0] / double(dots), first, 0.5);
     EXPECT_NEAR(tops[1] / double(dots), second, 0.5);
+}
+
+// DejaVu Sans marked (OS/2 USE_TYPO_METRICS) to lay its lines with its typographic metrics,
+// ascender 0.76, descender 0.24 and line gap 0.2 em, where its own lines are 1.164 em; renamed
+// "TypoVu Sans". No Chinese face installed here carries the mark. Empty when there is no
+// DejaVu Sans.
+QString typographicFamily() {
+    static const QString family = [] {
+        QProcess match;
+        match.start(QStringLiteral("fc-match"), {QStringLiteral("-f"), QStringLiteral("%{file}"), QStringLiteral("DejaVu Sans")});
+        match.waitForFinished(10000);
+        QFile file(QString::fromLocal8Bit(match.readAllStandardOutput()));
+        if (!file.fileName().endsWith(QLatin1String("DejaVuSans.ttf")) || !file.open(QIODevice::ReadOnly)) return QString();
+        QByteArray font = file.readAll();
+        const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+        for (int i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i) {
+            const char* entry = font.constData() + 12 + 16 * i;
+            if (QByteArray(entry, 4) != "OS/2") continue;
+            const qsizetype selection = qFromBigEndian<quint32>(entry + 8) + 63;  // low byte of fsSelection
+            if (selection < font.size()) font[selection] = char(font[selection] | 0x80);
+        }
+        auto utf16 = [](const char* s) {
+            QByteArray out;
+            for (; *s; ++s) out.append('\0').append(*s);
+            return out;
+        };
+        for (const char* name : {"DejaVu Sans", "DejaVuSans"}) {
+            QByteArray renamed(name);
+            renamed.replace("DejaVu", "TypoVu");
+            font.replace(QByteArray(name), renamed);
+            font.replace(utf16(name), utf16(renamed.constData()));
+        }
+        const int id = QFontDatabase::addApplicationFontFromData(font);
+        return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
+    }();
+    return family;
+}
+
+TEST(Pictures, LinesOfAFontAskingForItsTypographicMetricsAreAsTallAsLibreOfficeMakesThem) {
+    // A line of text at 11 points and 1.15 lines, 10 points after, then a picture of 60 x 30
+    // points, then a line of text. LibreOffice 7.4 printed these (the marked font installed for
+    // it): the baselines of the two lines and the picture's top below the body's top. The plain
+    // font keeps Qt's lines.
+    struct Case {
+        const char* family;
+        double baseline, pictureTop, afterBaseline;
+    } cases[] = {{"TypoVu Sans", 10.6, 25.1, 77.8}, {"DejaVu Sans", 10.2, 24.65, 77.0}};
+    QImage red(60, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QByteArray para = "\\pard\\sl276\\slmult1\\sa200\\f0\\fs22 ";
+    const QByteArray pict = "{\\pict\\picw60\\pich30\\picwgoal1200\\pichgoal600\\pngblip " + hex(png) + "}";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        if (c.family == QLatin1String("TypoVu Sans") && typographicFamily() != QLatin1String(c.family))
+            GTEST_SKIP() << "DejaVu Sans is not installed";
+        QTemporaryDir dir;
+        const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss " + QByteArray(c.family) + ";}}" + para +
+                               "TEXT BEFORE THE PICTURE\\par" + para + pict + "\\par" + para + "TEXT AFTER\\par}";
+        wp::Document doc;
+        doc.Range().InsertFile(writeFile(dir, QStringLiteral("typo.rtf"), rtf));
+        wp::Paginator& pages = doc.paginator();
+        EXPECT_NEAR(pages.locate(24).y, c.pictureTop, 0.5);
+        // The last line is the first one's font and size: its baseline as far down its box.
+        EXPECT_NEAR(pages.locate(26).y + c.baseline, c.afterBaseline, 0.5);
+
+        constexpr int dots = 4;
+        QImage page(int(pages.bodyWidth() * dots), int(pages.bodyHeight() * dots), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            p.scale(dots, dots);
+            pages.paintPage(&p, 0);
+        }
+        // The capitals stand on the baseline; the picture starts at its line's top.
+        int inkEnd = -1, redTop = -1;
+        for (int y = 0; y < page.height() && redTop < 0; ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb px = page.pixel(x, y);
+                if (px == qRgb(255, 0, 0)) {
+                    redTop = y;
+                    break;
+                }
+                if (qGray(px) < 128) inkEnd = y + 1;
+            }
+        EXPECT_NEAR(inkEnd / double(dots), c.baseline, 0.5);
+        EXPECT_NEAR(redTop / double(dots), c.pictureTop, 0.5);
+    }
 }
 
 TEST(Pictures, APictureCopiedAndPastedInTheEditorIsTheSamePicture) {
