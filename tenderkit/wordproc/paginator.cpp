@@ -407,10 +407,10 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         auto width = [](double w, QTextFrameFormat::BorderStyle st) {
             return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w * pt);
         };
-        const std::array<double, 4> border{width(cf.topBorder(), cf.topBorderStyle()),
-                                           width(cf.leftBorder(), cf.leftBorderStyle()),
-                                           width(cf.bottomBorder(), cf.bottomBorderStyle()),
-                                           width(cf.rightBorder(), cf.rightBorderStyle())};
+        const quint32 border = borderOf({width(cf.topBorder(), cf.topBorderStyle()),
+                                         width(cf.leftBorder(), cf.leftBorderStyle()),
+                                         width(cf.bottomBorder(), cf.bottomBorderStyle()),
+                                         width(cf.rightBorder(), cf.rightBorderStyle())});
         const double x0 = colX[size_t(cell.column)];
         const double x1 = colX[size_t(std::min(cols, cell.column + cell.columnSpan))];
         for (int p = from.page; p <= to.page; ++p) {
@@ -533,12 +533,16 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     }
 }
 
-bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s) {
+bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s, const Tail& tail) {
     const auto it = kept_.find(t);
     if (it == kept_.end()) return false;
     KeptTable& k = *it;
     if (k.lastBlock - k.firstBlock != last - first || k.generation != generation_ || k.width != width_ ||
-        k.height != height_ || k.start.y != s.y || k.start.line != s.line)
+        k.height != height_ || k.start.y != s.y || k.start.line != s.line || k.firstBlock < tail.block ||
+        size_t(k.lastBlock - tail.block) >= tail.ends.size() || k.lineBegin < tail.lineBase ||
+        size_t(k.lineEnd - tail.lineBase) > tail.lines.size() || k.boxBegin < tail.boxBase ||
+        k.boxEnd - tail.boxBase > tail.boxes.size() || k.echoBegin < tail.echoBase ||
+        k.echoEnd - tail.echoBase > tail.echoes.size())
         return false;
     QTextBlock b = doc_->findBlockByNumber(first);
     for (int i = first; i <= last; ++i, b = b.next()) {
@@ -547,27 +551,32 @@ bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s
     }
     const int dp = s.page - k.start.page, db = first - k.firstBlock;
     const int base = int(lines_.size());
-    for (Placed p : k.lines) {
-        p.page += dp;
-        p.anchor += dp;
-        lines_.push_back(p);
+    for (auto p = tail.lines.begin() + (k.lineBegin - tail.lineBase),
+              end = tail.lines.begin() + (k.lineEnd - tail.lineBase);
+         p != end; ++p) {
+        lines_.push_back(*p);
+        lines_.back().page += dp;
+        lines_.back().anchor += dp;
     }
     for (int i = first; i <= last; ++i) {
-        const size_t j = size_t(i - first);
-        lineOffset_[size_t(i)] = base + k.lineOffset[j];
-        EndState e = k.ends[j];
+        const size_t j = size_t(k.firstBlock + (i - first) - tail.block);
+        lineOffset_[size_t(i)] = base + tail.lineOffset[j] - k.lineBegin;
+        EndState e = tail.ends[j];
         e.page += dp;
         ends_[size_t(i)] = e;
-        blockX_[size_t(i)] = k.x[j];
-        blockWidth_[size_t(i)] = k.w[j];
+        blockX_[size_t(i)] = tail.x[j];
+        blockWidth_[size_t(i)] = tail.w[j];
     }
-    lineOffset_[size_t(last) + 1] = base + k.lineOffset.back();
-    for (CellBox box : k.boxes) {
+    lineOffset_[size_t(last) + 1] = base + k.lineEnd - k.lineBegin;
+    const size_t boxes = cellBoxes_.size(), echoes = echoes_.size();
+    for (size_t j = k.boxBegin; j < k.boxEnd; ++j) {
+        CellBox box = tail.boxes[j - tail.boxBase];
         box.block += db;
         box.page += dp;
         cellBoxes_.push_back(box);
     }
-    for (Echo e : k.echoes) {
+    for (size_t j = k.echoBegin; j < k.echoEnd; ++j) {
+        Echo e = tail.echoes[j - tail.echoBase];
         e.block += db;
         e.page += dp;
         e.sourcePage += dp;
@@ -575,32 +584,40 @@ bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s
         e.lastBlock += db;
         echoes_.push_back(e);
     }
-    s = EndState{k.end.page + dp, k.end.y, k.end.line};
-    k.at = first;
+    k.start.page += dp;
+    k.end.page += dp;
+    s = k.end;
+    k.firstBlock = first;
+    k.lastBlock = last;
     k.pass = pass_;
+    k.lineBegin = base;
+    k.lineEnd = int(lines_.size());
+    k.boxBegin = boxes;
+    k.boxEnd = cellBoxes_.size();
+    k.echoBegin = echoes;
+    k.echoEnd = echoes_.size();
     return true;
 }
 
 // A pass places every table from `block` on; a kept table it didn't place there is gone (an
 // edit before a table makes the pass start at or before it), and its key may be reused.
 void Paginator::forgetTablesFrom(int block) {
-    kept_.removeIf([&](const auto& k) { return k.value().pass != pass_ && k.value().at >= block; });
+    kept_.removeIf([&](const auto& k) { return k.value().pass != pass_ && k.value().firstBlock >= block; });
 }
 
 void Paginator::keepTable(const QTextTable* t, int first, int last, const EndState& start,
                           const EndState& end, size_t lines, size_t boxes, size_t echoes) {
-    KeptTable k{first, last, generation_, first, pass_, width_, height_, start, end, {}, {}, {}, {}, {}, {}, {}};
-    k.lines.assign(lines_.begin() + std::ptrdiff_t(lines), lines_.end());
-    for (int i = first; i <= last + 1; ++i) k.lineOffset.push_back(lineOffset_[size_t(i)] - int(lines));
-    k.ends.assign(ends_.begin() + first, ends_.begin() + last + 1);
-    k.x.assign(blockX_.begin() + first, blockX_.begin() + last + 1);
-    k.w.assign(blockWidth_.begin() + first, blockWidth_.begin() + last + 1);
-    k.boxes.assign(cellBoxes_.begin() + std::ptrdiff_t(boxes), cellBoxes_.end());
-    k.echoes.assign(echoes_.begin() + std::ptrdiff_t(echoes), echoes_.end());
+    kept_.insert(t, KeptTable{first, last, generation_, pass_, width_, height_, start, end, int(lines),
+                              int(lines_.size()), boxes, cellBoxes_.size(), echoes, echoes_.size()});
     QTextBlock b = doc_->findBlockByNumber(first);
     for (int i = first; i <= last && b.isValid(); ++i, b = b.next())
         if (auto* d = static_cast<BlockLines*>(b.userData())) d->kept = true;
-    kept_.insert(t, std::move(k));
+}
+
+quint32 Paginator::borderOf(const std::array<double, 4>& widths) {
+    const auto [it, added] = borderIndex_.try_emplace(widths, quint32(borders_.size()));
+    if (added) borders_.push_back(widths);
+    return it->second;
 }
 
 const QTextTableCellFormat& Paginator::cellFormat(const QTextTableCell& cell) {
@@ -622,18 +639,42 @@ void Paginator::update() {
         if (const QTextTable* t = QTextCursor(from).currentTable())
             valid_ = std::min(valid_, doc_->findBlock(t->firstPosition()).blockNumber());
     }
+    // Boxes and echoes are added in the order of their tables: the ones to drop are a tail.
+    const size_t boxCut = size_t(std::partition_point(cellBoxes_.begin(), cellBoxes_.end(),
+                                                      [&](const CellBox& b) { return b.block < valid_; }) -
+                                 cellBoxes_.begin());
+    const size_t echoCut = size_t(std::partition_point(echoes_.begin(), echoes_.end(),
+                                                       [&](const Echo& e) { return e.block < valid_; }) -
+                                  echoes_.begin());
+    const int lineCut = valid_ > 0 ? lineOffset_[size_t(valid_)] : 0;
+    // A kept table the pass may meet takes its placement back from the tails.
+    Tail tail;
+    const int placed = int(ends_.size());
+    if (std::any_of(kept_.cbegin(), kept_.cend(), [&](const KeptTable& k) { return k.firstBlock >= valid_; }) &&
+        valid_ < placed) {
+        tail.block = valid_;
+        tail.lineBase = lineCut;
+        tail.boxBase = boxCut;
+        tail.echoBase = echoCut;
+        tail.lines.assign(lines_.begin() + lineCut, lines_.end());
+        tail.lineOffset.assign(lineOffset_.begin() + valid_, lineOffset_.begin() + placed + 1);
+        tail.ends.assign(ends_.begin() + valid_, ends_.end());
+        tail.x.assign(blockX_.begin() + valid_, blockX_.begin() + placed);
+        tail.w.assign(blockWidth_.begin() + valid_, blockWidth_.begin() + placed);
+        tail.boxes.assign(cellBoxes_.begin() + std::ptrdiff_t(boxCut), cellBoxes_.end());
+        tail.echoes.assign(echoes_.begin() + std::ptrdiff_t(echoCut), echoes_.end());
+    }
+    cellBoxes_.resize(boxCut);
+    echoes_.resize(echoCut);
+    lines_.resize(size_t(lineCut));
+    if (cellBoxes_.empty() && tail.boxes.empty()) {
+        borders_.clear();
+        borderIndex_.clear();
+    }
     lineOffset_.resize(size_t(n) + 1);
     ends_.resize(size_t(n));
     blockX_.resize(size_t(n));
     blockWidth_.resize(size_t(n));
-    // Boxes and echoes are added in the order of their tables: the ones to drop are a tail.
-    cellBoxes_.erase(std::partition_point(cellBoxes_.begin(), cellBoxes_.end(),
-                                          [&](const CellBox& b) { return b.block < valid_; }),
-                     cellBoxes_.end());
-    echoes_.erase(std::partition_point(echoes_.begin(), echoes_.end(),
-                                       [&](const Echo& e) { return e.block < valid_; }),
-                  echoes_.end());
-    lines_.resize(size_t(valid_ > 0 ? lineOffset_[size_t(valid_)] : 0));
     const int from = valid_;
     ++pass_;
     if (valid_ == 0) lineOffset_[0] = 0;
@@ -645,7 +686,7 @@ void Paginator::update() {
             if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
             const QTextBlock last = doc_->findBlock(t->lastPosition());
             const int first = b.blockNumber(), lastNumber = last.isValid() ? last.blockNumber() : -1;
-            if (lastNumber < first || !reuseTable(t, first, lastNumber, s)) {
+            if (lastNumber < first || !reuseTable(t, first, lastNumber, s, tail)) {
                 const EndState start = s;
                 const size_t lines = lines_.size(), boxes = cellBoxes_.size(), echoes = echoes_.size();
                 placeTable(t, s);
@@ -735,9 +776,10 @@ void Paginator::paintPage(QPainter* painter, int page) {
         const QLineF sides[4] = {QLineF(r.topLeft(), r.topRight()), QLineF(r.topLeft(), r.bottomLeft()),
                                  QLineF(r.bottomLeft(), r.bottomRight()),
                                  QLineF(r.topRight(), r.bottomRight())};
+        const std::array<double, 4>& border = borders_[box.border];
         for (int k = 0; k < 4; ++k) {
-            if (!(box.border[size_t(k)] > 0)) continue;
-            painter->setPen(QPen(Qt::black, box.border[size_t(k)], Qt::SolidLine, Qt::SquareCap));
+            if (!(border[size_t(k)] > 0)) continue;
+            painter->setPen(QPen(Qt::black, border[size_t(k)], Qt::SolidLine, Qt::SquareCap));
             painter->drawLine(sides[k]);
         }
     }
