@@ -397,20 +397,12 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         pageTop[k] = top;
         return Pos{next, top};
     };
-    // Each cell's own facts, looked up once.
     struct CellInfo {
-        QTextTableCellFormat format;
+        quint32 border;
         int column, columnSpan, rowSpan;
     };
     auto addBoxes = [&](const CellInfo& cell, Pos from, Pos to) {
-        const QTextTableCellFormat& cf = cell.format;
-        auto width = [](double w, QTextFrameFormat::BorderStyle st) {
-            return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w * pt);
-        };
-        const quint32 border = borderOf({width(cf.topBorder(), cf.topBorderStyle()),
-                                         width(cf.leftBorder(), cf.leftBorderStyle()),
-                                         width(cf.bottomBorder(), cf.bottomBorderStyle()),
-                                         width(cf.rightBorder(), cf.rightBorderStyle())});
+        const quint32 border = cell.border;
         const double x0 = colX[size_t(cell.column)];
         const double x1 = colX[size_t(std::min(cols, cell.column + cell.columnSpan))];
         for (int p = from.page; p <= to.page; ++p) {
@@ -433,6 +425,27 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         double top, bottom;
     };
     std::vector<BlockFacts> facts;
+    // The cells that start in each row, row by row. Cells share out the table's blocks in the
+    // document's order, so a cell's blocks run up to the next cell's first one.
+    struct Start {
+        int row, column;
+        QTextBlock first;
+        int number;
+        CellFacts facts;
+    };
+    std::vector<Start> starts;
+    std::vector<int> firstNumbers;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (!cellStartsAt(t, cell, r, c)) continue;
+            const QTextBlock first = doc_->findBlock(cell.firstPosition());
+            starts.push_back(Start{r, c, first, first.blockNumber(), cellFacts(cell)});
+            firstNumbers.push_back(starts.back().number);
+        }
+    std::sort(firstNumbers.begin(), firstNumbers.end());
+    const int endNumber = doc_->findBlock(t->lastPosition()).blockNumber() + 1;
+    size_t nextStart = 0;
     int line = s.line;
     for (int r = 0; r < rows; ++r) {
         // The row's cells that start in it, with their blocks, widths and heights.
@@ -446,20 +459,18 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         facts.clear();
         double minHeight = 0;
         double need = 0;
-        for (int c = 0; c < cols; ++c) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            if (!cellStartsAt(t, cell, r, c)) continue;
-            const CellInfo info{cellFormat(cell), c, 0, 0};
-            const int colSpan = std::max(1, info.format.tableCellColumnSpan());
-            const QTextTableCellFormat& cf = info.format;
-            minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)) * pt);
-            const double x0 = colX[size_t(info.column)] + cf.leftPadding() * pt;
-            const double x1 = colX[size_t(std::min(cols, info.column + colSpan))] - cf.rightPadding() * pt;
-            RowCell rc{CellInfo{cf, info.column, colSpan, std::max(1, cf.tableCellRowSpan())},
-                       doc_->findBlock(cell.firstPosition()), 0, 0, x0, std::max(1.0, x1 - x0), 0};
-            rc.firstNumber = rc.first.blockNumber();
-            const int lastPosition = cell.lastPosition();
-            for (QTextBlock b = rc.first; b.isValid() && b.position() <= lastPosition; b = b.next()) {
+        for (; nextStart < starts.size() && starts[nextStart].row == r; ++nextStart) {
+            const Start& start = starts[nextStart];
+            const CellFacts& cf = start.facts;
+            minHeight = std::max(minHeight, cf.rowHeight);
+            const double x0 = colX[size_t(start.column)] + cf.leftPadding;
+            const double x1 = colX[size_t(std::min(cols, start.column + cf.columnSpan))] - cf.rightPadding;
+            RowCell rc{CellInfo{cf.border, start.column, cf.columnSpan, cf.rowSpan}, start.first, start.number,
+                       0, x0, std::max(1.0, x1 - x0), 0};
+            const auto after = std::upper_bound(firstNumbers.begin(), firstNumbers.end(), start.number);
+            const int blocks = (after != firstNumbers.end() ? *after : endNumber) - start.number;
+            QTextBlock b = rc.first;
+            for (int k = 0; k < blocks && b.isValid(); ++k, b = b.next()) {
                 ++rc.blocks;
                 const QTextBlockFormat bf = b.blockFormat();
                 const BlockFacts f{&metrics(b, rc.width), bf.topMargin(), bf.bottomMargin()};
@@ -620,17 +631,30 @@ quint32 Paginator::borderOf(const std::array<double, 4>& widths) {
     return it->second;
 }
 
-const QTextTableCellFormat& Paginator::cellFormat(const QTextTableCell& cell) {
+Paginator::CellFacts Paginator::cellFacts(const QTextTableCell& cell) {
     const int index = cell.tableCellFormatIndex();
-    auto it = cellFormats_.find(index);
-    if (it == cellFormats_.end()) it = cellFormats_.insert(index, cell.format().toTableCellFormat());
-    return *it;
+    const auto known = cellFacts_.constFind(index);
+    if (known != cellFacts_.cend()) return *known;
+    const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    constexpr double pt = kPointsPerTableUnit;
+    auto width = [](double w, QTextFrameFormat::BorderStyle st) {
+        return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w * pt);
+    };
+    const CellFacts facts{borderOf({width(cf.topBorder(), cf.topBorderStyle()),
+                                    width(cf.leftBorder(), cf.leftBorderStyle()),
+                                    width(cf.bottomBorder(), cf.bottomBorderStyle()),
+                                    width(cf.rightBorder(), cf.rightBorderStyle())}),
+                          std::max(1, cf.tableCellColumnSpan()), std::max(1, cf.tableCellRowSpan()),
+                          std::abs(cf.doubleProperty(kRowHeight)) * pt, cf.leftPadding() * pt,
+                          cf.rightPadding() * pt};
+    cellFacts_.insert(index, facts);
+    return facts;
 }
 
 void Paginator::update() {
     const int n = doc_->blockCount();
     if (valid_ >= n && int(ends_.size()) == n) return;
-    cellFormats_.clear();
+    cellFacts_.clear();
     textFormats_.clear();
     valid_ = std::min(valid_, n);
     // Placement resumes at a table's start, never inside it.

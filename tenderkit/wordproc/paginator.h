@@ -93,7 +93,13 @@ private:
                      double width, std::vector<double>* baselines = nullptr);
     void update();
     void placeTable(QTextTable* table, EndState& s);
-    const QTextTableCellFormat& cellFormat(const QTextTableCell& cell);
+    // What placing and drawing a cell take from its format.
+    struct CellFacts {
+        quint32 border;  // in borders_
+        int columnSpan, rowSpan;
+        double rowHeight, leftPadding, rightPadding;  // in points
+    };
+    CellFacts cellFacts(const QTextTableCell& cell);
     void paintBlocks(QPainter* painter, int page, int firstBlock, int lastBlock, int sourcePage,
                      double dy);
     void invalidateFrom(int position, int added);
@@ -121,7 +127,7 @@ private:
     std::map<std::array<double, 4>, quint32> borderIndex_;
     quint32 borderOf(const std::array<double, 4>& widths);
     // Cells share few formats: each is read once a pass, by its index.
-    QHash<int, QTextTableCellFormat> cellFormats_;
+    QHash<int, CellFacts> cellFacts_;
     QHash<int, QTextCharFormat> textFormats_;  // with the body font filled in
     // A table's placement as last made, kept while none of its blocks changes: placed again
     // from the same height on a page, it is the same, moved by whole pages and blocks. Its
