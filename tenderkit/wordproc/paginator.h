@@ -82,10 +82,13 @@ private:
         double dy;
         int firstBlock, lastBlock;
     };
+    // One per block: the double first, so it takes 16 bytes rather than 24.
     struct EndState {
-        int page;
-        double y;
-        int line;
+        EndState() = default;
+        constexpr EndState(int p, double top, int l) : y(top), page(p), line(l) {}
+        double y = 0;
+        int page = 0;
+        int line = 0;
     };
     const std::vector<LineBox>& metrics(const QTextBlock& block, double width);
     // `baselines` receives each line's baseline, from the top of its box.
