@@ -17,16 +17,26 @@
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 
 namespace wp {
 
 namespace {
-// Cached line boxes of one block, dropped when the block changes or the width does.
+// Cached line boxes of one block, dropped when the block changes or the width does. Every
+// block has one, and most (a table's cells) hold one line: that one is kept in place.
 struct BlockLines : QTextBlockUserData {
-    int generation = -1;
     double width = 0;
-    std::vector<Paginator::LineBox> boxes;
-    bool kept = false;  // unchanged since its table's placement was kept
+    int generation = -1;
+    quint32 count : 31 = 0;
+    quint32 kept : 1 = 0;  // unchanged since its table's placement was kept
+    std::unique_ptr<Paginator::LineBox[]> more;  // the lines when there are more than one
+    Paginator::LineBox one{};
+
+    std::span<const Paginator::LineBox> boxes() const {
+        return count > 1 ? std::span<const Paginator::LineBox>(more.get(), count)
+                         : std::span<const Paginator::LineBox>(&one, count);
+    }
 };
 
 // QTextDocument reports changes only through a layout. Without a view the engine needs none
@@ -312,20 +322,28 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     layout.endLayout();
 }
 
-const std::vector<Paginator::LineBox>& Paginator::metrics(const QTextBlock& block, double width) {
+std::span<const Paginator::LineBox> Paginator::metrics(const QTextBlock& block, double width) {
     auto* d = static_cast<BlockLines*>(block.userData());
     if (!d) {
         d = new BlockLines;
         const_cast<QTextBlock&>(block).setUserData(d);
     }
     if (d->generation != generation_ || d->width != width) {
-        d->boxes.clear();
+        lineScratch_.clear();
         QTextLayout layout(QString(), QFont(), &device_);
-        layoutBlock(block, layout, &d->boxes, width);
+        layoutBlock(block, layout, &lineScratch_, width);
+        d->count = quint32(lineScratch_.size());
+        d->more.reset();
+        if (lineScratch_.size() > 1) {
+            d->more = std::make_unique<LineBox[]>(lineScratch_.size());
+            std::copy(lineScratch_.begin(), lineScratch_.end(), d->more.get());
+        } else if (!lineScratch_.empty()) {
+            d->one = lineScratch_.front();
+        }
         d->generation = generation_;
         d->width = width;
     }
-    return d->boxes;
+    return d->boxes();
 }
 
 // Rows are placed whole on a page when they fit, else on the next one below the repeated
@@ -421,7 +439,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     // The row's blocks as measured for its height, in the order they are placed: each block's
     // format and line boxes are looked up once.
     struct BlockFacts {
-        const std::vector<LineBox>* boxes;
+        std::span<const LineBox> boxes;
         double top, bottom;
     };
     std::vector<BlockFacts> facts;
@@ -473,9 +491,9 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
             for (int k = 0; k < blocks && b.isValid(); ++k, b = b.next()) {
                 ++rc.blocks;
                 const QTextBlockFormat bf = b.blockFormat();
-                const BlockFacts f{&metrics(b, rc.width), bf.topMargin(), bf.bottomMargin()};
+                const BlockFacts f{metrics(b, rc.width), bf.topMargin(), bf.bottomMargin()};
                 rc.height += f.top + f.bottom;
-                for (const LineBox& box : *f.boxes) rc.height += box.height;
+                for (const LineBox& box : f.boxes) rc.height += box.height;
                 facts.push_back(f);
             }
             if (rc.cell.rowSpan == 1) need = std::max(need, rc.height);
@@ -506,7 +524,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
                 blockWidth_[size_t(i)] = rc.width;
                 at.y += f.top;
                 lineOffset_[size_t(i)] = int(lines_.size());
-                for (const LineBox& box : *f.boxes) {
+                for (const LineBox& box : f.boxes) {
                     if (at.y + box.height > height_ && at.y > topOf(at.page) + 0.01) {
                         at = nextPage(at.page);
                         cellLine = 0;

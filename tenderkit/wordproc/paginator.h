@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <array>
 #include <map>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -90,7 +91,7 @@ private:
         int page = 0;
         int line = 0;
     };
-    const std::vector<LineBox>& metrics(const QTextBlock& block, double width);
+    std::span<const LineBox> metrics(const QTextBlock& block, double width);
     // `baselines` receives each line's baseline, from the top of its box.
     void layoutBlock(const QTextBlock& block, QTextLayout& layout, std::vector<LineBox>* boxes,
                      double width, std::vector<double>* baselines = nullptr);
@@ -115,6 +116,7 @@ private:
     double width_ = 415.3;
     double height_ = 697.9;
     int generation_ = 1;
+    std::vector<LineBox> lineScratch_;  // a block's lines as measured, before they are cached
     double tabUnit_ = 0;
     int valid_ = 0;  // blocks placed
     std::vector<int> lineOffset_;
