@@ -9,6 +9,7 @@
 //     400-row table),
 //     as the generation window does: its memory after each hundred rounds.
 // Usage: wordtable_bench [rows] [sections[,sections...]] [rounds]
+//        wordtable_bench --save folder sections table|flat   (the bid and its PDF kept, to compare)
 #include "procstatus.h"
 #include "app.h"
 #include "bidgenerator.h"
@@ -86,10 +87,12 @@ QString writeSection(const QTemporaryDir& dir, const QString& name, int tableRow
 
 // The generator's order: headings and section files, variables, contents, header and numbers,
 // then the RTF written.
-double generate(int sections, const QString& sectionFile, const QTemporaryDir& dir, int* pages) {
+double generate(int sections, const QString& sectionFile, const QString& dir, int* pages,
+                wp::Document* keep = nullptr) {
     QElapsedTimer t;
     t.start();
-    wp::Document doc;
+    wp::Document own;
+    wp::Document& doc = keep ? *keep : own;
     doc.setUndoRecording(false);  // as the generator runs
     wp::Range contents = doc.Range(0, 0);
     for (int i = 0; i < sections; ++i) {
@@ -120,7 +123,7 @@ double generate(int sections, const QString& sectionFile, const QTemporaryDir& d
     doc.TablesOfFigures().Add(contents, QStringLiteral("目  录"), true, true, 1, 3, false).UpdatePageNumbers();
     doc.Sections().Item(1).Headers().Item(1).Range().SetText(QStringLiteral("雁禾文卷汇编系统"));
     doc.Sections().Item(1).Footers().Item(1).PageNumbers().Add(1, true);
-    doc.SaveAs(dir.filePath(QStringLiteral("bid.rtf")));
+    doc.SaveAs(dir + QStringLiteral("/bid.rtf"));
     *pages = doc.paginator().pageCount();
     return t.nsecsElapsed() / 1e6;
 }
@@ -130,8 +133,24 @@ int measure(int sections, bool table) {
     QTemporaryDir dir;
     const QString file = writeSection(dir, QStringLiteral("s.rtf"), 20, !table);
     int pages = 0;
-    const double ms = generate(sections, file, dir, &pages);
+    const double ms = generate(sections, file, dir.path(), &pages);
     std::printf("%.0f %ld\n", ms, statusKb("VmHWM:"));
+    return 0;
+}
+
+// One generation whose bid.rtf, printed bid.pdf and page count stay in `folder`: builds
+// compared by their bytes.
+int save(const QString& folder, int sections, bool table) {
+    QTemporaryDir dir;
+    const QString file = writeSection(dir, QStringLiteral("s.rtf"), 20, !table);
+    int pages = 0;
+    wp::Document doc;
+    generate(sections, file, folder, &pages, &doc);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder + QStringLiteral("/bid.pdf"));
+    doc.PrintOut(printer);
+    std::printf("%d pages\n", pages);
     return 0;
 }
 
@@ -150,6 +169,9 @@ int main(int argc, char** argv) {
     platform::initApplication(app, QStringLiteral("雁禾文卷汇编系统"));
     if (argc == 4 && QByteArray(argv[1]) == "--measure")
         return measure(std::max(1, QByteArray(argv[2]).toInt()), QByteArray(argv[3]) == "table");
+    if (argc == 5 && QByteArray(argv[1]) == "--save")
+        return save(QString::fromLocal8Bit(argv[2]), std::max(1, QByteArray(argv[3]).toInt()),
+                    QByteArray(argv[4]) == "table");
     QTemporaryDir dir;
     const int rows = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 2000;
     std::vector<int> sectionCounts;
@@ -197,8 +219,8 @@ int main(int argc, char** argv) {
         int pagesPlain = 0, pagesTable = 0;
         std::vector<double> tPlain, tTable;
         for (int run = 0; run < 6; ++run) {
-            tPlain.push_back(generate(sections, plain, dir, &pagesPlain));
-            tTable.push_back(generate(sections, withTable, dir, &pagesTable));
+            tPlain.push_back(generate(sections, plain, dir.path(), &pagesPlain));
+            tTable.push_back(generate(sections, withTable, dir.path(), &pagesTable));
         }
         const double coldPlain = tPlain.front(), coldTable = tTable.front();
         tPlain.erase(tPlain.begin());

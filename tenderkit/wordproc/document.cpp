@@ -469,6 +469,10 @@ bool Find::Execute(const QString& findText, bool matchCase, bool matchWholeWord,
         s.set(hits.front(), hits.front() + int(findText.size()));
         return true;
     }
+    // Qt reports the block's edits as one stretch from the first to the last; the paginator
+    // hears of each instead, so the paragraphs between them (a table's other cells) keep their
+    // lines.
+    Paginator* pages = s.doc == s.owner->heldDocument() ? &s.owner->paginator() : nullptr;
     QTextCursor block(s.doc);
     block.beginEditBlock();
     // From the last match back, so the earlier positions stay valid.
@@ -478,9 +482,12 @@ bool Find::Execute(const QString& findText, bool matchCase, bool matchWholeWord,
         c.setPosition(pos + 1);
         const QTextCharFormat format = c.charFormat();
         removeRange(s.doc, pos, pos + int(findText.size()));
-        insertText(s.doc, pos, replaceWith, format);
+        const int end = insertText(s.doc, pos, replaceWith, format);
+        if (pages) pages->changed(pos, end - pos);
     }
+    if (pages) pages->setMuted(true);
     block.endEditBlock();
+    if (pages) pages->setMuted(false);
     return true;
 }
 

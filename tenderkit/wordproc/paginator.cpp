@@ -18,16 +18,26 @@
 #include <QTextTable>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <span>
 
 namespace wp {
 
 namespace {
-// Cached line boxes of one block, dropped when the block changes or the width does.
+// Cached line boxes of one block, dropped when the block changes or the width does. Every
+// block has one, and most (a table's cells) hold one line: that one is kept in place.
 struct BlockLines : QTextBlockUserData {
-    int generation = -1;
     double width = 0;
-    std::vector<Paginator::LineBox> boxes;
-    bool kept = false;  // unchanged since its table's placement was kept
+    int generation = -1;
+    quint32 count : 31 = 0;
+    quint32 kept : 1 = 0;  // unchanged since its table's placement was kept
+    std::unique_ptr<Paginator::LineBox[]> more;  // the lines when there are more than one
+    Paginator::LineBox one{};
+
+    std::span<const Paginator::LineBox> boxes() const {
+        return count > 1 ? std::span<const Paginator::LineBox>(more.get(), count)
+                         : std::span<const Paginator::LineBox>(&one, count);
+    }
 };
 
 // QTextDocument reports changes only through a layout. Without a view the engine needs none
@@ -362,20 +372,28 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
     layout.endLayout();
 }
 
-const std::vector<Paginator::LineBox>& Paginator::metrics(const QTextBlock& block, double width) {
+std::span<const Paginator::LineBox> Paginator::metrics(const QTextBlock& block, double width) {
     auto* d = static_cast<BlockLines*>(block.userData());
     if (!d) {
         d = new BlockLines;
         const_cast<QTextBlock&>(block).setUserData(d);
     }
     if (d->generation != generation_ || d->width != width) {
-        d->boxes.clear();
+        lineScratch_.clear();
         QTextLayout layout(QString(), QFont(), &device_);
-        layoutBlock(block, layout, &d->boxes, width);
+        layoutBlock(block, layout, &lineScratch_, width);
+        d->count = quint32(lineScratch_.size());
+        d->more.reset();
+        if (lineScratch_.size() > 1) {
+            d->more = std::make_unique<LineBox[]>(lineScratch_.size());
+            std::copy(lineScratch_.begin(), lineScratch_.end(), d->more.get());
+        } else if (!lineScratch_.empty()) {
+            d->one = lineScratch_.front();
+        }
         d->generation = generation_;
         d->width = width;
     }
-    return d->boxes;
+    return d->boxes();
 }
 
 // Rows are placed whole on a page when they fit, else on the next one below the repeated
@@ -447,20 +465,12 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         pageTop[k] = top;
         return Pos{next, top};
     };
-    // Each cell's own facts, looked up once.
     struct CellInfo {
-        QTextTableCellFormat format;
+        quint32 border;
         int column, columnSpan, rowSpan;
     };
     auto addBoxes = [&](const CellInfo& cell, Pos from, Pos to) {
-        const QTextTableCellFormat& cf = cell.format;
-        auto width = [](double w, QTextFrameFormat::BorderStyle st) {
-            return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w * pt);
-        };
-        const std::array<double, 4> border{width(cf.topBorder(), cf.topBorderStyle()),
-                                           width(cf.leftBorder(), cf.leftBorderStyle()),
-                                           width(cf.bottomBorder(), cf.bottomBorderStyle()),
-                                           width(cf.rightBorder(), cf.rightBorderStyle())};
+        const quint32 border = cell.border;
         const double x0 = colX[size_t(cell.column)];
         const double x1 = colX[size_t(std::min(cols, cell.column + cell.columnSpan))];
         for (int p = from.page; p <= to.page; ++p) {
@@ -479,10 +489,31 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     // The row's blocks as measured for its height, in the order they are placed: each block's
     // format and line boxes are looked up once.
     struct BlockFacts {
-        const std::vector<LineBox>* boxes;
+        std::span<const LineBox> boxes;
         double top, bottom;
     };
     std::vector<BlockFacts> facts;
+    // The cells that start in each row, row by row. Cells share out the table's blocks in the
+    // document's order, so a cell's blocks run up to the next cell's first one.
+    struct Start {
+        int row, column;
+        QTextBlock first;
+        int number;
+        CellFacts facts;
+    };
+    std::vector<Start> starts;
+    std::vector<int> firstNumbers;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (!cellStartsAt(t, cell, r, c)) continue;
+            const QTextBlock first = doc_->findBlock(cell.firstPosition());
+            starts.push_back(Start{r, c, first, first.blockNumber(), cellFacts(cell)});
+            firstNumbers.push_back(starts.back().number);
+        }
+    std::sort(firstNumbers.begin(), firstNumbers.end());
+    const int endNumber = doc_->findBlock(t->lastPosition()).blockNumber() + 1;
+    size_t nextStart = 0;
     int line = s.line;
     for (int r = 0; r < rows; ++r) {
         // The row's cells that start in it, with their blocks, widths and heights.
@@ -496,25 +527,23 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
         facts.clear();
         double minHeight = 0;
         double need = 0;
-        for (int c = 0; c < cols; ++c) {
-            const QTextTableCell cell = t->cellAt(r, c);
-            if (!cellStartsAt(t, cell, r, c)) continue;
-            const CellInfo info{cellFormat(cell), c, 0, 0};
-            const int colSpan = std::max(1, info.format.tableCellColumnSpan());
-            const QTextTableCellFormat& cf = info.format;
-            minHeight = std::max(minHeight, std::abs(cf.doubleProperty(kRowHeight)) * pt);
-            const double x0 = colX[size_t(info.column)] + cf.leftPadding() * pt;
-            const double x1 = colX[size_t(std::min(cols, info.column + colSpan))] - cf.rightPadding() * pt;
-            RowCell rc{CellInfo{cf, info.column, colSpan, std::max(1, cf.tableCellRowSpan())},
-                       doc_->findBlock(cell.firstPosition()), 0, 0, x0, std::max(1.0, x1 - x0), 0};
-            rc.firstNumber = rc.first.blockNumber();
-            const int lastPosition = cell.lastPosition();
-            for (QTextBlock b = rc.first; b.isValid() && b.position() <= lastPosition; b = b.next()) {
+        for (; nextStart < starts.size() && starts[nextStart].row == r; ++nextStart) {
+            const Start& start = starts[nextStart];
+            const CellFacts& cf = start.facts;
+            minHeight = std::max(minHeight, cf.rowHeight);
+            const double x0 = colX[size_t(start.column)] + cf.leftPadding;
+            const double x1 = colX[size_t(std::min(cols, start.column + cf.columnSpan))] - cf.rightPadding;
+            RowCell rc{CellInfo{cf.border, start.column, cf.columnSpan, cf.rowSpan}, start.first, start.number,
+                       0, x0, std::max(1.0, x1 - x0), 0};
+            const auto after = std::upper_bound(firstNumbers.begin(), firstNumbers.end(), start.number);
+            const int blocks = (after != firstNumbers.end() ? *after : endNumber) - start.number;
+            QTextBlock b = rc.first;
+            for (int k = 0; k < blocks && b.isValid(); ++k, b = b.next()) {
                 ++rc.blocks;
                 const QTextBlockFormat bf = b.blockFormat();
-                const BlockFacts f{&metrics(b, rc.width), bf.topMargin(), bf.bottomMargin()};
+                const BlockFacts f{metrics(b, rc.width), bf.topMargin(), bf.bottomMargin()};
                 rc.height += f.top + f.bottom;
-                for (const LineBox& box : *f.boxes) rc.height += box.height;
+                for (const LineBox& box : f.boxes) rc.height += box.height;
                 facts.push_back(f);
             }
             if (rc.cell.rowSpan == 1) need = std::max(need, rc.height);
@@ -545,7 +574,7 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
                 blockWidth_[size_t(i)] = rc.width;
                 at.y += f.top;
                 lineOffset_[size_t(i)] = int(lines_.size());
-                for (const LineBox& box : *f.boxes) {
+                for (const LineBox& box : f.boxes) {
                     if (at.y + box.height > height_ && at.y > topOf(at.page) + 0.01) {
                         at = nextPage(at.page);
                         cellLine = 0;
@@ -583,12 +612,16 @@ void Paginator::placeTable(QTextTable* t, EndState& s) {
     }
 }
 
-bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s) {
+bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s, const Tail& tail) {
     const auto it = kept_.find(t);
     if (it == kept_.end()) return false;
     KeptTable& k = *it;
     if (k.lastBlock - k.firstBlock != last - first || k.generation != generation_ || k.width != width_ ||
-        k.height != height_ || k.start.y != s.y || k.start.line != s.line)
+        k.height != height_ || k.start.y != s.y || k.start.line != s.line || k.firstBlock < tail.block ||
+        size_t(k.lastBlock - tail.block) >= tail.ends.size() || k.lineBegin < tail.lineBase ||
+        size_t(k.lineEnd - tail.lineBase) > tail.lines.size() || k.boxBegin < tail.boxBase ||
+        k.boxEnd - tail.boxBase > tail.boxes.size() || k.echoBegin < tail.echoBase ||
+        k.echoEnd - tail.echoBase > tail.echoes.size())
         return false;
     QTextBlock b = doc_->findBlockByNumber(first);
     for (int i = first; i <= last; ++i, b = b.next()) {
@@ -597,27 +630,32 @@ bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s
     }
     const int dp = s.page - k.start.page, db = first - k.firstBlock;
     const int base = int(lines_.size());
-    for (Placed p : k.lines) {
-        p.page += dp;
-        p.anchor += dp;
-        lines_.push_back(p);
+    for (auto p = tail.lines.begin() + (k.lineBegin - tail.lineBase),
+              end = tail.lines.begin() + (k.lineEnd - tail.lineBase);
+         p != end; ++p) {
+        lines_.push_back(*p);
+        lines_.back().page += dp;
+        lines_.back().anchor += dp;
     }
     for (int i = first; i <= last; ++i) {
-        const size_t j = size_t(i - first);
-        lineOffset_[size_t(i)] = base + k.lineOffset[j];
-        EndState e = k.ends[j];
+        const size_t j = size_t(k.firstBlock + (i - first) - tail.block);
+        lineOffset_[size_t(i)] = base + tail.lineOffset[j] - k.lineBegin;
+        EndState e = tail.ends[j];
         e.page += dp;
         ends_[size_t(i)] = e;
-        blockX_[size_t(i)] = k.x[j];
-        blockWidth_[size_t(i)] = k.w[j];
+        blockX_[size_t(i)] = tail.x[j];
+        blockWidth_[size_t(i)] = tail.w[j];
     }
-    lineOffset_[size_t(last) + 1] = base + k.lineOffset.back();
-    for (CellBox box : k.boxes) {
+    lineOffset_[size_t(last) + 1] = base + k.lineEnd - k.lineBegin;
+    const size_t boxes = cellBoxes_.size(), echoes = echoes_.size();
+    for (size_t j = k.boxBegin; j < k.boxEnd; ++j) {
+        CellBox box = tail.boxes[j - tail.boxBase];
         box.block += db;
         box.page += dp;
         cellBoxes_.push_back(box);
     }
-    for (Echo e : k.echoes) {
+    for (size_t j = k.echoBegin; j < k.echoEnd; ++j) {
+        Echo e = tail.echoes[j - tail.echoBase];
         e.block += db;
         e.page += dp;
         e.sourcePage += dp;
@@ -625,45 +663,66 @@ bool Paginator::reuseTable(const QTextTable* t, int first, int last, EndState& s
         e.lastBlock += db;
         echoes_.push_back(e);
     }
-    s = EndState{k.end.page + dp, k.end.y, k.end.line};
-    k.at = first;
+    k.start.page += dp;
+    k.end.page += dp;
+    s = k.end;
+    k.firstBlock = first;
+    k.lastBlock = last;
     k.pass = pass_;
+    k.lineBegin = base;
+    k.lineEnd = int(lines_.size());
+    k.boxBegin = boxes;
+    k.boxEnd = cellBoxes_.size();
+    k.echoBegin = echoes;
+    k.echoEnd = echoes_.size();
     return true;
 }
 
 // A pass places every table from `block` on; a kept table it didn't place there is gone (an
 // edit before a table makes the pass start at or before it), and its key may be reused.
 void Paginator::forgetTablesFrom(int block) {
-    kept_.removeIf([&](const auto& k) { return k.value().pass != pass_ && k.value().at >= block; });
+    kept_.removeIf([&](const auto& k) { return k.value().pass != pass_ && k.value().firstBlock >= block; });
 }
 
 void Paginator::keepTable(const QTextTable* t, int first, int last, const EndState& start,
                           const EndState& end, size_t lines, size_t boxes, size_t echoes) {
-    KeptTable k{first, last, generation_, first, pass_, width_, height_, start, end, {}, {}, {}, {}, {}, {}, {}};
-    k.lines.assign(lines_.begin() + std::ptrdiff_t(lines), lines_.end());
-    for (int i = first; i <= last + 1; ++i) k.lineOffset.push_back(lineOffset_[size_t(i)] - int(lines));
-    k.ends.assign(ends_.begin() + first, ends_.begin() + last + 1);
-    k.x.assign(blockX_.begin() + first, blockX_.begin() + last + 1);
-    k.w.assign(blockWidth_.begin() + first, blockWidth_.begin() + last + 1);
-    k.boxes.assign(cellBoxes_.begin() + std::ptrdiff_t(boxes), cellBoxes_.end());
-    k.echoes.assign(echoes_.begin() + std::ptrdiff_t(echoes), echoes_.end());
+    kept_.insert(t, KeptTable{first, last, generation_, pass_, width_, height_, start, end, int(lines),
+                              int(lines_.size()), boxes, cellBoxes_.size(), echoes, echoes_.size()});
     QTextBlock b = doc_->findBlockByNumber(first);
     for (int i = first; i <= last && b.isValid(); ++i, b = b.next())
         if (auto* d = static_cast<BlockLines*>(b.userData())) d->kept = true;
-    kept_.insert(t, std::move(k));
 }
 
-const QTextTableCellFormat& Paginator::cellFormat(const QTextTableCell& cell) {
+quint32 Paginator::borderOf(const std::array<double, 4>& widths) {
+    const auto [it, added] = borderIndex_.try_emplace(widths, quint32(borders_.size()));
+    if (added) borders_.push_back(widths);
+    return it->second;
+}
+
+Paginator::CellFacts Paginator::cellFacts(const QTextTableCell& cell) {
     const int index = cell.tableCellFormatIndex();
-    auto it = cellFormats_.find(index);
-    if (it == cellFormats_.end()) it = cellFormats_.insert(index, cell.format().toTableCellFormat());
-    return *it;
+    const auto known = cellFacts_.constFind(index);
+    if (known != cellFacts_.cend()) return *known;
+    const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+    constexpr double pt = kPointsPerTableUnit;
+    auto width = [](double w, QTextFrameFormat::BorderStyle st) {
+        return st == QTextFrameFormat::BorderStyle_None ? 0.0 : std::max(0.0, w * pt);
+    };
+    const CellFacts facts{borderOf({width(cf.topBorder(), cf.topBorderStyle()),
+                                    width(cf.leftBorder(), cf.leftBorderStyle()),
+                                    width(cf.bottomBorder(), cf.bottomBorderStyle()),
+                                    width(cf.rightBorder(), cf.rightBorderStyle())}),
+                          std::max(1, cf.tableCellColumnSpan()), std::max(1, cf.tableCellRowSpan()),
+                          std::abs(cf.doubleProperty(kRowHeight)) * pt, cf.leftPadding() * pt,
+                          cf.rightPadding() * pt};
+    cellFacts_.insert(index, facts);
+    return facts;
 }
 
 void Paginator::update() {
     const int n = doc_->blockCount();
     if (valid_ >= n && int(ends_.size()) == n) return;
-    cellFormats_.clear();
+    cellFacts_.clear();
     textFormats_.clear();
     valid_ = std::min(valid_, n);
     // Placement resumes at a table's start, never inside it.
@@ -672,18 +731,42 @@ void Paginator::update() {
         if (const QTextTable* t = QTextCursor(from).currentTable())
             valid_ = std::min(valid_, doc_->findBlock(t->firstPosition()).blockNumber());
     }
+    // Boxes and echoes are added in the order of their tables: the ones to drop are a tail.
+    const size_t boxCut = size_t(std::partition_point(cellBoxes_.begin(), cellBoxes_.end(),
+                                                      [&](const CellBox& b) { return b.block < valid_; }) -
+                                 cellBoxes_.begin());
+    const size_t echoCut = size_t(std::partition_point(echoes_.begin(), echoes_.end(),
+                                                       [&](const Echo& e) { return e.block < valid_; }) -
+                                  echoes_.begin());
+    const int lineCut = valid_ > 0 ? lineOffset_[size_t(valid_)] : 0;
+    // A kept table the pass may meet takes its placement back from the tails.
+    Tail tail;
+    const int placed = int(ends_.size());
+    if (std::any_of(kept_.cbegin(), kept_.cend(), [&](const KeptTable& k) { return k.firstBlock >= valid_; }) &&
+        valid_ < placed) {
+        tail.block = valid_;
+        tail.lineBase = lineCut;
+        tail.boxBase = boxCut;
+        tail.echoBase = echoCut;
+        tail.lines.assign(lines_.begin() + lineCut, lines_.end());
+        tail.lineOffset.assign(lineOffset_.begin() + valid_, lineOffset_.begin() + placed + 1);
+        tail.ends.assign(ends_.begin() + valid_, ends_.end());
+        tail.x.assign(blockX_.begin() + valid_, blockX_.begin() + placed);
+        tail.w.assign(blockWidth_.begin() + valid_, blockWidth_.begin() + placed);
+        tail.boxes.assign(cellBoxes_.begin() + std::ptrdiff_t(boxCut), cellBoxes_.end());
+        tail.echoes.assign(echoes_.begin() + std::ptrdiff_t(echoCut), echoes_.end());
+    }
+    cellBoxes_.resize(boxCut);
+    echoes_.resize(echoCut);
+    lines_.resize(size_t(lineCut));
+    if (cellBoxes_.empty() && tail.boxes.empty()) {
+        borders_.clear();
+        borderIndex_.clear();
+    }
     lineOffset_.resize(size_t(n) + 1);
     ends_.resize(size_t(n));
     blockX_.resize(size_t(n));
     blockWidth_.resize(size_t(n));
-    // Boxes and echoes are added in the order of their tables: the ones to drop are a tail.
-    cellBoxes_.erase(std::partition_point(cellBoxes_.begin(), cellBoxes_.end(),
-                                          [&](const CellBox& b) { return b.block < valid_; }),
-                     cellBoxes_.end());
-    echoes_.erase(std::partition_point(echoes_.begin(), echoes_.end(),
-                                       [&](const Echo& e) { return e.block < valid_; }),
-                  echoes_.end());
-    lines_.resize(size_t(valid_ > 0 ? lineOffset_[size_t(valid_)] : 0));
     const int from = valid_;
     ++pass_;
     if (valid_ == 0) lineOffset_[0] = 0;
@@ -695,7 +778,7 @@ void Paginator::update() {
             if (breakBefore) s = EndState{s.page + 1, 0.0, 0};
             const QTextBlock last = doc_->findBlock(t->lastPosition());
             const int first = b.blockNumber(), lastNumber = last.isValid() ? last.blockNumber() : -1;
-            if (lastNumber < first || !reuseTable(t, first, lastNumber, s)) {
+            if (lastNumber < first || !reuseTable(t, first, lastNumber, s, tail)) {
                 const EndState start = s;
                 const size_t lines = lines_.size(), boxes = cellBoxes_.size(), echoes = echoes_.size();
                 placeTable(t, s);
@@ -785,9 +868,10 @@ void Paginator::paintPage(QPainter* painter, int page) {
         const QLineF sides[4] = {QLineF(r.topLeft(), r.topRight()), QLineF(r.topLeft(), r.bottomLeft()),
                                  QLineF(r.bottomLeft(), r.bottomRight()),
                                  QLineF(r.topRight(), r.bottomRight())};
+        const std::array<double, 4>& border = borders_[box.border];
         for (int k = 0; k < 4; ++k) {
-            if (!(box.border[size_t(k)] > 0)) continue;
-            painter->setPen(QPen(Qt::black, box.border[size_t(k)], Qt::SolidLine, Qt::SquareCap));
+            if (!(border[size_t(k)] > 0)) continue;
+            painter->setPen(QPen(Qt::black, border[size_t(k)], Qt::SolidLine, Qt::SquareCap));
             painter->drawLine(sides[k]);
         }
     }

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QRectF>
 #include <array>
+#include <map>
+#include <span>
 #include <vector>
 
 class QPainter;
@@ -72,7 +74,7 @@ private:
         int block;  // the table's first block
         int page;
         QRectF rect;
-        std::array<double, 4> border;  // top, left, bottom, right widths
+        quint32 border;  // its widths in borders_
     };
     struct Echo {
         int block;  // the table's first block
@@ -81,18 +83,27 @@ private:
         double dy;
         int firstBlock, lastBlock;
     };
+    // One per block: the double first, so it takes 16 bytes rather than 24.
     struct EndState {
-        int page;
-        double y;
-        int line;
+        EndState() = default;
+        constexpr EndState(int p, double top, int l) : y(top), page(p), line(l) {}
+        double y = 0;
+        int page = 0;
+        int line = 0;
     };
-    const std::vector<LineBox>& metrics(const QTextBlock& block, double width);
+    std::span<const LineBox> metrics(const QTextBlock& block, double width);
     // `baselines` receives each line's baseline, from the top of its box.
     void layoutBlock(const QTextBlock& block, QTextLayout& layout, std::vector<LineBox>* boxes,
                      double width, std::vector<double>* baselines = nullptr);
     void update();
     void placeTable(QTextTable* table, EndState& s);
-    const QTextTableCellFormat& cellFormat(const QTextTableCell& cell);
+    // What placing and drawing a cell take from its format.
+    struct CellFacts {
+        quint32 border;  // in borders_
+        int columnSpan, rowSpan;
+        double rowHeight, leftPadding, rightPadding;  // in points
+    };
+    CellFacts cellFacts(const QTextTableCell& cell);
     void paintBlocks(QPainter* painter, int page, int firstBlock, int lastBlock, int sourcePage,
                      double dy);
     void invalidateFrom(int position, int added);
@@ -105,6 +116,7 @@ private:
     double width_ = 415.3;
     double height_ = 697.9;
     int generation_ = 1;
+    std::vector<LineBox> lineScratch_;  // a block's lines as measured, before they are cached
     double tabUnit_ = 0;
     int valid_ = 0;  // blocks placed
     std::vector<int> lineOffset_;
@@ -115,17 +127,31 @@ private:
     std::vector<double> blockWidth_;
     std::vector<CellBox> cellBoxes_;
     std::vector<Echo> echoes_;
+    // The few different sets of border widths (top, left, bottom, right) the boxes use.
+    std::vector<std::array<double, 4>> borders_;
+    std::map<std::array<double, 4>, quint32> borderIndex_;
+    quint32 borderOf(const std::array<double, 4>& widths);
     // Cells share few formats: each is read once a pass, by its index.
-    QHash<int, QTextTableCellFormat> cellFormats_;
+    QHash<int, CellFacts> cellFacts_;
     QHash<int, QTextCharFormat> textFormats_;  // with the body font filled in
     // A table's placement as last made, kept while none of its blocks changes: placed again
-    // from the same height on a page, it is the same, moved by whole pages and blocks.
+    // from the same height on a page, it is the same, moved by whole pages and blocks. Its
+    // lines, boxes and echoes are those the arrays hold from `lineBegin`, `boxBegin` and
+    // `echoBegin` on; a pass that starts before it sets the arrays' tails aside to take them
+    // back from.
     struct KeptTable {
         int firstBlock, lastBlock, generation;
-        int at;    // its first block when last placed
         int pass;  // the last pass that placed it
         double width, height;
         EndState start, end;
+        int lineBegin, lineEnd;
+        size_t boxBegin, boxEnd, echoBegin, echoEnd;
+    };
+    // The arrays from the block a pass starts at, as the pass before left them.
+    struct Tail {
+        int block = 0;
+        int lineBase = 0;
+        size_t boxBase = 0, echoBase = 0;
         std::vector<Placed> lines;
         std::vector<int> lineOffset;
         std::vector<EndState> ends;
@@ -133,7 +159,7 @@ private:
         std::vector<CellBox> boxes;
         std::vector<Echo> echoes;
     };
-    bool reuseTable(const QTextTable* t, int first, int last, EndState& s);
+    bool reuseTable(const QTextTable* t, int first, int last, EndState& s, const Tail& tail);
     void forgetTablesFrom(int block);
     void keepTable(const QTextTable* t, int first, int last, const EndState& start, const EndState& end,
                    size_t lines, size_t boxes, size_t echoes);

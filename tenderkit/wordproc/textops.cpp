@@ -480,34 +480,55 @@ void insertTable(QTextCursor& c, const Table& table) {
     }
     for (const GridCell& g : cells)
         if (g.rows > 1 || g.cols > 1) t->mergeCells(g.row, g.col, g.rows, g.cols);
+    // Cells of a table mostly share one format: each different one is made once.
+    struct Made {
+        int cellFormat;  // the cell's own before (its spans)
+        QTextCharFormat mark;
+        std::array<int, 4> border;
+        int gap, height;
+        QTextTableCellFormat format;
+    };
+    std::vector<Made> made;
     for (const GridCell& g : cells) {
         QTextTableCell cell = t->cellAt(g.row, g.col);
-        QTextTableCellFormat cf = cell.format().toTableCellFormat();
-        if (!g.paras.empty()) cf.merge(g.paras.front()->markFormat);
         const auto& b = g.props->border;
-        const int bottom = g.bottom >= 0 ? g.bottom : b[2];
-        const double w[4] = {b[0] / kTwipsPerTableUnit, b[1] / kTwipsPerTableUnit,
-                             bottom / kTwipsPerTableUnit, b[3] / kTwipsPerTableUnit};
-        auto style = [](double width) {
-            return width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
-        };
-        cf.setTopBorder(w[0]);
-        cf.setLeftBorder(w[1]);
-        cf.setBottomBorder(w[2]);
-        cf.setRightBorder(w[3]);
-        cf.setTopBorderStyle(style(w[0]));
-        cf.setLeftBorderStyle(style(w[1]));
-        cf.setBottomBorderStyle(style(w[2]));
-        cf.setRightBorderStyle(style(w[3]));
-        cf.setBorderBrush(Qt::black);
-        const double gap = std::clamp(g.rowProps->gap, 0, 1440) / kTwipsPerTableUnit;
-        cf.setLeftPadding(gap);
-        cf.setRightPadding(gap);
-        cf.setTopPadding(0);
-        cf.setBottomPadding(0);
-        if (g.rowProps->height != 0)
-            cf.setProperty(kRowHeight, std::clamp(g.rowProps->height, -31680, 31680) / kTwipsPerTableUnit);
-        cell.setFormat(cf);
+        const std::array<int, 4> border{b[0], b[1], g.bottom >= 0 ? g.bottom : b[2], b[3]};
+        const int gap = std::clamp(g.rowProps->gap, 0, 1440);
+        const int height = g.rowProps->height;
+        const QTextCharFormat mark = g.paras.empty() ? QTextCharFormat() : g.paras.front()->markFormat;
+        const int own = cell.tableCellFormatIndex();
+        auto known = std::find_if(made.rbegin(), made.rend(), [&](const Made& m) {
+            return m.cellFormat == own && m.border == border && m.gap == gap && m.height == height &&
+                   m.mark == mark;
+        });
+        if (known == made.rend()) {
+            QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            if (!g.paras.empty()) cf.merge(mark);
+            const double w[4] = {border[0] / kTwipsPerTableUnit, border[1] / kTwipsPerTableUnit,
+                                 border[2] / kTwipsPerTableUnit, border[3] / kTwipsPerTableUnit};
+            auto style = [](double width) {
+                return width > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None;
+            };
+            cf.setTopBorder(w[0]);
+            cf.setLeftBorder(w[1]);
+            cf.setBottomBorder(w[2]);
+            cf.setRightBorder(w[3]);
+            cf.setTopBorderStyle(style(w[0]));
+            cf.setLeftBorderStyle(style(w[1]));
+            cf.setBottomBorderStyle(style(w[2]));
+            cf.setRightBorderStyle(style(w[3]));
+            cf.setBorderBrush(Qt::black);
+            cf.setLeftPadding(gap / kTwipsPerTableUnit);
+            cf.setRightPadding(gap / kTwipsPerTableUnit);
+            cf.setTopPadding(0);
+            cf.setBottomPadding(0);
+            if (height != 0) cf.setProperty(kRowHeight, std::clamp(height, -31680, 31680) / kTwipsPerTableUnit);
+            // A table of many different cells looks back only so far.
+            if (made.size() >= 16) made.erase(made.begin());
+            made.push_back(Made{own, mark, border, gap, height, cf});
+            known = made.rbegin();
+        }
+        cell.setFormat(known->format);
     }
     c.setPosition(t->lastPosition() + 1);
 }

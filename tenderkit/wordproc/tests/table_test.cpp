@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -735,4 +736,88 @@ TEST_F(Tables, AnEditedTableIsPlacedAgainWhenAPageBeforeItMovesIt) {
                 << "edit " << k << " at " << pos;
         }
     }
+}
+
+namespace {
+// Every position's place and every page's picture of two documents' layouts, compared.
+void expectSamePages(Document& doc, Document& fresh, const char* what) {
+    wp::Paginator& a = doc.paginator();
+    wp::Paginator& b = fresh.paginator();
+    const int n = doc.textDocument()->characterCount();
+    ASSERT_EQ(n, fresh.textDocument()->characterCount()) << what;
+    ASSERT_EQ(a.pageCount(), b.pageCount()) << what;
+    for (int pos = 0; pos < n; ++pos) {
+        const wp::Paginator::Location x = a.locate(pos), y = b.locate(pos);
+        ASSERT_EQ(std::tie(x.page, x.line, x.column, x.y), std::tie(y.page, y.line, y.column, y.y))
+            << what << " at " << pos;
+    }
+    for (int page = 0; page < a.pageCount(); ++page) {
+        auto picture = [&](wp::Paginator& p) {
+            QImage image(int(p.bodyWidth()) + 72, int(p.bodyHeight()) + 2, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.translate(36, 0);
+            p.paintPage(&painter, page);
+            return image;
+        };
+        ASSERT_TRUE(picture(a) == picture(b)) << what << " page " << page;
+    }
+}
+}  // namespace
+
+// A table placed once is moved, not placed again, when only the text before it changes: its
+// lines, borders and repeated header rows then come out as if the document were laid out anew.
+TEST_F(Tables, TablesMovedByAnEditBeforeThemLayOutAsInAFreshDocument) {
+    QByteArray rtf = kHead + "\\pard\\plain first\\par";
+    auto table = [](int rows, const QByteArray& name) {
+        QByteArray out;
+        for (int r = 0; r < rows; ++r) {
+            out += "\\trowd\\trgaph108";
+            if (r == 0) out += "\\trhdr";
+            out += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw30\\cellx2000"
+                   "\\clbrdrl\\brdrs\\brdrw20\\clbrdrr\\brdrs\\brdrw10\\cellx8000";
+            out += "\\pard\\intbl " + name + QByteArray::number(r) + "\\cell";
+            out += r % 7 == 3 ? "two\\par lines\\cell\\row" : "cell\\cell\\row";
+        }
+        return out;
+    };
+    rtf += table(90, "a") + "\\pard\\plain between\\par" + table(20, "b") + "\\pard\\plain last\\par}";
+    const std::vector<std::pair<const char*, std::function<void(Document&)>>> edits = {
+        {"a page put before them",
+         [](Document& doc) { doc.Range(0, 0).InsertBreak(wp::wdSectionBreakNextPage); }},
+        {"a word changed before them", [](Document& doc) { doc.Range(0, 5).SetText(QStringLiteral("FIRST")); }},
+        {"a paragraph added before them",
+         [](Document& doc) { doc.Range(0, 0).InsertAfter(QStringLiteral("new\r")); }},
+    };
+    for (const auto& [what, edit] : edits) {
+        auto doc = open(rtf);
+        ASSERT_GE(doc->paginator().pageCount(), 3) << what;
+        for (int round = 0; round < 2; ++round) {
+            edit(*doc);
+            doc->paginator().pageCount();
+        }
+        EXPECT_EQ(doc->paginator().keptTables(), 2) << what;
+        auto fresh = open(wp::writeRtf(*doc));
+        expectSamePages(*doc, *fresh, what);
+    }
+}
+
+// Replace-all re-lays out the paragraphs it changed, here and there in a table's cells and the
+// text around it, and leaves the others' lines as they were.
+TEST_F(Tables, AReplaceAllLaysOutEveryParagraphItChanged) {
+    QByteArray rtf = kHead + "\\pard\\plain XV first\\par";
+    for (int r = 0; r < 40; ++r)
+        rtf += "\\trowd\\clbrdrt\\brdrs\\cellx2000\\clbrdrt\\brdrs\\cellx5000\\cellx8000\\pard\\intbl " +
+               QByteArray(r % 3 == 0 ? "XV" : "k") + "\\cell same\\cell " + (r % 5 == 1 ? "XV y" : "z") +
+               "\\cell\\row";
+    rtf += "\\pard\\plain middle\\par\\pard\\plain XV\\par}";
+    auto doc = open(rtf);
+    ASSERT_GE(doc->paginator().pageCount(), 1);
+    // Long enough to wrap in a cell, so the rows grow and the pages move.
+    const QString longer = QString(60, QLatin1Char('w')).replace(QStringLiteral("ww"), QStringLiteral("w "));
+    EXPECT_TRUE(doc->Range().Find().Execute(QStringLiteral("XV"), false, true, false, false, false, true,
+                                            longer, wp::wdReplaceAll));
+    ASSERT_GE(doc->paginator().pageCount(), 2);
+    auto fresh = open(wp::writeRtf(*doc));
+    expectSamePages(*doc, *fresh, "replaced");
 }
