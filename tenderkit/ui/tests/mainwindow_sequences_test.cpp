@@ -1,6 +1,6 @@
 // The main window driven in long random sequences through its real widgets: node commands,
 // clicks and keys in the tree, typing and formatting in the section editor, saving, reopening,
-// starting a new document and generating, painting after every step. After each step the tree,
+// starting a new document, closing the window and generating, painting after every step. After each step the tree,
 // the sections and the editor must agree, no section may lose what was typed into it, a saved
 // file must read back as the document stood, and an enabled command must act.
 //
@@ -137,18 +137,13 @@ protected:
         }
         edit = std::make_unique<TFrm_WordEdit>();
         create = std::make_unique<Tfrm_CreateBiaoShu>();
-        main = std::make_unique<TFrm_Main>(edit.get(), create.get());
-        main->SaveDialog1 = [this](QWidget*, const QString&) { return dialogName; };
-        main->OpenDialog1 = [this](QWidget*, const QString&) { return dialogName; };
         edit->OpenDialog1 = [this](QWidget*) { return file(QStringLiteral("插入.rtf")); };
         edit->SaveDialog1 = [this](QWidget*) { return file(QStringLiteral("导出.rtf")); };
         // A click on the selected node starts its label editor at the next turn of the event loop,
         // not after a wait that would make the steps depend on the machine's speed.
         oldInterval_ = QApplication::doubleClickInterval();
         QApplication::setDoubleClickInterval(0);
-        main->resize(1000, 700);
-        main->show();
-        QApplication::processEvents();
+        startWindow();
         // The editor comes with the window.
         ASSERT_NE(editor(), nullptr);
         editor()->askTableSize = [this](QWidget*, int* rows, int* columns) {
@@ -157,6 +152,16 @@ protected:
             return true;
         };
     }
+    // The main window as the program starts it, with the section editor and a new document.
+    void startWindow() {
+        main = std::make_unique<TFrm_Main>(edit.get(), create.get());
+        main->SaveDialog1 = [this](QWidget*, const QString&) { return dialogName; };
+        main->OpenDialog1 = [this](QWidget*, const QString&) { return dialogName; };
+        main->resize(1000, 700);
+        main->show();
+        QApplication::processEvents();
+    }
+
     void TearDown() override {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
         main.reset();
@@ -379,6 +384,7 @@ protected:
         if (roll < 900) return QStringLiteral("act act_SaveAll ") + name();
         if (roll < 930) return QStringLiteral("open %1 %2 %3").arg(name(), answer(), name());
         if (roll < 936) return QStringLiteral("act ActBiaoNew %1 %2").arg(answer(), name());
+        if (roll < 941) return QStringLiteral("restart %1 %2").arg(answer(), name());
         if (roll < 966) return QStringLiteral("act ActBiaoCreate");
         return treeStep();
     }
@@ -439,6 +445,15 @@ protected:
             main->SaveDialog1 = [this](QWidget*, const QString&) { return saveAsName; };
             if (QFile::exists(openName)) main->ActBiaoOpen->trigger();
             main->SaveDialog1 = [this](QWidget*, const QString&) { return dialogName; };
+        } else if (w[0] == QLatin1String("restart")) {
+            // restart <answer to the close question> <name for a Save As the answer leads to>
+            prompts->answers = {answerOf(w[1])};
+            dialogName = file(w[2] + QStringLiteral(".DBK"));
+            main->close();
+            if (!main->isVisible()) {
+                main.reset();
+                startWindow();
+            }
         } else if (w[0] == QLatin1String("act")) {
             act(w, before, answerOf);
         } else {
@@ -585,7 +600,8 @@ protected:
             EXPECT_NE(p.flags & 0xF0, unsigned(platform::MB_ICONERROR)) << "error shown: " << p.text.toStdString();
         }
         const QStringList w = step.split(QLatin1Char(' '));
-        const bool documentStep = w[0] == QLatin1String("open") || w.value(1) == QLatin1String("ActBiaoNew");
+        const bool documentStep = w[0] == QLatin1String("open") || w[0] == QLatin1String("restart") ||
+                                  w.value(1) == QLatin1String("ActBiaoNew");
         const bool replaced = documentStep && (tree()->FileName() != beforeFileName || after.ids != before.ids);
         // A disabled command changes nothing.
         if (w[0] == QLatin1String("act") && !actionEnabledBefore) {
@@ -604,7 +620,7 @@ protected:
                 const Entry* was = before.find(id);
                 if (!was) continue;
                 if (id == after.current && id == before.current) continue;  // edited in place
-                EXPECT_EQ(after.entries[i].content.toStdString(), was->content.toStdString())
+                EXPECT_EQ(after.entries[i].content, was->content)
                     << "section \"" << after.entries[i].caption.toStdString() << "\""
                     << (id == before.current ? " left by the editor" : id == after.current ? " opened" : "");
             }
