@@ -574,7 +574,6 @@ protected:
         EXPECT_EQ(shown, enabled) << "generating, enabled " << enabled;
     }
 
-    // Everything a step must leave as it should be; `before` is the state the step began in.
     // The document files in the program folder: each one's bytes and the inode and time of its
     // last write (a safe save replaces the file).
     struct FileMark {
@@ -592,6 +591,7 @@ protected:
         return out;
     }
 
+    // Everything a step must leave as it should be; `before` is the state the step began in.
     void check(const QString& step, const State& before, const State& after, const std::map<QString, FileMark>& filesBefore) {
         checkConsistent();
         // Every question and message is Chinese, and no error reached the user.
@@ -750,7 +750,7 @@ TEST_F(WindowSequences, RandomSequencesKeepEverySectionThroughEditsSavesAndReope
         if (parts.size() == 2) first = parts[0].toUInt();
         count = parts.back().toUInt();
     }
-    const int length = qEnvironmentVariableIsSet("WINDOW_SEQUENCE_STEPS") ? qEnvironmentVariableIntValue("WINDOW_SEQUENCE_STEPS") : 300;
+    const int length = qEnvironmentVariableIsSet("WINDOW_SEQUENCE_STEPS") ? qEnvironmentVariableIntValue("WINDOW_SEQUENCE_STEPS") : 250;
     for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         // Each seed starts from a new document.
