@@ -113,7 +113,8 @@ bool TFrm_WordEdit::ActivateEditor() {
         if (focus && focus != QApplication::focusWidget()) focus->setFocus();
         else if (!focus) Ole_Word->editor()->textEdit()->clearFocus();
     }
-    Ole_Word->editor()->textEdit()->setReadOnly(locked_ || unreadable_);
+    // Without a section nothing could keep what is typed.
+    Ole_Word->editor()->textEdit()->setReadOnly(locked_ || unreadable_ || !current_);
     return true;
 }
 
@@ -202,6 +203,8 @@ void TFrm_WordEdit::OpenSection(TDocFileItem* item) {
 void TFrm_WordEdit::storeInto(TDocFileItem* item) {
     if (IsDocumentEmpty()) {
         item->SetSourceFile(QString());
+        // The section holds what the document holds now, as after a save to a file.
+        Document()->SetSaved(true);
         return;
     }
     // Ends in "Doc", which becomes the section's FileStyle.
