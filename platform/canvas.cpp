@@ -17,6 +17,10 @@
 
 using namespace canvas_impl;
 
+namespace canvas_impl {
+std::atomic<bool> gEdgeWalkFill{true};
+}  // namespace canvas_impl
+
 // ---- TCanvas -------------------------------------------------------------------------------
 
 TCanvas::TCanvas(QPaintDevice* device) : device_(device) { init(); }
