@@ -20,17 +20,34 @@ namespace canvas_impl {
 // most of which cross no row at all.
 extern std::atomic<bool> gEdgeWalkFill;
 
-// The spans of one row from its crossings (x, direction), sorted here.
+// The least whole number not below v, held within int as the fill's columns are.
+inline int ceilToInt(double v) {
+    const double c = std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2));
+    const int i = int(c);
+    return double(i) < c ? i + 1 : i;
+}
+
+// The spans of one row from its crossings (x, direction), sorted here. Crossings at the same x
+// bound no pixel between them, so their order among themselves does not matter.
 template <class Span>
 void rowSpans(std::vector<std::pair<double, int>>& xs, bool winding, const QRect& box, int y, Span&& span) {
-    auto toInt = [](double v) { return int(std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2))); };
-    std::sort(xs.begin(), xs.end());
+    const size_t n = xs.size();
+    if (n <= 24) {
+        for (size_t i = 1; i < n; ++i) {
+            const std::pair<double, int> e = xs[i];
+            size_t j = i;
+            for (; j > 0 && e.first < xs[j - 1].first; --j) xs[j] = xs[j - 1];
+            xs[j] = e;
+        }
+    } else {
+        std::sort(xs.begin(), xs.end());
+    }
     int wind = 0;
-    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+    for (size_t i = 0; i + 1 < n; ++i) {
         wind = winding ? wind + xs[i].second : (wind ^ 1);
         if (wind == 0) continue;
-        const int x0 = std::max(box.left(), toInt(std::ceil(xs[i].first - kEps)));
-        const int x1 = std::min(box.right(), toInt(std::ceil(xs[i + 1].first - kEps)) - 1);
+        const int x0 = std::max(box.left(), ceilToInt(xs[i].first - kEps));
+        const int x1 = std::min(box.right(), ceilToInt(xs[i + 1].first - kEps) - 1);
         if (x0 <= x1) span(y, x0, x1);
     }
 }
@@ -107,7 +124,15 @@ void scanFillByTable(const std::vector<QPolygonF>& polys, bool winding, const QR
             }
             ++i;
         }
-        rowSpans(xs, winding, box, y, span);
+        std::sort(xs.begin(), xs.end());
+        int wind = 0;
+        for (size_t i = 0; i + 1 < xs.size(); ++i) {
+            wind = winding ? wind + xs[i].second : (wind ^ 1);
+            if (wind == 0) continue;
+            const int x0 = std::max(box.left(), toInt(std::ceil(xs[i].first - kEps)));
+            const int x1 = std::min(box.right(), toInt(std::ceil(xs[i + 1].first - kEps)) - 1);
+            if (x0 <= x1) span(y, x0, x1);
+        }
     }
 }
 
