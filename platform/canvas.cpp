@@ -17,6 +17,10 @@
 
 using namespace canvas_impl;
 
+namespace canvas_impl {
+std::atomic<bool> gEdgeWalkFill{true};
+}  // namespace canvas_impl
+
 // ---- TCanvas -------------------------------------------------------------------------------
 
 TCanvas::TCanvas(QPaintDevice* device) : device_(device) { init(); }
@@ -155,7 +159,11 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const bool wide = ink.penWidth > 1;
     const bool opaque = ink.opaque;
 
-    std::vector<QPolygonF> fillDev, strokeDev;
+    // The areas on the device, in buffers kept for the next figure (figures come by the
+    // thousand, and an ellipse has hundreds of points).
+    static thread_local std::vector<QPolygonF> fillKept;
+    size_t fillCount = 0;
+    std::vector<QPolygonF> strokeDev;
     const DeviceOutline* keptStroke = nullptr;  // the wide outline's pixels, when kept
     QPoint strokeShift(0, 0);                    // and where they are moved to
     // Device points of one-pixel lines, one list per line; the lists are kept for the next
@@ -175,8 +183,9 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
         if (x0 <= x1) extent |= QRectF(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
     } else if (withBrush)
         for (const QPolygonF& p : fig.fill) {
-            fillDev.push_back(dev.map(p));
-            extent |= fillDev.back().boundingRect();
+            if (fillKept.size() <= fillCount) fillKept.resize(fillCount + 1);
+            QPolygonF& d = fillKept[fillCount++];
+            extent |= mapPolygon(dev, p, d);
         }
     if (withPen && wide) {
         std::vector<const QPolygonF*> polys;
@@ -282,7 +291,8 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                     if (sp.y >= box.top() && sp.y <= box.bottom() && x0 <= x1) span(sp.y, x0, x1);
                 }
             } else {
-                scanFill(fillDev, false, box, span);
+                fillKept.resize(fillCount);
+                scanFill(fillKept, false, box, span);
             }
         }
         if (keptStroke) {

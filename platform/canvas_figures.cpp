@@ -24,10 +24,13 @@ std::atomic<bool> gEllipseCacheOn{true};
 std::atomic<bool> gFastSweeps{true};
 std::atomic<bool> gDirectBoxFills{true};
 
-// Points of the ellipse inscribed in (x0, y0)-(x1, y1) from parametric angle a0 over sweep
-// (counter-clockwise on the screen), enough of them for pixel accuracy at the given scale.
-QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
-                        double scale, bool closed) {
+namespace {
+// ellipsePoints, appended to out: figures come by the thousand, and a list of their points
+// made for each would cost an allocation apiece.
+// A list that holds these points alone may be kept itself (share); a list kept for reuse must not
+// be, or it would be copied when it is next cleared.
+void appendEllipsePoints(QPolygonF& out, double x0, double y0, double x1, double y1, double a0, double sweep,
+                         double scale, bool closed, bool share) {
     const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, rx = std::abs(x1 - x0) / 2,
                  ry = std::abs(y1 - y0) / 2;
     const double full = 2 * std::numbers::pi * std::max(rx, ry) * scale;
@@ -44,14 +47,32 @@ QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, d
                                    uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
     const bool keep = gEllipseCacheOn;
     if (keep)
-        if (const QPolygonF* q = kept.find(key)) return *q;
-    QPolygonF p;
-    p.reserve(n + 1);
+        if (const QPolygonF* q = kept.find(key)) {
+            if (out.isEmpty())
+                out = *q;  // the very points kept
+            else
+                out << *q;
+            return;
+        }
+    const qsizetype start = out.size();
+    out.reserve(start + n + 1);
     for (int i = 0; i < (closed ? n : n + 1); ++i) {
         const double a = a0 + sweep * i / n;
-        p << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
+        out << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
-    if (keep) kept.keep(key, p);
+    if (keep && share && start == 0)
+        kept.keep(key, out);
+    else if (keep)
+        kept.keep(key, out.constData() + start, out.constData() + out.size());
+}
+}  // namespace
+
+// Points of the ellipse inscribed in (x0, y0)-(x1, y1) from parametric angle a0 over sweep
+// (counter-clockwise on the screen), enough of them for pixel accuracy at the given scale.
+QPolygonF ellipsePoints(double x0, double y0, double x1, double y1, double a0, double sweep,
+                        double scale, bool closed) {
+    QPolygonF p;
+    appendEllipsePoints(p, x0, y0, x1, y1, a0, sweep, scale, closed, true);
     return p;
 }
 
@@ -78,15 +99,19 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     if (keep)
         if (const QPolygonF* q = kept.find(key)) return *q;
     const double pi = std::numbers::pi;
-    QPolygonF p;
+    // Built in a list kept from figure to figure: the copy handed out is let go before the
+    // next figure, so the list keeps its room.
+    static thread_local QPolygonF joined;
+    QPolygonF& p = joined;
+    p.clear();
     auto corner = [&](double cx, double cy, double a0) {
-        p << ellipsePoints(cx - rx, cy - ry, cx + rx, cy + ry, a0, pi / 2, scale, false);
+        appendEllipsePoints(p, cx - rx, cy - ry, cx + rx, cy + ry, a0, pi / 2, scale, false, false);
     };
     corner(x1 - rx, y0 + ry, 0);       // top right
     corner(x0 + rx, y0 + ry, pi / 2);  // top left
     corner(x0 + rx, y1 - ry, pi);      // bottom left
     corner(x1 - rx, y1 - ry, 1.5 * pi);
-    if (keep) kept.keep(key, p);
+    if (keep) kept.keep(key, p.constData(), p.constData() + p.size());
     return p;
 }
 

@@ -85,6 +85,41 @@ namespace canvas_impl {
 
 constexpr double kEps = 1.0 / 256;  // sample point just inside the top-left of a pixel
 
+// QTransform::map of a polygon, into a polygon whose room is kept; returns the bounds of the
+// points, as QPolygonF::boundingRect gives them.
+inline QRectF mapPolygon(const QTransform& t, const QPolygonF& from, QPolygonF& to) {
+    const QTransform::TransformationType type = t.type();
+    const double m11 = t.m11(), m12 = t.m12(), m21 = t.m21(), m22 = t.m22(), dx = t.dx(), dy = t.dy();
+    const qsizetype n = from.size();
+    to.resize(n);
+    if (n == 0) return QRectF();
+    const QPointF* a = from.constData();
+    QPointF* b = to.data();
+    if (type > QTransform::TxShear) {
+        for (qsizetype i = 0; i < n; ++i) b[i] = t.map(a[i]);
+    } else {
+        // The very sums and products of QTransform's own mapping.
+        for (qsizetype i = 0; i < n; ++i) {
+            const double x = a[i].x(), y = a[i].y();
+            switch (type) {
+                case QTransform::TxNone: b[i] = a[i]; break;
+                case QTransform::TxTranslate: b[i] = QPointF(x + dx, y + dy); break;
+                case QTransform::TxScale: b[i] = QPointF(m11 * x + dx, m22 * y + dy); break;
+                default: b[i] = QPointF(m11 * x + m21 * y + dx, m12 * x + m22 * y + dy); break;
+            }
+        }
+    }
+    double x0 = b[0].x(), x1 = x0, y0 = b[0].y(), y1 = y0;
+    for (qsizetype i = 1; i < n; ++i) {
+        const double x = b[i].x(), y = b[i].y();
+        if (x < x0) x0 = x;
+        else if (x > x1) x1 = x;
+        if (y < y0) y0 = y;
+        else if (y > y1) y1 = y;
+    }
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
 inline int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 // Wider pens than any screen or sheet can show are drawn at this width.

@@ -75,6 +75,17 @@ public:
         kept_.emplace(key, p);
     }
 
+    // keep, for points lying in a longer list: copied out only when they are kept.
+    void keep(const Key& key, const QPointF* begin, const QPointF* end) {
+        if (!seenBefore(WordsHash()(key))) return;
+        if (kept_.size() >= maxEntries_ || points_ + size_t(end - begin) > maxPoints_) {
+            kept_.clear();
+            points_ = 0;
+        }
+        points_ += size_t(end - begin);
+        kept_.emplace(key, QPolygonF(begin, end));
+    }
+
 private:
     std::unordered_map<Key, QPolygonF, WordsHash> kept_;
     size_t points_ = 0;

@@ -4,6 +4,7 @@
 #include <QPolygonF>
 #include <QRect>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -14,12 +15,47 @@
 
 namespace canvas_impl {
 
-// Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
-// lies inside the polygons.
-// watch(v, dx, dy) hears of every value whose whole-number side decides a pixel (an edge's end
-// rows, a crossing's column along an edge of that run and rise; 0 and 1 for rows).
+// Areas are filled by walking each edge over the rows it crosses (off: through a table of
+// active edges, to compare). A wide pen's outline has thousands of edges shorter than a pixel,
+// most of which cross no row at all.
+extern std::atomic<bool> gEdgeWalkFill;
+
+// The least whole number not below v, held within int as the fill's columns are.
+inline int ceilToInt(double v) {
+    const double c = std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2));
+    const int i = int(c);
+    return double(i) < c ? i + 1 : i;
+}
+
+// The spans of one row from its crossings (x, direction), sorted here. Crossings at the same x
+// bound no pixel between them, so their order among themselves does not matter.
+template <class Span>
+void rowSpans(std::vector<std::pair<double, int>>& xs, bool winding, const QRect& box, int y, Span&& span) {
+    const size_t n = xs.size();
+    if (n <= 24) {
+        for (size_t i = 1; i < n; ++i) {
+            const std::pair<double, int> e = xs[i];
+            size_t j = i;
+            for (; j > 0 && e.first < xs[j - 1].first; --j) xs[j] = xs[j - 1];
+            xs[j] = e;
+        }
+    } else {
+        std::sort(xs.begin(), xs.end());
+    }
+    int wind = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        wind = winding ? wind + xs[i].second : (wind ^ 1);
+        if (wind == 0) continue;
+        const int x0 = std::max(box.left(), ceilToInt(xs[i].first - kEps));
+        const int x1 = std::min(box.right(), ceilToInt(xs[i + 1].first - kEps) - 1);
+        if (x0 <= x1) span(y, x0, x1);
+    }
+}
+
+// The active-edge fill: every edge waits in a table by its first row and is looked at in every
+// row it spans.
 template <class Span, class Watch>
-void scanFillWatched(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span,
+void scanFillByTable(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span,
                      Watch&& watch) {
     struct Edge {
         double x0, y0, x1, y1;
@@ -98,6 +134,102 @@ void scanFillWatched(const std::vector<QPolygonF>& polys, bool winding, const QR
             if (x0 <= x1) span(y, x0, x1);
         }
     }
+}
+
+// The same spans in the same order, each edge walked once over the rows it crosses: its
+// crossings are noted by row, and each row's are sorted and filled as the table does.
+template <class Span, class Watch>
+void scanFillByEdges(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span,
+                     Watch&& watch) {
+    struct Cross {
+        int row, dir;
+        double x;
+    };
+    static thread_local std::vector<Cross> found, byRow;
+    static thread_local std::vector<int> counts;
+    static thread_local std::vector<std::pair<double, int>> xs;
+    found.clear();
+    const int top = box.top(), bottom = box.bottom();
+    // The first row whose sample y + kEps is not above each corner (the very comparison the
+    // table makes), found once per corner: an edge from a down to b crosses rows [R(a), R(b)).
+    // Corners far outside the box count as just outside it; a corner that is not a number
+    // crosses no row.
+    constexpr int kNoRow = INT_MIN;
+    auto firstRow = [&](double y) {
+        if (!(y == y)) return kNoRow;
+        const double c = std::clamp(y, top - 2.0, bottom + 2.0);
+        int r = int(c - kEps);
+        if (double(r) < c - kEps) ++r;  // ceil, for values within int
+        if (double(r - 1) + kEps >= c) --r;
+        else if (double(r) + kEps < c) ++r;
+        return r;
+    };
+    static thread_local std::vector<int> firstRows;
+    int rowMin = INT_MAX, rowMax = INT_MIN;
+    for (const QPolygonF& p : polys) {
+        const qsizetype n = p.size();
+        const QPointF* pts = p.constData();
+        firstRows.resize(size_t(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            watch(pts[i].y() - kEps, 0.0, 1.0);
+            firstRows[size_t(i)] = firstRow(pts[i].y());
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            const qsizetype j = i + 1 == n ? 0 : i + 1;
+            const int ri = firstRows[size_t(i)], rj = firstRows[size_t(j)];
+            if (ri == rj || ri == kNoRow || rj == kNoRow) continue;
+            QPointF a = pts[i], b = pts[j];
+            int dir = 1, r0 = ri, r1 = rj - 1;
+            if (ri > rj) {
+                std::swap(a, b);
+                dir = -1;
+                r0 = rj;
+                r1 = ri - 1;
+            }
+            r0 = std::max(r0, top);
+            r1 = std::min(r1, bottom);
+            if (r0 > r1) continue;
+            const double run = b.x() - a.x(), rise = b.y() - a.y();
+            for (int y = r0; y <= r1; ++y) {
+                const double x = a.x() + (double(y) + kEps - a.y()) * run / rise;
+                watch(x - kEps, run, rise);
+                found.push_back({y, dir, x});
+            }
+            rowMin = std::min(rowMin, r0);
+            rowMax = std::max(rowMax, r1);
+        }
+    }
+    if (found.empty()) return;
+    const size_t rows = size_t(rowMax - rowMin + 1);
+    counts.assign(rows + 1, 0);
+    for (const Cross& c : found) ++counts[size_t(c.row - rowMin) + 1];
+    for (size_t r = 0; r < rows; ++r) counts[r + 1] += counts[r];
+    byRow.resize(found.size());
+    for (const Cross& c : found) byRow[size_t(counts[size_t(c.row - rowMin)]++)] = c;
+    // counts[r] is now the end of row r's crossings.
+    size_t at = 0;
+    for (size_t r = 0; r < rows; ++r) {
+        const size_t end = size_t(counts[r]);
+        if (end - at >= 2) {
+            xs.clear();
+            for (size_t k = at; k < end; ++k) xs.emplace_back(byRow[k].x, byRow[k].dir);
+            rowSpans(xs, winding, box, rowMin + int(r), span);
+        }
+        at = end;
+    }
+}
+
+// Calls span(y, x0, x1) (x1 inclusive) for the pixels whose top-left corner (nudged by kEps)
+// lies inside the polygons.
+// watch(v, dx, dy) hears of every value whose whole-number side decides a pixel (an edge's end
+// rows, a crossing's column along an edge of that run and rise; 0 and 1 for rows).
+template <class Span, class Watch>
+void scanFillWatched(const std::vector<QPolygonF>& polys, bool winding, const QRect& box, Span&& span,
+                     Watch&& watch) {
+    if (gEdgeWalkFill)
+        scanFillByEdges(polys, winding, box, span, watch);
+    else
+        scanFillByTable(polys, winding, box, span, watch);
 }
 
 template <class Span>

@@ -58,7 +58,8 @@ bool throughCorner(const QLineF& prev, const QLineF& next) {
 }  // namespace
 
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out) {
-    if (dev.type() > QTransform::TxShear || line.size() < 2) return false;
+    const QTransform::TransformationType type = dev.type();
+    if (type > QTransform::TxShear || line.size() < 2) return false;
     // The corners as the path holds them: repeats dropped (the stroker skips empty lines), a
     // last point that nearly meets the first taken as it, else a closing line.
     static thread_local std::vector<QPointF> v;
@@ -82,6 +83,16 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
     const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
                                      dev.m22() * dev.m22());
     constexpr double kFlatReach = 0.1;
+    // Points are moved to the device as QTransform::map moves them, without the call.
+    const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22(), tx = dev.dx(), ty = dev.dy();
+    auto map = [&](QPointF p) {
+        switch (type) {
+            case QTransform::TxNone: return p;
+            case QTransform::TxTranslate: return QPointF(p.x() + tx, p.y() + ty);
+            case QTransform::TxScale: return QPointF(m11 * p.x() + tx, m22 * p.y() + ty);
+            default: return QPointF(m11 * p.x() + m21 * p.y() + tx, m12 * p.x() + m22 * p.y() + ty);
+        }
+    };
     static thread_local std::vector<QLineF> sides;
     static thread_local std::vector<QPointF> starts;  // the corner each side starts from
     const size_t base = out.size();
@@ -92,12 +103,19 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
         const size_t n = v.size();
         for (size_t k = 0; k + 1 < n; ++k) {
             const QPointF a = dir == 0 ? v[k] : v[n - 1 - k], b = dir == 0 ? v[k + 1] : v[n - 2 - k];
-            QLineF l(a, b);
-            if (l.p1() == l.p2()) continue;
-            QLineF normal = l.normalVector();
-            normal.setLength(half);
-            l.translate(normal.dx(), normal.dy());
-            sides.push_back(l);
+            if (a == b) continue;
+            // The side moved by its normal of length half, in the very steps of QLineF's
+            // normalVector, setLength and translate.
+            const double dx = b.x() - a.x(), dy = b.y() - a.y();
+            double nx = a.x() + dy, ny = a.y() + -dx;
+            const double len = std::hypot(nx - a.x(), ny - a.y());
+            if (len > 0) {
+                const double ux = (nx - a.x()) / len, uy = (ny - a.y()) / len;
+                nx = a.x() + half * ux;
+                ny = a.y() + half * uy;
+            }
+            const double ox = nx - a.x(), oy = ny - a.y();
+            sides.emplace_back(QPointF(a.x() + ox, a.y() + oy), QPointF(b.x() + ox, b.y() + oy));
             starts.push_back(a);
         }
         if (sides.size() < 2) {
@@ -108,17 +126,17 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
         // let go before the next figure, so it keeps its room).
         static thread_local QPolygonF buffers[2];
         QPolygonF& loop = buffers[dir];
-        loop.clear();
-        loop.reserve(qsizetype(sides.size() * 3 + 1));
-        loop << sides[0].p1() << sides[0].p2();
+        loop.resize(qsizetype(sides.size() * 3 + 1));
+        QPointF* at = loop.data();
+        *at++ = map(sides[0].p1());
+        *at++ = map(sides[0].p2());
         // The corner between side i - 1 and side i (the last joins back to the first).
         for (size_t i = 1; i <= sides.size(); ++i) {
             const QLineF& prev = sides[i - 1];
             const QLineF& next = sides[i % sides.size()];
-            const QPointF corner = starts[i % sides.size()];
             if (!(qFuzzyCompare(prev.x2(), next.x1()) && qFuzzyCompare(prev.y2(), next.y1()))) {
                 if (throughCorner(prev, next)) {
-                    loop << corner;  // the inner side runs through the corner
+                    *at++ = map(starts[i % sides.size()]);  // the inner side runs through the corner
                 } else {
                     // The arc turns by t <= pi/2 * sin t while the sides meet at less than a
                     // right angle.
@@ -132,10 +150,10 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
                     }
                 }
             }
-            if (i < sides.size()) loop << next.p1() << next.p2();
-            else loop << next.p1();
+            *at++ = map(next.p1());
+            if (i < sides.size()) *at++ = map(next.p2());
         }
-        for (QPointF& p : loop) p = dev.map(p);
+        loop.resize(at - loop.data());
         out.push_back(loop);
     }
     return true;

@@ -1,6 +1,9 @@
 // The scan converter on its own: filled areas and one-pixel lines against plain definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <random>
 #include <set>
 #include <tuple>
@@ -125,5 +128,50 @@ TEST(CanvasScan, FarLinesCrossTheBoxWhereTheClosedFormSays) {
         }, [&](int64_t n) { counted += n; });
         EXPECT_EQ(counted, major + 1) << round;
         EXPECT_GT(plotted, 0) << round;  // the line goes through (px, py)
+    }
+}
+
+// Walking each edge gives the table's spans in the table's order, and hears of the same
+// decisive values: outlines of wide pens (thousands of short edges), figures reaching far
+// outside the box, corners on the sample rows, and points that are not numbers.
+TEST(CanvasScan, EdgeWalkGivesTheTablesSpansInOrder) {
+    std::mt19937 rng(142);
+    std::uniform_real_distribution<double> near(-8, 40), far(-1e9, 1e9), unit(0, 1);
+    auto run = [](const std::vector<QPolygonF>& polys, bool winding, const QRect& box, bool walk) {
+        std::vector<std::tuple<int, int, int>> spans;
+        std::vector<std::tuple<double, double, double>> heard;
+        gEdgeWalkFill = walk;
+        scanFillWatched(
+            polys, winding, box, [&](int y, int x0, int x1) { spans.emplace_back(y, x0, x1); },
+            [&](double v, double dx, double dy) { heard.emplace_back(v == v ? v : 1e308, dx, dy); });
+        gEdgeWalkFill = true;
+        std::sort(heard.begin(), heard.end());
+        heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+        return std::pair(spans, heard);
+    };
+    for (int round = 0; round < 600; ++round) {
+        std::vector<QPolygonF> polys(1 + rng() % 3);
+        const int kind = round % 4;
+        for (QPolygonF& p : polys) {
+            const int n = kind == 0 ? 3 + int(rng() % 6) : 40 + int(rng() % 400);
+            const double cx = near(rng), cy = near(rng), r = 1 + unit(rng) * 30, step = 0.25 * (1 + rng() % 4);
+            for (int k = 0; k < n; ++k) {
+                if (kind == 0) {
+                    p << (rng() % 6 == 0 ? QPointF(far(rng), far(rng)) : QPointF(near(rng), near(rng)));
+                } else if (kind == 1) {  // a ring's zigzag, as a wide pen's inner side
+                    const double a = 2 * std::numbers::pi * k / n, rr = r + (k % 3 == 2 ? 1.5 : 0);
+                    p << QPointF(cx + rr * std::cos(a), cy - rr * std::sin(a));
+                } else if (kind == 2) {  // corners on whole rows and on the rows' sample points
+                    p << QPointF(std::round(near(rng) / step) * step, std::round(near(rng)) + (k % 2) * kEps);
+                } else {
+                    const double a = 2 * std::numbers::pi * k / n;
+                    p << QPointF(cx + r * 1e6 * std::cos(a), cy + r * std::sin(a));
+                }
+            }
+            if (round % 37 == 0) p[qsizetype(rng() % p.size())].setY(std::nan(""));
+        }
+        const bool winding = rng() % 2;
+        const QRect box = round % 5 == 0 ? QRect(3, 2, 17, 0) : QRect(int(rng() % 5), -int(rng() % 5), 32, 24);
+        EXPECT_EQ(run(polys, winding, box, true), run(polys, winding, box, false)) << round;
     }
 }

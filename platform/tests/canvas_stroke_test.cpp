@@ -220,3 +220,53 @@ TEST(CanvasStroke, PixelsAreNotMovedWhereRoundingAtTheirPlaceDecides) {
         EXPECT_EQ(moved, stroked) << dev.dx() << " " << dev.dy();
     }
 }
+
+// Figures filled by walking their edges are the pixels the table of active edges gives:
+// ellipses, arcs, chords and pies of even and odd sizes down to a pixel or two, in pens one to
+// six pixels wide, upright and under the scalings a metafile symbol gets, hatched and solid.
+TEST(CanvasStroke, EdgeWalkedFiguresAreTheTablesPixels) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 1}, {2, 2}, {3, 2}, {2, 5}, {4, 4}, {5, 5}, {7, 6}, {12, 12},
+                          {13, 9}, {30, 26}, {31, 31}, {44, 44}, {52, 17}, {80, 61}};
+    const TXForm forms[] = {{1, 0, 0, 1, 0, 0}, {1, 0, 0, 1, 0.5, 0.25}, {0.625, 0, 0, 0.5417, 3, 1},
+                            {1.9583, 0, 0, 1.5, 7.3, 2}, {1.25, 0.2, -0.1, 0.9, 5, 5}};
+    auto scene = [&](TCanvas& c, int form) {
+        c.SetWorldTransform(forms[form]);
+        int i = 0;
+        for (const Size& s : sizes)
+            for (int width = 1; width <= 6; ++width, ++i) {
+                c.Pen().SetWidth(width);
+                c.Pen().SetColor(i % 2 ? clNavy : clRed);
+                c.Pen().SetMode(i % 7 == 0 ? pmNotXor : pmCopy);
+                c.Brush().SetStyle(i % 3 == 0 ? bsSolid : i % 3 == 1 ? bsDiagCross : bsClear);
+                c.Brush().SetColor(clGreen);
+                const int l = 4 + (i * 37) % 150, t = 3 + (i * 23) % 110;
+                const int r = l + s.w, b = t + s.h;
+                switch (i % 4) {
+                    case 0: c.Ellipse(l, t, r, b); break;
+                    case 1: c.Arc(l, t, r, b, r, t, l, b); break;
+                    case 2: c.Chord(l, t, r, b, l, t, r, t + s.h / 3); break;
+                    default: c.Pie(l, t, r, b, r, b, l + s.w / 2, t); break;
+                }
+            }
+        c.ResetWorldTransform();
+    };
+    for (int form = 0; form < int(std::size(forms)); ++form) {
+        QImage walked = noiseImage(240, 200, uint32_t(form + 1)), table = walked;
+        {
+            TCanvas cv(&walked);
+            scene(cv, form);
+            scene(cv, form);  // again, from what was kept
+        }
+        gEdgeWalkFill = false;
+        {
+            TCanvas cv(&table);
+            scene(cv, form);
+            scene(cv, form);
+        }
+        gEdgeWalkFill = true;
+        ASSERT_EQ(walked, table) << "transform " << form;
+    }
+}
