@@ -196,8 +196,7 @@ void Paginator::invalidateFrom(int position, int added) {
 }
 
 // Qt takes tab positions for pixels of a 96 dots-per-inch screen and scales them to the layout
-// device; the stops here are points, so they are given in the units that come out as points
-// (this is the figure for one point).
+// device; the stops here are points, so they are given in those units, this many a point.
 double Paginator::tabUnit() {
     if (tabUnit_ > 0) return tabUnit_;
     constexpr double probe = 300;
