@@ -57,6 +57,11 @@ protected:
 };
 
 constexpr double kDefaultTab = 21.0;  // two characters of the body font
+
+// Text is laid out at 720 dots per inch, ten layout units a point: Qt rounds a font's pixel
+// size to a whole pixel, and at 72 dots per inch 五号 (10.5 points) would come out at 11. Every
+// size a document can hold (half points) is a whole number of these pixels.
+constexpr double kUnits = 10;
 constexpr QChar kPictureStandIn(0x3007);
 
 // Qt measures a word that doesn't fit to its end on every line it breaks, so a word of a
@@ -83,7 +88,7 @@ QTextTable* tableStartingAt(const QTextBlock& b) {
     return t && t->firstPosition() == b.position() ? t : nullptr;
 }
 
-// Stretches the format's picture stand-in to `width`, measured as laid out. A font's size
+// Stretches the format's picture stand-in to `width` points, measured as laid out. A font's size
 // comes out in whole pixels (unstretched, its advance too) and its stretch in whole percent,
 // and Qt's stretch is not always in proportion: a fallback face (the ideograph in a Latin font)
 // can grow faster past 2000 % and shrink at 4000 %, and stretches under 100 % are uneven. So
@@ -96,7 +101,7 @@ void fitStandIn(QTextCharFormat& f, double width, const QFont& layoutFont, QPain
         probe.beginLayout();
         const QTextLine line = probe.createLine();
         probe.endLayout();
-        return line.isValid() ? line.naturalTextWidth() : 0.0;
+        return line.isValid() ? line.naturalTextWidth() / kUnits : 0.0;
     };
     if (!(width > 0)) return;
     double bestError = -1, bestSize = f.fontPointSize();
@@ -146,8 +151,8 @@ constexpr int kTypoDescent = QTextFormat::UserProperty + 0x101;
 void noteTypoMetrics(QTextCharFormat& f, QPaintDevice* device) {
     const TypoLineMetrics m = typoLineMetrics(QFont(f.font(), device));
     if (!m.typographic) return;
-    f.setProperty(kTypoAscent, m.ascent);
-    f.setProperty(kTypoDescent, m.descent);
+    f.setProperty(kTypoAscent, m.ascent / kUnits);
+    f.setProperty(kTypoDescent, m.descent / kUnits);
 }
 
 TypoLineMetrics typoMetricsOf(const QTextCharFormat& f) {
@@ -164,9 +169,9 @@ Qt::Alignment toQt(Qt::Alignment a) {
 }  // namespace
 
 Paginator::Paginator(QTextDocument* doc) : doc_(doc), device_(1, 1, QImage::Format_RGB32) {
-    // 72 dots per inch: one layout unit is one point.
-    device_.setDotsPerMeterX(2835);
-    device_.setDotsPerMeterY(2835);
+    // 720 dots per inch: ten layout units a point.
+    device_.setDotsPerMeterX(28346);
+    device_.setDotsPerMeterY(28346);
     doc->setDocumentLayout(new NullLayout(doc));
     connection_ = QObject::connect(doc, &QTextDocument::contentsChange, doc,
                                    [this](int pos, int, int added) {
@@ -201,7 +206,7 @@ void Paginator::invalidateFrom(int position, int added) {
 }
 
 // Qt takes tab positions for pixels of a 96 dots-per-inch screen and scales them to the layout
-// device; the stops here are points, so they are given in the units that come out as points.
+// device; the stops here are points, so they are given in those units, this many a point.
 double Paginator::tabUnit() {
     if (tabUnit_ > 0) return tabUnit_;
     constexpr double probe = 300;
@@ -214,7 +219,7 @@ double Paginator::tabUnit() {
     line.setLineWidth(10 * probe);
     layout.endLayout();
     const double at = line.cursorToX(1);
-    tabUnit_ = at > 0 ? probe / at : 1.0;
+    tabUnit_ = at > 0 ? probe * kUnits / at : 1.0;
     return tabUnit_;
 }
 
@@ -299,17 +304,22 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         for (const QTextCharFormat& f : std::as_const(resolved)) fonts << f.font();
         for (const QFont& f : fonts) {
             const QFont font(f, &device_);
-            overhang = std::max({overhang, font.pointSizeF() / 10, -QFontMetricsF(font).minRightBearing()});
+            overhang = std::max({overhang, font.pointSizeF() / 10, -QFontMetricsF(font).minRightBearing() / kUnits});
         }
     }
     option.setTabs(tabs);
     layout.setTextOption(option);
     const double avail = width - bf.leftMargin() - bf.rightMargin();
     // The paragraph mark's font, for an empty line or one of nothing but pictures.
-    auto markTypo = [&] { return typoLineMetrics(layout.font()); };
+    auto markTypo = [&] {
+        TypoLineMetrics m = typoLineMetrics(layout.font());
+        m.ascent /= kUnits;
+        m.descent /= kUnits;
+        return m;
+    };
     auto markHeight = [&] {
         const TypoLineMetrics m = markTypo();
-        const double qt = QFontMetricsF(layout.font()).height();
+        const double qt = QFontMetricsF(layout.font()).height() / kUnits;
         return m.typographic ? std::max(qt, m.ascent + m.descent) : qt;
     };
     size_t run = 0;  // the first run that can reach the current line
@@ -319,13 +329,13 @@ void Paginator::layoutBlock(const QTextBlock& block, QTextLayout& layout,
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         const double indent = first ? bf.textIndent() : 0.0;
-        line.setLineWidth(std::max(1.0, avail - indent + overhang));
-        line.setPosition(QPointF(bf.leftMargin() + indent, 0));
+        line.setLineWidth(std::max(1.0, avail - indent + overhang) * kUnits);
+        line.setPosition(QPointF((bf.leftMargin() + indent) * kUnits, 0));
         // A picture stands on the baseline; its top is the line's top (height() is rounded up
         // from ascent and descent, so the part below the baseline is taken from it). A line of
         // nothing but pictures ends at their foot, as other word processors lay it out.
-        double ascent = line.ascent();
-        double descent = line.height() - line.ascent();
+        double ascent = line.ascent() / kUnits;
+        double descent = (line.height() - line.ascent()) / kUnits;
         // Qt leaves out the line gap of a font that asks for its typographic metrics; other
         // word processors put it above the text. Fonts that don't ask keep Qt's figures.
         auto widen = [&](const TypoLineMetrics& m) {
@@ -895,6 +905,8 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
         layoutBlock(b, layout, &boxes, blockWidth_[i] > 0 ? blockWidth_[i] : width_, &baselines);
         const int n = std::min(count, layout.lineCount());
         bool any = false;
+        painter->save();
+        painter->scale(1 / kUnits, 1 / kUnits);
         for (int k = 0; k < n; ++k) {
             const Placed& p = lines_[size_t(off + k)];
             // Only the source page's lines are drawn: a paragraph or row that crosses pages has
@@ -902,10 +914,11 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
             if (p.page != sourcePage) continue;
             any = true;
             QTextLine line = layout.lineAt(k);
-            line.setPosition(QPointF(boxes[size_t(k)].x + blockX_[i],
-                                     p.y + dy + baselines[size_t(k)] - line.ascent()));
+            line.setPosition(QPointF((boxes[size_t(k)].x + blockX_[i]) * kUnits,
+                                     (p.y + dy + baselines[size_t(k)]) * kUnits - line.ascent()));
             line.draw(painter, QPointF(0, 0));
         }
+        painter->restore();
         if (!any) continue;
         // Pictures sit on their line's baseline.
         for (const QTextLayout::FormatRange& r : b.textFormats()) {
@@ -917,8 +930,8 @@ void Paginator::paintBlocks(QPainter* painter, int page, int firstBlock, int las
                 if (p.page != sourcePage || r.start < line.textStart() ||
                     r.start >= line.textStart() + line.textLength())
                     continue;
-                const double x = line.cursorToX(r.start);  // counts the line's own position
-                const QRectF target(x, line.y() + line.ascent() - img.height(), img.width(),
+                const double x = line.cursorToX(r.start) / kUnits;  // counts the line's own position
+                const QRectF target(x, (line.y() + line.ascent()) / kUnits - img.height(), img.width(),
                                     img.height());
                 drawPicture(*painter, target, img, doc_);
             }

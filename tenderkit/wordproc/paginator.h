@@ -1,6 +1,6 @@
 #pragma once
-// Lays a document out on pages of the body size at a fixed resolution of 72 dots per inch,
-// so layout units are points. Block metrics are cached on the blocks and placement resumes
+// Lays a document out on pages of the body size, in points; text is laid out at a fixed
+// resolution of 720 dots per inch, so fonts keep their half-point sizes. Block metrics are cached on the blocks and placement resumes
 // from the first changed block, so appending at the end costs only the new blocks.
 #include <QHash>
 #include <QImage>

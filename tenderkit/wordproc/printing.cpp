@@ -16,25 +16,29 @@ namespace wp {
 
 namespace {
 void drawCentred(QPainter& p, const QRectF& box, const QString& text, double size, int align) {
-    // Laid out at 72 dots per inch like the body, so sizes are points on this painter.
-    static QImage points = [] {
+    // Laid out at 720 dots per inch like the body's text, ten units a point on this painter.
+    constexpr double units = 10;
+    static QImage fine = [] {
         QImage i(1, 1, QImage::Format_RGB32);
-        i.setDotsPerMeterX(2835);
-        i.setDotsPerMeterY(2835);
+        i.setDotsPerMeterX(28346);
+        i.setDotsPerMeterY(28346);
         return i;
     }();
     QFont f(defaultFontName());
     f.setPointSizeF(size);
-    QTextLayout layout(text, f, &points);
+    QTextLayout layout(text, f, &fine);
     QTextOption option(align == 0 ? Qt::AlignLeft : align == 2 ? Qt::AlignRight : Qt::AlignHCenter);
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
     layout.beginLayout();
     QTextLine line = layout.createLine();
-    line.setLineWidth(box.width());
+    line.setLineWidth(box.width() * units);
     layout.endLayout();
+    p.save();
+    p.scale(1 / units, 1 / units);
     p.setPen(Qt::black);
-    layout.draw(&p, QPointF(box.left(), box.top() + (box.height() - line.height()) / 2));
+    layout.draw(&p, QPointF(box.left() * units, box.top() * units + (box.height() * units - line.height()) / 2));
+    p.restore();
 }
 }  // namespace
 

@@ -87,7 +87,7 @@ TEST_F(Printed, AParagraphOverFourPagesPrintsEveryWordOnItsPage) {
     QString text = QStringLiteral("开头\r");
     QStringList words;
     // Latin words: a line breaks only between them, so none is split over two pages.
-    for (int i = 1; i <= 1600; ++i) words << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
+    for (int i = 1; i <= 2000; ++i) words << QStringLiteral("w%1").arg(i, 4, 10, QLatin1Char('0'));
     text += words.join(QLatin1Char(' ')) + QStringLiteral("\r结尾\r");
     doc.Range().InsertAfter(text);
     wp::Paginator& pages = doc.paginator();
@@ -342,12 +342,20 @@ public:
     struct Engine : QPaintEngine {
         bool begin(QPaintDevice*) override { return true; }
         bool end() override { return true; }
-        void updateState(const QPaintEngineState&) override {}
-        void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { pictures.push_back(r); }
-        void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
-            pictures.push_back(r);
+        // Positions come in the painter's coordinates; recorded in the page's.
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyTransform) transform = state.transform();
         }
-        void drawTextItem(const QPointF& p, const QTextItem& item) override { texts.emplace_back(item.text(), p.x()); }
+        void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override {
+            pictures.push_back(transform.mapRect(r));
+        }
+        void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {
+            pictures.push_back(transform.mapRect(r));
+        }
+        void drawTextItem(const QPointF& p, const QTextItem& item) override {
+            texts.emplace_back(item.text(), transform.map(p).x());
+        }
+        QTransform transform;
         Type type() const override { return User; }
         std::vector<QRectF> pictures;
         std::vector<std::pair<QString, double>> texts;
@@ -452,4 +460,40 @@ TEST_F(Printed, TextAfterAnInlinePictureStartsAtThePicturesRightEdge) {
             const int at = kind.text.size();
             EXPECT_NEAR((line.cursorToX(at + 1) - line.cursorToX(at)) * 72 / edit->logicalDpiX(), width, 0.5);
         }
+}
+
+TEST_F(Printed, HalfPointSizesAreLaidOutAndPrintedAtTheirOwnSize) {
+    // 五号 (10.5 points) in 宋体, as bid documents are set, then 六号, 小六 and 七号.
+    ProgramFonts fonts;
+    Document doc;
+    const QString sentence = QStringLiteral("本工程施工组织设计依据招标文件编制。");  // 18 ideographs
+    QString text;
+    for (int i = 0; i < 120; ++i) text += sentence + QLatin1Char('\r');
+    doc.Range().InsertAfter(text);
+    const double smaller[] = {7.5, 6.5, 5.5};
+    for (const double size : smaller) {
+        wp::Paragraph last = doc.Paragraphs().Last();
+        last.Range().Font().SetSize(size);
+        last.Range().InsertAfter(sentence + QLatin1Char('\r'));
+    }
+    // LibreOffice prints 46 of these lines on an A4 page with the default margins, 15.1 points
+    // apart; a font rounded to 11 points gives 43.
+    wp::Paginator& pages = doc.paginator();
+    int onFirst = 0;
+    for (QTextBlock b = doc.textDocument()->begin(); b.isValid() && pages.locate(b.position()).page == 0; b = b.next())
+        ++onFirst;
+    EXPECT_NEAR(onFirst, 46, 1);
+
+    // An ideograph is an em wide: the printed line is 18 times its size.
+    const auto words = pdfWords(print(doc));
+    ASSERT_FALSE(words.empty());
+    ASSERT_GE(words[0].size(), 2u);
+    EXPECT_NEAR(words[0][0].xMax - words[0][0].xMin, 18 * 10.5, 0.1);
+    EXPECT_NEAR(words[0][1].yMin - words[0][0].yMin, 15.1, 0.1);
+    std::vector<double> widths;
+    for (const Word& w : words.back())
+        if (w.text == sentence) widths.push_back(w.xMax - w.xMin);
+    ASSERT_GE(widths.size(), std::size(smaller));
+    for (size_t k = 0; k < std::size(smaller); ++k)
+        EXPECT_NEAR(widths[widths.size() - std::size(smaller) + k], 18 * smaller[k], 0.1) << smaller[k];
 }
