@@ -39,6 +39,11 @@ TPoint TQmrMapCom::ScreenToMapPt(TPoint P, bool Unrotate) const {
 TPoint TQmrMapCom::SnapDelta(TPoint From, TPoint To) const { return ScreenToMapPt(To - From, false); }
 
 void TQmrMapCom::SetRotateTransform(TCanvas& canvas) const {
+    // An upright shape needs neither its centre nor the angle's sine and cosine.
+    if (RotateAngle == 0) {
+        canvas.ResetWorldTransform();
+        return;
+    }
     canvas.SetWorldTransform(RotateTransform(GetCenter(), TenthsToRadians(RotateAngle)));
 }
 
@@ -181,9 +186,10 @@ TRect TQmrMapCom::RegionBounds() const {
     r = r.Inflated(g, g);
     TPoint pts[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
     if (RotateAngle != 0) {
-        const float a = TenthsToRadians(RotateAngle);
+        // One sine and cosine for the four corners.
+        const TRotation turn(TenthsToRadians(RotateAngle));
         const TPoint c = GetCenter();
-        for (TPoint& p : pts) p = RotateAbout(p, c, a);
+        for (TPoint& p : pts) p = turn.About(p, c);
     }
     TRect b{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
     for (TPoint p : pts) {

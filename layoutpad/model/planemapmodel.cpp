@@ -270,11 +270,6 @@ int TPlaneMapModel::CanvasHeight() const {
     return static_cast<int>(Round(platform::screenPixelsPerInch() * h / 25.4 * zoom_ / 100));
 }
 
-float TPlaneMapModel::PixelsPerMapUnit() const {
-    const float p01 = static_cast<float>(platform::screenPixelsPerInch() / 254.0);
-    return static_cast<float>(double(p01) / mapScale_ * zoom_ / 100);
-}
-
 TPoint TPlaneMapModel::ScreenToMap(TPoint P) const {
     const double k = PixelsPerMapUnit();
     // At a large scale a pixel lies beyond what a plan holds: it is taken at the edge.
@@ -282,11 +277,6 @@ TPoint TPlaneMapModel::ScreenToMap(TPoint P) const {
         return static_cast<int>(Round(std::clamp<double>(v / k, -kMaxMapValue, kMaxMapValue)));
     };
     return {map(double(P.X) - OriginX), map(double(P.Y) - OriginY)};
-}
-
-TPoint TPlaneMapModel::MapToScreen(TPoint M) const {
-    const double k = PixelsPerMapUnit();
-    return {static_cast<int>(Round(M.X * k + OriginX)), static_cast<int>(Round(M.Y * k + OriginY))};
 }
 
 void TPlaneMapModel::UpdateRulerUnit() {
