@@ -535,9 +535,20 @@ void TPlaneMapModel::PaintPlan(TCanvas& canvas, const TRect& clip) {
             canvas.LineTo(w, y);
         }
     }
-    for (auto& m : MapComs) {
+    // Most shapes of a large plan lie outside the clip: the cull touches each of them once,
+    // and the shapes a few places ahead are fetched meanwhile.
+    constexpr size_t kAhead = 6;
+    const size_t n = MapComs.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const auto* ahead = reinterpret_cast<const char*>(MapComs[i + kAhead].get());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        TQmrMapCom* m = MapComs[i].get();
         if (!m->RegionBounds().Intersects(clip)) continue;
-        m->Draw(canvas, Selection.Contains(m.get()) ? dmSelected : dmPlain);
+        m->Draw(canvas, Selection.Contains(m) ? dmSelected : dmPlain);
         canvas.ResetWorldTransform();
     }
 }
