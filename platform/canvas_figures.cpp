@@ -428,8 +428,10 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
             appendLine(line.pixels, e0, s0);
         }
     }
-    // Area for the brush: the whole ring area, or its part inside the sector or chord.
-    if (kind != 1) {
+    // Area for the brush: the whole ring area, or its part inside the sector or chord. A
+    // hollow brush fills nothing, so none is made.
+    if (kind != 1 && brush_.Style() != bsClear) {
+        f.devFill.reserve(ring.rows.size());
         const QPointF c(ring.cx, ring.cy);
         QPointF s0, e0, m;
         if (!whole && kind == 3) {
