@@ -545,6 +545,7 @@ void TPlaneMapModel::PaintPlan(TCanvas& canvas, const TRect& clip) {
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
             __builtin_prefetch(ahead + 128);
+            __builtin_prefetch(ahead + 192);
         }
         TQmrMapCom* m = MapComs[i].get();
         if (!m->RegionBounds().Intersects(clip)) continue;
