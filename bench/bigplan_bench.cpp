@@ -231,14 +231,18 @@ void runScene(const QString& file, int scene) {
     map.RenderPending();
     const TRect view = map.BackingRect();
 
-    const double repaint = bestOf(5, [&] {
-        map.InvalidateAll();
-        map.RenderPending();
-    });
     QImage plain(view.Width(), view.Height(), QImage::Format_RGB32);
     const double plainRepaint = bestOf(5, [&] { plainPaint(map, plain); });
     const NativeReplay native = nativeOfPlan(map, map.BackingRect());
-    const double nativeRepaint = bestOf(5, [&] { native.replay(plain); });
+    // Repaint and native replay take turns, so that a busy machine slows both alike.
+    double repaint = 1e18, nativeRepaint = 1e18;
+    for (int i = 0; i < 7; ++i) {
+        repaint = std::min(repaint, bestOf(1, [&] {
+                               map.InvalidateAll();
+                               map.RenderPending();
+                           }));
+        nativeRepaint = std::min(nativeRepaint, bestOf(1, [&] { native.replay(plain); }));
+    }
 
     // Select all, until the selected look and the handles are on the surface.
     double selectAll = 1e18, selectAllModel = 1e18, clearAll = 1e18;

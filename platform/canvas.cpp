@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "canvas_internal.h"
@@ -138,6 +139,34 @@ void TCanvas::SetReuseWideOutlines(bool on) { gStrokeCacheOn = on; }
 
 namespace {
 std::atomic<bool> gCutWideCurves{true};
+
+// A level or upright segment of a one-pixel solid pen, copied straight into the pixels: the
+// very pixels lineDDA walks from a to b (b's only when includeLast), as one run or one column
+// without the walk (rectangles and grids are made of them). False: the segment is not one.
+template <class Sink>
+bool straightSolidSegment(Sink& sink, FarPoint a, FarPoint b, bool includeLast, const QRect& box) {
+    if constexpr (!std::is_same_v<Sink, DirectSink>) {
+        return false;
+    } else {
+        if (a == b || (a.x != b.x && a.y != b.y)) return false;
+        const bool level = a.y == b.y;
+        const int64_t from = level ? a.x : a.y, to = level ? b.x : b.y, across = level ? a.y : a.x;
+        const int64_t step = to > from ? 1 : -1, last = includeLast ? to : to - step;
+        int64_t lo = std::min(from, last), hi = std::max(from, last);
+        if (level) {
+            if (across < box.top() || across > box.bottom()) return true;
+            lo = std::max<int64_t>(lo, box.left());
+            hi = std::min<int64_t>(hi, box.right());
+            if (lo <= hi) sink.setRun(int(across), int(lo), int(hi), kPen);
+        } else {
+            if (across < box.left() || across > box.right()) return true;
+            lo = std::max<int64_t>(lo, box.top());
+            hi = std::min<int64_t>(hi, box.bottom());
+            for (int64_t y = lo; y <= hi; ++y) sink.set(int(across), int(y), kPen);
+        }
+        return true;
+    }
+}
 }  // namespace
 
 void TCanvas::SetCutWideCurves(bool on) { gCutWideCurves = on; }
@@ -343,9 +372,14 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
                     if (line.closed || !line.skipLast) lineDDA(pts.front(), pts.front(), true, box, plot, skip);
                     continue;
                 }
-                for (size_t i = 0; i + 1 < pts.size(); ++i) lineDDA(pts[i], pts[i + 1], false, box, plot, skip);
+                // A solid pen's pixels are all alike: their order does not matter.
+                auto segment = [&](FarPoint a, FarPoint b, bool includeLast) {
+                    if (period > 0 || !straightSolidSegment(sink, a, b, includeLast, box))
+                        lineDDA(a, b, includeLast, box, plot, skip);
+                };
+                for (size_t i = 0; i + 1 < pts.size(); ++i) segment(pts[i], pts[i + 1], false);
                 if (line.closed)
-                    lineDDA(pts.back(), pts.front(), false, box, plot, skip);
+                    segment(pts.back(), pts.front(), false);
                 else if (!line.skipLast)
                     lineDDA(pts.back(), pts.back(), true, box, plot, skip);
             }

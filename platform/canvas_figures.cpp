@@ -190,11 +190,28 @@ void makeRing(Ring& ring, int x0, int y0, int x1, int y1, double rx, double ry, 
     ring.B = (y1 - y0) / 2.0 + 0.5;
     rx = std::clamp(rx, 0.0, (x1 - x0) / 2.0);
     ry = std::clamp(ry, 0.0, (y1 - y0) / 2.0);
+    // A row below the middle mirrors one above it: where its distance from the middle comes
+    // out exactly opposite, its half width is that row's to the bit, without a second root.
+    struct RowHalf {
+        double dy, half;
+        bool none;
+    };
+    static thread_local std::vector<RowHalf> halves;
+    if (y1 >= y0) halves.resize(size_t(y1 - y0) + 1);
     for (int y = y0; y <= y1; ++y) {
         const double dy = y - std::clamp(double(y), y0 + ry, y1 - ry);
-        const double v = dy / (ry + 0.5);
-        if (std::abs(v) >= 1) continue;
-        const double half = (rx + 0.5) * std::sqrt(1 - v * v);
+        const size_t i = size_t(y - y0), mirror = size_t(y1 - y0) - i;
+        double half;
+        if (mirror < i && halves[mirror].dy == -dy) {
+            if (halves[mirror].none) continue;
+            half = halves[mirror].half;
+        } else {
+            const double v = dy / (ry + 0.5);
+            halves[i] = {dy, 0, true};
+            if (std::abs(v) >= 1) continue;
+            half = (rx + 0.5) * std::sqrt(1 - v * v);
+            halves[i] = {dy, half, false};
+        }
         const int a = int(std::floor(x0 + rx - half)) + 1, b = int(std::ceil(x1 - rx + half)) - 1;
         if (a <= b) ring.rows.push_back({y, a, b});
     }
@@ -453,8 +470,10 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
             appendLine(line.pixels, e0, s0);
         }
     }
-    // Area for the brush: the whole ring area, or its part inside the sector or chord.
-    if (kind != 1) {
+    // Area for the brush: the whole ring area, or its part inside the sector or chord. A
+    // hollow brush fills nothing, so none is made.
+    if (kind != 1 && brush_.Style() != bsClear) {
+        f.devFill.reserve(ring.rows.size());
         const QPointF c(ring.cx, ring.cy);
         QPointF s0, e0, m;
         if (!whole && kind == 3) {

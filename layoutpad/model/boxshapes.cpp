@@ -20,8 +20,6 @@ constexpr HandleSpec kHandles[8] = {{0, 0, -1, -1}, {1, 0, 0, -1}, {2, 0, 1, -1}
 int pick(int sel, int a, int b) { return sel == 0 ? a : sel == 2 ? b : (a + b) / 2; }
 }  // namespace
 
-int PenMargin(const TPen& pen) { return pen.Width() / 2 + (pen.Width() % 2 != 0 ? 1 : 0); }
-
 // ---- TBoxMapCom ------------------------------------------------------------------------------
 
 TBoxMapCom::TBoxMapCom(TPlaneMapModel* AMap, std::span<const TPoint> Points)
@@ -42,7 +40,8 @@ bool TBoxMapCom::SetBox(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 }
 
 TRect TBoxMapCom::PixelBox() const {
-    return {MapToScreenPt({Left(), Top()}, false), MapToScreenPt({Right(), Bottom()}, false)};
+    // Unrotated corners: the plan's conversion alone (every paint asks this of each box).
+    return {Map->MapToScreen({Left(), Top()}), Map->MapToScreen({Right(), Bottom()})};
 }
 
 TRect TBoxMapCom::GetBounds() const { return PixelBox(); }

@@ -58,7 +58,7 @@ private:
 };
 
 // Half the pen width, rounded up: how far a wide outline reaches beyond its box.
-int PenMargin(const TPen& pen);
+inline int PenMargin(const TPen& pen) { return pen.Width() / 2 + (pen.Width() % 2 != 0 ? 1 : 0); }
 
 class TQmrEllipse : public TBoxMapCom {
 public:

@@ -44,14 +44,18 @@ float SegmentLength(TPoint A, TPoint B) {
 
 void SwapInt(int& a, int& b) { std::swap(a, b); }
 
-TPoint RotateAbout(TPoint P, TPoint C, float A) {
-    const double c = std::cos(double(A)), s = std::sin(double(A));
+TPoint RotateAbout(TPoint P, TPoint C, float A) { return TRotation(A).About(P, C); }
+
+TRotation::TRotation(float A) : c_(std::cos(double(A))), s_(std::sin(double(A))) {}
+
+TPoint TRotation::About(TPoint P, TPoint C) const {
     const double dx = double(P.X) - C.X, dy = double(P.Y) - C.Y;
     auto toInt = [](double v) { return static_cast<int>(Round(std::clamp(v, double(INT32_MIN), double(INT32_MAX)))); };
-    return {toInt(C.X + dx * c - dy * s), toInt(C.Y + dx * s + dy * c)};
+    return {toInt(C.X + dx * c_ - dy * s_), toInt(C.Y + dx * s_ + dy * c_)};
 }
 
 TXForm RotateTransform(TPoint C, float A) {
+    if (A == 0) return TXForm{};
     // The device keeps its transform in single precision.
     const float c = static_cast<float>(std::cos(double(A)));
     const float s = static_cast<float>(std::sin(double(A)));
@@ -62,7 +66,6 @@ TXForm RotateTransform(TPoint C, float A) {
     x.eM22 = c;
     x.eDx = static_cast<float>(C.X - (C.X * double(c) - C.Y * double(s)));
     x.eDy = static_cast<float>(C.Y - (C.X * double(s) + C.Y * double(c)));
-    if (A == 0) x = TXForm{};
     return x;
 }
 

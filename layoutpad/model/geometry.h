@@ -16,6 +16,15 @@ void SwapInt(int& a, int& b);
 
 // P rotated about C by A radians, clockwise on the screen for positive A.
 TPoint RotateAbout(TPoint P, TPoint C, float A);
+// RotateAbout for many points by one angle: the sine and cosine are taken once.
+class TRotation {
+public:
+    explicit TRotation(float A);
+    TPoint About(TPoint P, TPoint C) const;
+
+private:
+    double c_, s_;
+};
 // The device transform that shows geometry rotated by A radians about C.
 TXForm RotateTransform(TPoint C, float A);
 // Tenths of a degree to radians, held as the Single the shapes compute with.

@@ -39,6 +39,11 @@ TPoint TQmrMapCom::ScreenToMapPt(TPoint P, bool Unrotate) const {
 TPoint TQmrMapCom::SnapDelta(TPoint From, TPoint To) const { return ScreenToMapPt(To - From, false); }
 
 void TQmrMapCom::SetRotateTransform(TCanvas& canvas) const {
+    // An upright shape needs neither its centre nor the angle's sine and cosine.
+    if (RotateAngle == 0) {
+        canvas.ResetWorldTransform();
+        return;
+    }
     canvas.SetWorldTransform(RotateTransform(GetCenter(), TenthsToRadians(RotateAngle)));
 }
 
@@ -179,18 +184,22 @@ TRect TQmrMapCom::RegionBounds() const {
     r.Right = ClampToInt(int64_t(r.Right) + 25);
     const int g = HandleMargin() + 2;
     r = r.Inflated(g, g);
-    TPoint pts[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
+    // An upright shape's corners are the rectangle's own.
+    TRect b{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
     if (RotateAngle != 0) {
-        const float a = TenthsToRadians(RotateAngle);
+        TPoint pts[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
+        // One sine and cosine for the four corners.
+        const TRotation turn(TenthsToRadians(RotateAngle));
         const TPoint c = GetCenter();
-        for (TPoint& p : pts) p = RotateAbout(p, c, a);
-    }
-    TRect b{pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
-    for (TPoint p : pts) {
-        b.Left = std::min(b.Left, p.X);
-        b.Top = std::min(b.Top, p.Y);
-        b.Right = std::max(b.Right, p.X);
-        b.Bottom = std::max(b.Bottom, p.Y);
+        for (TPoint& p : pts) p = turn.About(p, c);
+        b = {pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
+        for (TPoint p : pts) {
+            b.Left = std::min(b.Left, p.X);
+            b.Top = std::min(b.Top, p.Y);
+            b.Right = std::max(b.Right, p.X);
+            b.Bottom = std::max(b.Bottom, p.Y);
+        }
     }
     // Right and bottom are exclusive; one more pixel covers the polygon's last row and column.
     return {b.Left, b.Top, ClampToInt(int64_t(b.Right) + 1), ClampToInt(int64_t(b.Bottom) + 1)};

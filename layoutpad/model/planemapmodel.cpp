@@ -270,11 +270,6 @@ int TPlaneMapModel::CanvasHeight() const {
     return static_cast<int>(Round(platform::screenPixelsPerInch() * h / 25.4 * zoom_ / 100));
 }
 
-float TPlaneMapModel::PixelsPerMapUnit() const {
-    const float p01 = static_cast<float>(platform::screenPixelsPerInch() / 254.0);
-    return static_cast<float>(double(p01) / mapScale_ * zoom_ / 100);
-}
-
 TPoint TPlaneMapModel::ScreenToMap(TPoint P) const {
     const double k = PixelsPerMapUnit();
     // At a large scale a pixel lies beyond what a plan holds: it is taken at the edge.
@@ -282,11 +277,6 @@ TPoint TPlaneMapModel::ScreenToMap(TPoint P) const {
         return static_cast<int>(Round(std::clamp<double>(v / k, -kMaxMapValue, kMaxMapValue)));
     };
     return {map(double(P.X) - OriginX), map(double(P.Y) - OriginY)};
-}
-
-TPoint TPlaneMapModel::MapToScreen(TPoint M) const {
-    const double k = PixelsPerMapUnit();
-    return {static_cast<int>(Round(M.X * k + OriginX)), static_cast<int>(Round(M.Y * k + OriginY))};
 }
 
 void TPlaneMapModel::UpdateRulerUnit() {
@@ -545,9 +535,21 @@ void TPlaneMapModel::PaintPlan(TCanvas& canvas, const TRect& clip) {
             canvas.LineTo(w, y);
         }
     }
-    for (auto& m : MapComs) {
+    // Most shapes of a large plan lie outside the clip: the cull touches each of them once,
+    // and the shapes a few places ahead are fetched meanwhile.
+    constexpr size_t kAhead = 6;
+    const size_t n = MapComs.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const auto* ahead = reinterpret_cast<const char*>(MapComs[i + kAhead].get());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+            __builtin_prefetch(ahead + 192);
+        }
+        TQmrMapCom* m = MapComs[i].get();
         if (!m->RegionBounds().Intersects(clip)) continue;
-        m->Draw(canvas, Selection.Contains(m.get()) ? dmSelected : dmPlain);
+        m->Draw(canvas, Selection.Contains(m) ? dmSelected : dmPlain);
         canvas.ResetWorldTransform();
     }
 }

@@ -16,6 +16,7 @@
 #include "cursors.h"
 #include "graphics.h"
 #include "mapcom.h"
+#include "rounding.h"
 #include "textshowset.h"
 #include "types.h"
 
@@ -116,9 +117,20 @@ public:
     int CanvasWidth() const;
     int CanvasHeight() const;
     // Canvas pixels per map unit (Single).
-    float PixelsPerMapUnit() const;
+    float PixelsPerMapUnit() const {
+        // Every shape asks it several times a paint: the divisions are done once per change.
+        const int ppi = platform::screenPixelsPerInch();
+        if (ppi != scaleKey_.ppi || mapScale_ != scaleKey_.mapScale || zoom_ != scaleKey_.zoom) {
+            const float p01 = static_cast<float>(ppi / 254.0);
+            scaleKey_ = {ppi, mapScale_, zoom_, static_cast<float>(double(p01) / mapScale_ * zoom_ / 100)};
+        }
+        return scaleKey_.k;
+    }
     TPoint ScreenToMap(TPoint P) const;
-    TPoint MapToScreen(TPoint M) const;
+    TPoint MapToScreen(TPoint M) const {
+        const double k = PixelsPerMapUnit();
+        return {static_cast<int>(Round(M.X * k + OriginX)), static_cast<int>(Round(M.Y * k + OriginY))};
+    }
 
     // Styles.
     TPen DefaultPen;
@@ -281,6 +293,11 @@ private:
     bool showGrid_ = true;
     TColor gridColor_ = clBtnFace;
     int zoom_ = 100;
+    // PixelsPerMapUnit and what it was worked out from.
+    mutable struct {
+        int ppi, mapScale, zoom;
+        float k;
+    } scaleKey_{0, 0, 0, 0};
     TPen* currentPen_;
     TBrush* currentBrush_;
     TTextShowSet* currentTextShow_;

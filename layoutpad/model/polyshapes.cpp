@@ -64,7 +64,7 @@ TRect TQmrChainShape::GetBounds() const {
         lo = {std::min(lo.X, p.X), std::min(lo.Y, p.Y)};
         hi = {std::max(hi.X, p.X), std::max(hi.Y, p.Y)};
     }
-    return {MapToScreenPt(lo, false), MapToScreenPt(hi, false)};
+    return {Map->MapToScreen(lo), Map->MapToScreen(hi)};
 }
 
 bool TQmrChainShape::HitTest(TPoint P) const {

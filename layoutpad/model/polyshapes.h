@@ -14,9 +14,11 @@ class TQmrChainShape : public TQmrMapCom {
 public:
     static constexpr int MaxChainPoints = 100;
 
-    std::array<TPoint, MaxChainPoints> Points{};  // map units
+    // The count and the pen come before the points: a paint's cull reads them with the first
+    // points, near the start of the shape.
     int PointCount = 0;
     TPen Pen;
+    std::array<TPoint, MaxChainPoints> Points{};  // map units
 
     std::span<const TPoint> UsedPoints() const { return {Points.data(), size_t(PointCount)}; }
     // Pixels of the used points, unrotated (the device transform rotates them).

@@ -42,6 +42,28 @@ TEST(PlanConversions, PixelsToMapUnitsAndBackAtSeveralScalesAndZooms) {
     }
 }
 
+// One plan through changes of zoom, scale and screen resolution converts as a plan set up
+// afresh with the same values.
+TEST(PlanConversions, FollowEveryChangeOfZoomScaleAndResolution) {
+    struct Step {
+        int ppi, scale, zoom;
+    } steps[] = {{96, 100, 100}, {96, 100, 250}, {96, 500, 250}, {120, 500, 250}, {120, 500, 100},
+                 {96, 100, 100}, {254, 1, 100}, {96, 1, 100}};
+    TPlaneMapModel map;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.ppi << " ppi, 1 : " << s.scale << ", " << s.zoom << " %");
+        PpiGuard ppi(s.ppi);
+        ASSERT_TRUE(map.SetMapScale(s.scale));
+        ASSERT_TRUE(map.SetZoom(s.zoom));
+        TPlaneMapModel fresh;
+        ASSERT_TRUE(fresh.SetMapScale(s.scale));
+        ASSERT_TRUE(fresh.SetZoom(s.zoom));
+        EXPECT_EQ(map.PixelsPerMapUnit(), fresh.PixelsPerMapUnit());
+        EXPECT_EQ(map.MapToScreen({123457, -98765}), fresh.MapToScreen({123457, -98765}));
+        EXPECT_EQ(map.ScreenToMap({517, -38}), fresh.ScreenToMap({517, -38}));
+    }
+}
+
 TEST(PlanConversions, SnappingRoundsHalvesToEven) {
     PpiGuard ppi(254);  // one pixel per map unit at 1 : 1
     TPlaneMapModel map;

@@ -7,6 +7,7 @@
 
 #include "app.h"
 #include "boxshapes.h"
+#include "pictext.h"
 #include "planemap.h"
 #include "rounding.h"
 
@@ -366,6 +367,69 @@ TEST_F(Canvas, HandlesFilledOnTheSurfaceMatchTheCanvasDrawing) {
     map->PaintHandles(whole, surface, surface);
     EXPECT_NE(whole, base);
     EXPECT_EQ(whole, map->BackingImage());
+}
+
+// A repaint of a part of the view (what an invalidated area gets) draws there exactly what a
+// whole repaint draws, and nothing around it: shapes crossing the part's edges, upright and
+// turned, outlined and filled, are neither left out nor drawn past it.
+TEST(CanvasRepaint, APartDrawsWhatTheWholeDrawsThereAndNothingElse) {
+    testApp();
+    platform::setScreenPixelsPerInch(96);
+    TPlaneMapModel map;
+    struct Shape {
+        int kind;
+        TPoint a, b;
+        int angle;
+        bool filled;
+    };
+    const Shape shapes[] = {
+        {3, {60, 60}, {240, 150}, 0, false},    {3, {180, 120}, {360, 260}, 0, true},
+        {7, {40, 180}, {160, 280}, 0, false},   {3, {250, 40}, {330, 110}, 300, false},
+        {2, {90, 200}, {230, 290}, 0, true},    {4, {270, 180}, {390, 240}, 0, false},
+        {9, {20, 20}, {140, 120}, 0, false},    {3, {120, 95}, {300, 96}, 0, false},
+        {3, {110, 70}, {111, 240}, 0, false},   {2, {150, 100}, {260, 210}, 450, false},
+    };
+    for (const Shape& s : shapes) {
+        map.CreatePoints = {s.a, s.a};
+        TQmrMapCom* m = map.AddToQmrMapComs(map.CreateMapCom(s.kind));
+        ASSERT_NE(m, nullptr);
+        m->TrackPoint(1, s.b);
+        m->RotateAngle = s.angle;
+        if (s.filled) {
+            m->StyleBrush->SetStyle(bsSolid);
+            m->StyleBrush->SetColor(0x40C0F0);
+        }
+        if (auto* text = dynamic_cast<TQmrText*>(m)) text->SetText(QStringLiteral("材料堆场 办公室"));
+    }
+    map.CreatePoints.clear();
+    const TRect all(0, 0, 400, 300);
+    auto paint = [&](const TRect& part) {
+        QImage img(all.Width(), all.Height(), QImage::Format_RGB32);
+        img.fill(0xff3366cc);
+        TCanvas c(&img);
+        c.SetClipRect(part);
+        c.Brush().SetStyle(bsSolid);
+        c.Brush().SetColor(clWhite);
+        c.FillRect(part);
+        map.PaintPlan(c, part);
+        return img;
+    };
+    const QImage whole = paint(all);
+    const TRect parts[] = {{100, 80, 300, 220}, {115, 97, 116, 239}, {0, 100, 400, 101}, {200, 0, 260, 300}};
+    for (const TRect& part : parts) {
+        SCOPED_TRACE(testing::Message() << part.Left << "," << part.Top << "," << part.Right << "," << part.Bottom);
+        const QImage drawn = paint(part);
+        int wrong = 0, outside = 0;
+        for (int y = 0; y < all.Height(); ++y)
+            for (int x = 0; x < all.Width(); ++x) {
+                if (part.Contains({x, y}))
+                    wrong += drawn.pixel(x, y) != whole.pixel(x, y);
+                else
+                    outside += drawn.pixel(x, y) != 0xff3366cc;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST(CanvasPicture, EachBoxShapePlainSelectedAndRotated) {
