@@ -428,6 +428,29 @@ TEST(Pictures, LinesOfAFontAskingForItsTypographicMetricsAreAsTallAsLibreOfficeM
     }
 }
 
+TEST(Pictures, APictureAfterALineOfSongtiSitsWhereLibreOfficePutsIt) {
+    // Chinese text in 宋体 at 11 points and 1.15 lines, 10 points after, then a picture of
+    // 60 x 30 points. LibreOffice 7.4 printed this file with the same Noto CJK stand-in for
+    // 宋体: the picture's top 28.1 points below the body's top.
+    const wptest::ProgramFonts fonts;
+    QImage red(60, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QByteArray para = "\\pard\\plain\\sl276\\slmult1\\sa200\\f0\\fs22 ";
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}" + para +
+                           "\\'cd\\'bc\\'c7\\'b0\\'ce\\'c4\\'d7\\'d6\\par" + para +
+                           "{\\pict\\picw60\\pich30\\picwgoal1200\\pichgoal600\\pngblip " + hex(png) + "}\\par" + para +
+                           "\\'cd\\'bc\\'ba\\'f3\\'ce\\'c4\\'d7\\'d6\\par}";
+    QTemporaryDir dir;
+    wp::Document doc;
+    doc.Range().InsertFile(writeFile(dir, QStringLiteral("songti.rtf"), rtf));
+    ASSERT_EQ(doc.Range().Text(), QStringLiteral("图前文字\r/\r图后文字\r"));
+    EXPECT_NEAR(doc.paginator().locate(5).y, 28.1, 1.0);
+}
+
 TEST(Pictures, APictureCopiedAndPastedInTheEditorIsTheSamePicture) {
     QTemporaryDir dir;
     wp::WordContainer box;

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 using wp::Document;
+using wptest::ProgramFonts;
 
 namespace {
 
@@ -48,19 +49,6 @@ QStringList pdfFonts(const QString& pdf) {
     for (qsizetype i = 2; i < lines.size(); ++i) names << lines[i].section(QLatin1Char(' '), 0, 0);
     return names;
 }
-
-// The programs' font names (宋体, SimSun ...) as they start, for one test; taken away after it.
-class ProgramFonts {
-public:
-    ProgramFonts() : before_(QFont::substitutions()) { platform::installFontSubstitutions(); }
-    ~ProgramFonts() {
-        for (const QString& name : QFont::substitutions())
-            if (!before_.contains(name)) QFont::removeSubstitutions(name);
-    }
-
-private:
-    QStringList before_;
-};
 
 class Printed : public ::testing::Test {
 protected:

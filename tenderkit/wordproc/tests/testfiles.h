@@ -1,11 +1,14 @@
 #pragma once
 // Files the word-processor tests hand to the engine: bytes written into a temporary folder,
 // and RTF opened from bytes and read back through our own writer.
+#include "app.h"
 #include "fileformats.h"
 #include "rtftext.h"
 #include "wordproc.h"
 
 #include <QFile>
+#include <QFont>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -43,6 +46,19 @@ protected:
 
     QTemporaryDir dir_;
     int count_ = 0;
+};
+
+// The programs' font names (宋体, SimSun ...) as they start, for one test; taken away after it.
+class ProgramFonts {
+public:
+    ProgramFonts() : before_(QFont::substitutions()) { platform::installFontSubstitutions(); }
+    ~ProgramFonts() {
+        for (const QString& name : QFont::substitutions())
+            if (!before_.contains(name)) QFont::removeSubstitutions(name);
+    }
+
+private:
+    QStringList before_;
 };
 
 }  // namespace wptest
