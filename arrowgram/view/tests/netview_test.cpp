@@ -110,6 +110,8 @@ TEST(NetworkScreen, RepaintingADirtyPartLeavesTheRestAlone) {
 TEST(NetworkScreen, APaintAfterAnEditMatchesAFreshPaint) {
     const std::pair<const char*, std::function<void(TQMRNetwork&)>> edits[] = {
         {"caption", [](TQMRNetwork& n) { n.Works().GetItem(4)->SetCaption("基础垫层"); }},
+        // A name of as many characters as the old one: the kept model may not take it for the same.
+        {"caption of the same length", [](TQMRNetwork& n) { n.Works().GetItem(4)->SetCaption("承台"); }},
         {"duration", [](TQMRNetwork& n) { n.Works().GetItem(1)->SetContinueTime(7); }},
         {"lag", [](TQMRNetwork& n) { n.Works().GetItem(0)->SetDiapause(2); }},
         {"selection",
