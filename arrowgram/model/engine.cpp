@@ -253,7 +253,8 @@ float TQMRNetworkAddNodeWork::GetFreeTime(const TWorkItem* w) const {
 }
 
 // A key work lies on a chain of zero-float works from a node without in-works to a node
-// without out-works. Both halves are remembered per node, for all works at once.
+// without out-works. Both halves are remembered per node, for all works at once; the walk
+// reads the ends from the adjacency's arrays, not from the work items scattered on the heap.
 void TQMRNetworkAddNodeWork::buildKeyFlags() const {
     const Adjacency& a = adjacency();
     const int m = works_->Count();
@@ -292,8 +293,7 @@ void TQMRNetworkAddNodeWork::buildKeyFlags() const {
                         ++f.pos;
                         continue;
                     }
-                    const TWorkItem* w = works_->GetItem(k);
-                    const int other = a.slot(backward ? w->priorNode_ : w->nextNode_);
+                    const int other = (backward ? a.priorSlot : a.nextSlot)[static_cast<size_t>(k)];
                     const uint8_t r = reach[static_cast<size_t>(other)];
                     if (r == 3) {
                         result = true;
@@ -316,12 +316,9 @@ void TQMRNetworkAddNodeWork::buildKeyFlags() const {
     const std::vector<uint8_t> back = solve(a.inStart, a.inList, true);
     const std::vector<uint8_t> fore = solve(a.outStart, a.outList, false);
     keyFlags_.assign(static_cast<size_t>(m), 0);
-    for (int i = 0; i < m; ++i) {
-        const TWorkItem* w = works_->GetItem(i);
-        keyFlags_[static_cast<size_t>(i)] =
-            zero[static_cast<size_t>(i)] && back[static_cast<size_t>(a.slot(w->priorNode_))] == 3 &&
-            fore[static_cast<size_t>(a.slot(w->nextNode_))] == 3;
-    }
+    for (size_t k = 0; k < static_cast<size_t>(m); ++k)
+        keyFlags_[k] = zero[k] && back[static_cast<size_t>(a.priorSlot[k])] == 3 &&
+                       fore[static_cast<size_t>(a.nextSlot[k])] == 3;
     keyLinkVersion_ = linkVersion_;
     keyValueVersion_ = valueVersion_;
 }

@@ -221,7 +221,7 @@ public:
     int ID() const { return id_; }
     int Index() const { return index_; }
 
-    QString Caption() const { return caption_; }
+    const QString& Caption() const { return caption_; }
     int PriorNode() const { return priorNode_; }
     int NextNode() const { return nextNode_; }
     float ContinueTime() const { return continueTime_; }

@@ -152,7 +152,7 @@ void FillDrawing(const TQMRNetworkAddNodeWork& net, TNetDrawing& d) {
         // The works lie apart on the heap; reading them is bound by memory latency.
         if (i + kPrefetchAhead < workCount) prefetchObject(works.GetItem(i + kPrefetchAhead));
         const TWorkItem* w = works.GetItem(i);
-        TNetDrawWork dw;
+        TNetDrawWork& dw = d.works[size_t(i)];
         dw.prior = find(w->PriorNode());
         dw.next = find(w->NextNode());
         dw.duration = w->ContinueTime();
@@ -162,9 +162,12 @@ void FillDrawing(const TQMRNetworkAddNodeWork& net, TNetDrawing& d) {
         dw.horizontalLine = w->HorizontalLine();
         dw.selected = w->Selected();
         dw.key = dw.prior >= 0 && dw.next >= 0 && net.IsKeyWork(w);
-        dw.caption = w->Caption();
+        // A name shared with the previous picture is the same text: copying it anew would
+        // only count its references up and down, a cache miss apiece, after every edit.
+        const QString& caption = w->Caption();
+        if (caption.constData() != dw.caption.constData() || caption.size() != dw.caption.size())
+            dw.caption = caption;
         dw.font = w->ParentFont() ? nullptr : &w->Font();
-        d.works[size_t(i)] = std::move(dw);
     }
     fillStyle(net, d.style);
 }

@@ -1,6 +1,25 @@
 #include "rulers.h"
 
+#include <cstdint>
+#include <span>
+
 #include "canvas.h"
+
+namespace {
+
+// The outline runs from day 0 along the top and back along the bottom, so far along the time
+// scale most of it lies left of the screen. Its ends left of the visible columns are left out:
+// every point cut off, and the end point kept, lie at least two pixels left of them, so no
+// pixel that shows changes.
+std::span<const TPoint> visibleStretch(const TPointList& outline, int visibleLeft) {
+    const int64_t limit = int64_t(visibleLeft) - 2;
+    size_t first = 0, last = outline.size();
+    while (first + 1 < last && outline[first].X < limit && outline[first + 1].X < limit) ++first;
+    while (last > first + 2 && outline[last - 1].X < limit && outline[last - 2].X < limit) --last;
+    return std::span<const TPoint>(outline).subspan(first, last - first);
+}
+
+}  // namespace
 
 void DrawRulerRow(TCanvas& canvas, const TRulerRow& row, const TTimeScale& scale,
                   const TWorkCalendar& cal, const TRulerStyle& style) {
@@ -24,7 +43,7 @@ void DrawRulerRow(TCanvas& canvas, const TRulerRow& row, const TTimeScale& scale
         canvas.Pen().SetWidth(1);
         canvas.Pen().SetStyle(psSolid);
         canvas.Pen().SetMode(pmCopy);
-        canvas.Polyline(r.outline);
+        canvas.Polyline(visibleStretch(r.outline, row.visibleLeft));
         canvas.Pen().Assign(kept);
         for (const TProgressNumber& n : r.numbers) {
             if (n.hidden || n.at.X < int64_t(row.visibleLeft) - 100 ||

@@ -105,11 +105,50 @@ TEST(NetworkScreen, RepaintingADirtyPartLeavesTheRestAlone) {
     EXPECT_EQ(backing.Image().pixel(10, 10), qRgb(1, 2, 3));
 }
 
+// Scrolled along the time scale, the progress ruler's outline left of the screen is left out:
+// what shows must be what the whole outline draws.
+TEST(NetworkScreen, AScrolledProgressRulerShowsWhatTheWholeOutlineDraws) {
+    const struct {
+        int smallWidth, startDay;
+    } views[] = {{40, 1}, {40, 37}, {8, 300}, {3, 1000}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.startDay);
+        TQMRNetwork net;
+        sevenWorks(net);
+        net.SetSmallWidth(v.smallWidth);
+        net.SetStartJinDu(v.startDay);
+        const TTimeScale scale = TimeScaleOf(net);
+        const TRulerStyle style = RulerStyleOf(net);
+        const TNetMetrics m = [&] {
+            QImage probe(10, 10, QImage::Format_RGB32);
+            TCanvas c(&probe);
+            return MeasureNetwork(c, net);
+        }();
+        auto draw = [&](int visibleLeft) {
+            QImage img(600, 40, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            TCanvas canvas(&img);
+            TRulerRow row;
+            row.x0 = scale.TimeToX(0);
+            row.length = ScreenRulerLength(scale, img.width(), m.leftLankWidth);
+            row.visibleLeft = visibleLeft;
+            row.visibleRight = img.width();
+            DrawRulerRow(canvas, row, scale, CalendarOf(net), style);
+            return img;
+        };
+        const QImage whole = draw(INT32_MIN), shown = draw(0);
+        EXPECT_GT(countColour(shown, style.lineColor), 100);
+        EXPECT_EQ(shown, whole);
+    }
+}
+
 // The screen keeps the drawing model between paints: a paint after each kind of edit must show
 // what a paint of a model taken afresh shows.
 TEST(NetworkScreen, APaintAfterAnEditMatchesAFreshPaint) {
     const std::pair<const char*, std::function<void(TQMRNetwork&)>> edits[] = {
         {"caption", [](TQMRNetwork& n) { n.Works().GetItem(4)->SetCaption("基础垫层"); }},
+        // A name of as many characters as the old one: the kept model may not take it for the same.
+        {"caption of the same length", [](TQMRNetwork& n) { n.Works().GetItem(4)->SetCaption("承台"); }},
         {"duration", [](TQMRNetwork& n) { n.Works().GetItem(1)->SetContinueTime(7); }},
         {"lag", [](TQMRNetwork& n) { n.Works().GetItem(0)->SetDiapause(2); }},
         {"selection",
