@@ -767,7 +767,8 @@ void expectSamePages(Document& doc, Document& fresh, const char* what) {
 
 // A table placed once is moved, not placed again, when only the text before it changes: its
 // lines, borders and repeated header rows then come out as if the document were laid out anew.
-// Text edited after a table is placed again from right below its last row.
+// Text edited after a table is placed again from right below its last row. The edited model
+// holds what its saved copy reads back as.
 TEST_F(Tables, TablesMovedByAnEditBeforeThemLayOutAsInAFreshDocument) {
     QByteArray rtf = kHead + "\\pard\\plain first\\par";
     auto table = [](int rows, const QByteArray& name) {
@@ -821,6 +822,9 @@ TEST_F(Tables, TablesMovedByAnEditBeforeThemLayOutAsInAFreshDocument) {
         }
         EXPECT_EQ(doc->paginator().keptTables(), 2) << what;
         auto fresh = open(wp::writeRtf(*doc));
+        for (QTextBlock a = doc->textDocument()->begin(), b = fresh->textDocument()->begin();
+             a.isValid() && b.isValid(); a = a.next(), b = b.next())
+            EXPECT_EQ(a.blockFormat(), b.blockFormat()) << what << " at " << a.position();
         expectSamePages(*doc, *fresh, what);
     }
 }
