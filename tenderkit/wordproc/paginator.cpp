@@ -795,6 +795,9 @@ void Paginator::update() {
                 if (lastNumber >= first) keepTable(t, first, lastNumber, start, s, lines, boxes, echoes);
             }
             if (!last.isValid()) break;
+            // A pass that resumes after the table starts below its last row, not below the
+            // text of the row's last cell.
+            if (lastNumber >= first) ends_[size_t(lastNumber)] = s;
             b = last;
             breakBefore = false;
             continue;

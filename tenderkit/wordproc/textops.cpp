@@ -182,6 +182,7 @@ void splitBlock(QTextCursor& cursor, bool sectionBreak) {
     QTextBlockFormat first = original;
     first.clearProperty(kSectionBreak);
     first.clearProperty(kContinuousSection);
+    first.clearProperty(kParagraphBeforeTable);  // a table that followed now follows the last part
     if (sectionBreak) first.setProperty(kSectionBreak, true);
     if (first != original) {
         QTextCursor f(cursor.document());

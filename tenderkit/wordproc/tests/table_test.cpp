@@ -767,6 +767,8 @@ void expectSamePages(Document& doc, Document& fresh, const char* what) {
 
 // A table placed once is moved, not placed again, when only the text before it changes: its
 // lines, borders and repeated header rows then come out as if the document were laid out anew.
+// Text edited after a table is placed again from right below its last row. The edited model
+// holds what its saved copy reads back as.
 TEST_F(Tables, TablesMovedByAnEditBeforeThemLayOutAsInAFreshDocument) {
     QByteArray rtf = kHead + "\\pard\\plain first\\par";
     auto table = [](int rows, const QByteArray& name) {
@@ -788,6 +790,28 @@ TEST_F(Tables, TablesMovedByAnEditBeforeThemLayOutAsInAFreshDocument) {
         {"a word changed before them", [](Document& doc) { doc.Range(0, 5).SetText(QStringLiteral("FIRST")); }},
         {"a paragraph added before them",
          [](Document& doc) { doc.Range(0, 0).InsertAfter(QStringLiteral("new\r")); }},
+        // Placement resumes right below a table here.
+        {"paragraphs added between them",
+         [](Document& doc) {
+             const int at = tablesOf(doc).front()->lastPosition() + 1;
+             doc.Range(at, at).InsertAfter(QStringLiteral("more\rtext\r"));
+         }},
+        {"the paragraph between them emptied",
+         [](Document& doc) {
+             const int at = tablesOf(doc).front()->lastPosition() + 1;
+             doc.Range(at, doc.textDocument()->findBlock(at).next().position()).Delete();
+         }},
+        {"a paragraph added after them",
+         [](Document& doc) {
+             const int at = tablesOf(doc).back()->lastPosition() + 1;
+             doc.Range(at, at).InsertAfter(QStringLiteral("more\r"));
+         }},
+        {"the first cell's text made to wrap",
+         [](Document& doc) {
+             const int at = tablesOf(doc).front()->firstPosition();
+             doc.Range(at, at).InsertAfter(QString(60, QLatin1Char('w')).replace(QStringLiteral("ww"),
+                                                                                 QStringLiteral("w ")));
+         }},
     };
     for (const auto& [what, edit] : edits) {
         auto doc = open(rtf);
@@ -798,6 +822,9 @@ TEST_F(Tables, TablesMovedByAnEditBeforeThemLayOutAsInAFreshDocument) {
         }
         EXPECT_EQ(doc->paginator().keptTables(), 2) << what;
         auto fresh = open(wp::writeRtf(*doc));
+        for (QTextBlock a = doc->textDocument()->begin(), b = fresh->textDocument()->begin();
+             a.isValid() && b.isValid(); a = a.next(), b = b.next())
+            EXPECT_EQ(a.blockFormat(), b.blockFormat()) << what << " at " << a.position();
         expectSamePages(*doc, *fresh, what);
     }
 }
