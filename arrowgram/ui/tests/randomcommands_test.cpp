@@ -426,7 +426,16 @@ protected:
                 if (QWidget* m = QApplication::activeModalWidget()) m->close();
             });
             closer.start(0);
-            if (a->isEnabled()) {
+            if (a->isEnabled() && (w.value(1) == QLatin1String("ActPase") || w.value(1) == QLatin1String("ActCopy"))) {
+                // An enabled paste changes the network and a copy fills the buffer, or a message says why not.
+                const QByteArray bytes = SaveNetworkToBytes(ctl()->Network());
+                const TGlideTemplet* buffer = ctl()->Network().CopyBuffer();
+                const size_t asked = prompts->asked.size();
+                a->trigger();
+                const bool acted = w.value(1) == QLatin1String("ActPase") ? SaveNetworkToBytes(ctl()->Network()) != bytes
+                                                                           : ctl()->Network().CopyBuffer() != buffer;
+                EXPECT_TRUE(acted || prompts->asked.size() > asked) << w.value(1).toStdString() << " did nothing";
+            } else if (a->isEnabled()) {
                 a->trigger();
             } else {
                 const QByteArray bytes = ctl() ? SaveNetworkToBytes(ctl()->Network()) : QByteArray();
@@ -587,6 +596,11 @@ protected:
             if (trace && ctl())
                 std::fprintf(stderr, "    %d works, %d nodes, state %d, %zu messages\n", ctl()->Network().Works().Count(),
                              ctl()->Network().Nodes().Count(), int(ctl()->DrawState()), prompts->asked.size());
+            // A gesture that let go of the button lets go of the mouse.
+            static const QRegularExpression released(QStringLiteral("^(drag|click|release|double|right|glide) "));
+            if (step.contains(released)) {
+                EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << "the mouse stays grabbed";
+            }
             if (!failed()) {
                 EXPECT_EQ(unreadableMessage(asked).toStdString(), "");
                 EXPECT_EQ(staleSchedule().toStdString(), "");
