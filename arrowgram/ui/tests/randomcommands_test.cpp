@@ -683,3 +683,18 @@ TEST_F(RandomCommands, ValuesAFileCannotHoldAreRefusedWhereTheyAreTyped) {
         EXPECT_GT(prompts->asked.size(), asked) << "no message said why";
     }
 }
+
+// A recent file chosen while the open network is unsaved: the save question's Yes saves it as
+// the very file chosen, which takes that entry out of the list while it is being clicked.
+TEST_F(RandomCommands, ChoosingTheRecentFileTheSaveQuestionSavesOverOpensIt) {
+    const QStringList steps = {"new ; answers 7", "drag {n1} {n1+100}", "save and reopen", "new ; answers 7",
+                               "drag {n1} {n1+50}", "recent 0 ; answers 6 6"};
+    qsizetype i = 0;
+    run([&] { return i < steps.size() ? steps[i++] : QString(); });
+    QApplication::processEvents();
+    ASSERT_TRUE(ctl());
+    EXPECT_EQ(win->CurrentFileName(), file());
+    EXPECT_EQ(ctl()->Network().GetProjectDuration(), 5.0f);
+    EXPECT_FALSE(ctl()->Network().Modified);
+    for (const TQOpenFileMenuItem* item : win->RecentFiles()->Items()) EXPECT_NE(item->FileName(), file());
+}
