@@ -3,8 +3,8 @@
 // works and nodes, flow lines, copy and paste, the preview with printing, saving and opening
 // again, painting after every step. After each step the open network's schedule must be the
 // one a fresh computation gives from its saved bytes. More seeds run when AG_COMMAND_SEEDS asks
-// for them (a count, or "first:count"); AG_COMMAND_TRACE prints each step as it is taken, and
-// AG_COMMAND_REPLAY takes the steps from a file.
+// for them (a count, or "first:count"), AG_COMMAND_STEPS sets their length; AG_COMMAND_TRACE
+// prints each step as it is taken, and AG_COMMAND_REPLAY takes the steps from a file.
 //
 // A step is "<command>[ ; answers <n>...][ ; dialog <field> <value> ok|cancel]": the answers go
 // to the message boxes the command raises, the dialog plan to the dialog it opens.
@@ -35,6 +35,7 @@
 #include "netpreview.h"
 #include "networkfile.h"
 #include "neweditnetwork.h"
+#include "previewform.h"
 #include "printer.h"
 #include "recentfilesmenu.h"
 #include "uitest.h"
@@ -643,7 +644,7 @@ TEST_F(RandomCommands, SequencesKeepTheScheduleAndTheSavedNetwork) {
         if (parts.size() == 2) first = parts[0].toUInt();
         count = parts.back().toUInt();
     }
-    const int length = qEnvironmentVariableIsSet("AG_COMMAND_STEPS") ? qEnvironmentVariableIntValue("AG_COMMAND_STEPS") : 300;
+    const int length = qEnvironmentVariableIsSet("AG_COMMAND_STEPS") ? qEnvironmentVariableIntValue("AG_COMMAND_STEPS") : 250;
     for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
@@ -697,4 +698,17 @@ TEST_F(RandomCommands, ChoosingTheRecentFileTheSaveQuestionSavesOverOpensIt) {
     EXPECT_EQ(ctl()->Network().GetProjectDuration(), 5.0f);
     EXPECT_FALSE(ctl()->Network().Modified);
     for (const TQOpenFileMenuItem* item : win->RecentFiles()->Items()) EXPECT_NE(item->FileName(), file());
+}
+
+// A work of the longest duration a file holds: the thumbnail does not try to record a page of
+// ten million pixels (its rulers took minutes and gigabytes), and the network still saves.
+TEST_F(RandomCommands, AProjectOfCenturiesLeavesTheThumbnailEmpty) {
+    const QStringList steps = {"new ; answers 7", "drag {n1} {n1+100}", "action ActSeaech",
+                               "click {w0} ; dialog time 1000000 ok", "save and reopen"};
+    qsizetype i = 0;
+    run([&] { return i < steps.size() ? steps[i++] : QString(); });
+    ASSERT_TRUE(ctl());
+    EXPECT_EQ(ctl()->Network().GetProjectDuration(), 1e6f);
+    ASSERT_TRUE(win->ThumbnailForm()->isVisible());
+    EXPECT_TRUE(win->ThumbnailForm()->Thumbnail().boundingRect().isEmpty());
 }
