@@ -88,7 +88,8 @@ QStringList scheduleOf(const TQMRNetwork& net) {
     return QStringList() << QStringLiteral("duration %1").arg(net.GetProjectDuration()) << nodes << works;
 }
 
-// What is wrong with a network's links: a work to a missing node, a repeated node identity.
+// What is wrong with a network's links: a work to a missing node, a repeated node identity, a
+// duration below zero.
 QString brokenLinks(const TQMRNetwork& net) {
     QList<int> ids;
     for (int i = 0; i < net.Nodes().Count(); ++i) {
@@ -101,6 +102,7 @@ QString brokenLinks(const TQMRNetwork& net) {
         if (!net.Nodes().FindNode(w->PriorNode()) || !net.Nodes().FindNode(w->NextNode()))
             return QStringLiteral("work %1 from %2 to %3: a node is missing").arg(i).arg(w->PriorNode()).arg(w->NextNode());
         if (w->PriorNode() == w->NextNode()) return QStringLiteral("work %1 from a node to itself").arg(i);
+        if (!(w->ContinueTime() >= 0)) return QStringLiteral("work %1 lasts %2 days").arg(i).arg(w->ContinueTime());
     }
     return QString();
 }
@@ -594,9 +596,15 @@ protected:
             if (trace) std::fprintf(stderr, "%s\n", qPrintable(step));
             const size_t asked = prompts->asked.size();
             perform(step);
-            if (trace && ctl())
-                std::fprintf(stderr, "    %d works, %d nodes, state %d, %zu messages\n", ctl()->Network().Works().Count(),
-                             ctl()->Network().Nodes().Count(), int(ctl()->DrawState()), prompts->asked.size());
+            if (trace && ctl()) {
+                const TQMRNetwork& net = ctl()->Network();
+                std::fprintf(stderr, "    %d works, %d nodes, state %d, %zu messages\n", net.Works().Count(),
+                             net.Nodes().Count(), int(ctl()->DrawState()), prompts->asked.size());
+                if (const TWorkItem* w = net.Works().Count() ? net.Works().GetSelectedWork() : nullptr)
+                    std::fprintf(stderr, "    selected %s %d->%d d %g p %g s %g offset %d\n", qPrintable(w->Caption()),
+                                 w->PriorNode(), w->NextNode(), double(w->ContinueTime()), double(w->ParallelTime()),
+                                 double(w->Diapause()), w->Offset());
+            }
             // A gesture that let go of the button lets go of the mouse.
             static const QRegularExpression released(QStringLiteral("^(drag|click|release|double|right|glide) "));
             if (step.contains(released)) {
@@ -711,4 +719,14 @@ TEST_F(RandomCommands, AProjectOfCenturiesLeavesTheThumbnailEmpty) {
     EXPECT_EQ(ctl()->Network().GetProjectDuration(), 1e6f);
     ASSERT_TRUE(win->ThumbnailForm()->isVisible());
     EXPECT_TRUE(win->ThumbnailForm()->Thumbnail().boundingRect().isEmpty());
+}
+
+// Stretch zones overlap where nodes' negative offsets pull later times back; a rubber line over
+// both zones took their common part twice and added a work of less than nothing. The steps are
+// those of the random sequence that found it.
+TEST_F(RandomCommands, ARubberLineOverOverlappingZonesLastsNoLessThanNothing) {
+    QFile f(QStringLiteral(ARROWGRAM_UI_TEST_DIR "/steps/rubber-line-over-overlapping-zones.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList steps = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run([&] { return steps.isEmpty() ? QString() : steps.takeFirst(); });
 }
