@@ -29,6 +29,11 @@ class TWorkItem;
 class TQMRNetworkAddNodeWork;
 class TGlideTemplet;
 
+// The largest time in days (durations, overlaps, lags, node offsets) and the largest lane a
+// network holds: the file reader refuses more, so what is typed stops there too.
+constexpr double kMaxNetworkDays = 1e6;
+constexpr int kMaxNetworkLane = 1000000;
+
 // The largest node NewID a network holds. The file reader refuses larger ones, so the setter
 // and new nodes stop here too (a new node takes the largest + 1, which must not overflow).
 constexpr int kMaxNodeNewID = 1 << 30;

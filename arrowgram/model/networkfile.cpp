@@ -189,9 +189,9 @@ const streams::ClassRegistry& classes() {
 namespace {
 
 // Times beyond this many days (some 2700 years) are no schedule.
-constexpr double kMaxDays = 1e6;
+constexpr double kMaxDays = kMaxNetworkDays;
 // Lanes, identities and scales far beyond any drawing; products of them stay within 32 bits.
-constexpr int kMaxLane = 1000000;
+constexpr int kMaxLane = kMaxNetworkLane;
 constexpr int kMaxScale = 10000;
 
 [[noreturn]] void refuse(const QString& why) {

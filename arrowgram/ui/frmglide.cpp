@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "app.h"
+#include "network.h"
 #include "rounding.h"
 
 namespace {
@@ -189,6 +190,9 @@ bool TFrmGlide::BitBtn1Click() {
             if (!std::isfinite(ToSingle(t.toDouble())))
                 return refuse(r, c, t + QStringLiteral("不是一个有效的实数，数值超出范围"));
             if (t.toDouble() <= 0) return refuse(r, c, QStringLiteral("流水节拍必须大于零"));
+            // The network file holds no longer duration.
+            if (t.toDouble() > kMaxNetworkDays)
+                return refuse(r, c, QStringLiteral("流水节拍不能大于%1天").arg(QString::number(kMaxNetworkDays, 'f', 0)));
         }
     accept();
     return true;

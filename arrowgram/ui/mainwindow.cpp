@@ -639,7 +639,11 @@ void TFrmMain::changeSpacing(QAction* action) {
 void TFrmMain::RefreshThumbnail() {
     if (!network_ || !thumbnail_->isVisible()) return;
     QPicture page;
-    DrawNetworkMetafile(network_->Network(), page, 100);
+    // A page larger than the preview renders (a project of centuries) is not recorded either:
+    // its rulers alone would take millions of records. The thumbnail stays empty then.
+    const int64_t w = BitMapWidth(network_->Network()), h = BitMapHeight(network_->Network());
+    if (w > 0 && h > 0 && w <= 0x7FFF * 4 && h <= 0x7FFF * 4 && w * h <= (int64_t(1) << 28))
+        DrawNetworkMetafile(network_->Network(), page, 100);
     thumbnail_->SetThumbnail(page);
     thumbnail_->show();
 }

@@ -295,7 +295,9 @@ float TNetworkControl::RubberTimeAt(int x) const {
         const int l = std::max(sx, z.x0), r = std::min(x, z.x1);
         if (r > l) length -= r - l;
     }
-    return PixelsToDays(*net_, length);
+    // Zones can overlap where a node's negative offset pulls later times back: what they take
+    // twice must not make a work last less than nothing.
+    return PixelsToDays(*net_, std::max(0, length));
 }
 
 float TNetworkControl::ZoneOffsetAt(int x) const {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app.h"
 #include "netcontrol.h"
@@ -398,27 +399,46 @@ void TFrmNewEditNetWork::cmbWorkCaptionExit() {
 }
 
 namespace {
+// A number the network file cannot hold is refused where it is typed: the reader would refuse
+// the whole file saved with it.
+double checkRange(double v, double least, double most, const QLineEdit* e) {
+    if (v < least || v > most)
+        throw platform::UserError(QStringLiteral("“%1”超出范围，应在 %2 到 %3 之间。")
+                                      .arg(e->text().trimmed(), QString::number(least, 'f', 0),
+                                           QString::number(most, 'f', 0)));
+    return v;
+}
+
 // A real field of the shown work: set through the setter only when the single-precision
 // number differs.
 template <class Get, class Set>
-void applyReal(TWorkItem* w, const QLineEdit* e, Get get, Set set) {
+void applyReal(TWorkItem* w, const QLineEdit* e, Get get, Set set, double least, double most) {
     if (!w) return;
-    const double v = TextToReal(e->text());
+    const double v = checkRange(TextToReal(e->text()), least, most, e);
     if (!sameSingle(v, (w->*get)())) (w->*set)(v);
 }
 }  // namespace
 
 void TFrmNewEditNetWork::edtWorkContinueTimeExit() {
-    applyReal(work(), edtWorkContinueTime, &TWorkItem::ContinueTime, &TWorkItem::SetContinueTime);
+    applyReal(work(), edtWorkContinueTime, &TWorkItem::ContinueTime, &TWorkItem::SetContinueTime, 0,
+              kMaxNetworkDays);
 }
 void TFrmNewEditNetWork::edtWorkDiapauseExit() {
-    applyReal(work(), edtWorkDiapause, &TWorkItem::Diapause, &TWorkItem::SetDiapause);
+    applyReal(work(), edtWorkDiapause, &TWorkItem::Diapause, &TWorkItem::SetDiapause, -kMaxNetworkDays,
+              kMaxNetworkDays);
 }
 void TFrmNewEditNetWork::edtWorkParaulleTimeExit() {
-    applyReal(work(), edtWorkParaulleTime, &TWorkItem::ParallelTime, &TWorkItem::SetParallelTime);
+    applyReal(work(), edtWorkParaulleTime, &TWorkItem::ParallelTime, &TWorkItem::SetParallelTime,
+              -kMaxNetworkDays, kMaxNetworkDays);
 }
 void TFrmNewEditNetWork::edtWorkLaborExit() {
-    applyReal(work(), edtWorkLabor, &TWorkItem::Labor, &TWorkItem::SetLabor);
+    TWorkItem* w = work();
+    if (!w) return;
+    // Kept in single precision: a number beyond it would be stored as infinite.
+    const double v = TextToReal(edtWorkLabor->text());
+    if (!std::isfinite(ToSingle(v)))
+        throw platform::UserError(QStringLiteral("“%1”超出范围。").arg(edtWorkLabor->text().trimmed()));
+    if (!sameSingle(v, w->Labor())) w->SetLabor(v);
 }
 void TFrmNewEditNetWork::edtWorkWorkForceExit() {
     TWorkItem* w = work();
@@ -463,14 +483,14 @@ void TFrmNewEditNetWork::cmbNodeIndexExit() {
 void TFrmNewEditNetWork::edtNodeNodeYExit() {
     TNodeItem* n = node();
     if (!n) return;
-    const int v = EditInteger(edtNodeNodeY);
+    const int v = int(checkRange(EditInteger(edtNodeNodeY), -kMaxNetworkLane, kMaxNetworkLane, edtNodeNodeY));
     if (v != n->NodeY()) n->SetNodeY(v);
 }
 
 void TFrmNewEditNetWork::edtNodeOffsetExit() {
     TNodeItem* n = node();
     if (!n) return;
-    const double v = TextToReal(edtNodeOffset->text());
+    const double v = checkRange(TextToReal(edtNodeOffset->text()), -kMaxNetworkDays, kMaxNetworkDays, edtNodeOffset);
     if (sameSingle(v, n->Offset())) return;
     n->SetOffset(v);
     net_.UpdateOffsetZones();

@@ -5,7 +5,7 @@
 
 TQOpenFileMenuItem::TQOpenFileMenuItem(TQOpenFilePopupMenu* menu) : QAction(menu) {
     connect(this, &QAction::triggered, this, [this] {
-        if (auto* m = qobject_cast<TQOpenFilePopupMenu*>(parent())) m->DoClickItem(this);
+        if (auto* m = qobject_cast<TQOpenFilePopupMenu*>(parent())) m->clickItem(this);
     });
 }
 
@@ -64,6 +64,14 @@ void TQOpenFilePopupMenu::SetIniFileName(const QString& name) {
         const QString value = ini.ReadString(iniTopName_, iniSubName_ + QString::number(i), QString());
         if (!value.isEmpty()) appendItem(platform::resolveStoredName(value));
     }
+}
+
+void TQOpenFilePopupMenu::clickItem(TQOpenFileMenuItem* item) {
+    // A host's own click handling (the save question, a save) can take the item out of the
+    // list before the list's part runs: it stays alive for the whole click.
+    clicking_ = item;
+    DoClickItem(item);
+    clicking_ = nullptr;
 }
 
 void TQOpenFilePopupMenu::DoClickItem(TQOpenFileMenuItem* item) {

@@ -62,6 +62,8 @@ public:
     virtual void DoClickItem(TQOpenFileMenuItem* item);
 
 private:
+    friend class TQOpenFileMenuItem;
+    void clickItem(TQOpenFileMenuItem* item);  // an item's trigger: DoClickItem, the item kept
     void appendItem(const QString& fileName);
     void removeItem(TQOpenFileMenuItem* item);
     void updateCaptions();
