@@ -177,6 +177,13 @@ TGrabHandle* TPlaneMap::HandleAt(TPoint P) const {
     return nullptr;
 }
 
+void TPlaneMap::HandleFreed(const TGrabHandle* h) {
+    if (!h || h != captured_) return;
+    captured_ = nullptr;
+    MouseState = msIdle;
+    ConfineCursor(false);
+}
+
 void TPlaneMap::updateHoverCursor(TPoint P) {
     const TGrabHandle* h = HandleAt(P);
     setCursor(PlanCursor(h ? h->Cursor : cursor_));
