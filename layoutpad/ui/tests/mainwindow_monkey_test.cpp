@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -25,6 +26,7 @@
 
 #include "app.h"
 #include "grabhandles.h"
+#include "legends.h"
 #include "mainwindow.h"
 #include "methodspanel.h"
 #include "planemap.h"
@@ -36,7 +38,9 @@ using namespace layoutpad;
 
 namespace {
 
-const int kTools[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100, 101};
+// The basic tools, the two combined ones and the two symbols of the test's library.
+const int kTools[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100, 101, 1000, 1001};
+int pageOf(int tag) { return tag >= 1000 ? 2 : tag >= 100 ? 1 : 0; }
 
 const struct {
     const char* name;
@@ -55,12 +59,31 @@ protected:
         uitest::app();
         ASSERT_TRUE(folder.isValid());
         platform::setProgramFolder(folder.path() + "/");
+        // A library of two symbols on a page of their own.
+        TLegendFiles library;
+        library.Pages.SetLines({uitest::u("图例")});
+        for (QColor c : {QColor(200, 0, 0), QColor(0, 0, 200)}) {
+            QImage img(8, 6, QImage::Format_RGB32);
+            img.fill(c);
+            QByteArray bmp;
+            QBuffer b(&bmp);
+            b.open(QIODevice::WriteOnly);
+            img.save(&b, "BMP");
+            TLegendItem* item = library.Legends.Add();
+            item->MapHint = uitest::u("符号");
+            item->ShowPanel = uitest::u("图例");
+            item->Picture.SetGraphic(streams::TBitmap::FromFile(bmp));
+        }
+        ASSERT_EQ(WriteLegendLibrary(library, LegendLibraryFileName()), QString());
         prompts = new platform::ScriptedPrompts;
         oldPrompts = platform::setPromptService(std::unique_ptr<platform::PromptService>(prompts));
         window = std::make_unique<TMainForm>();
         window->ChooseFile = [this](QWidget*, bool) { return nextFile; };
         window->ShowPreview = [](const QImage&, const TMapMargins&, const QString&) {};
-        dialogs.OnRun = [this](QDialog&) { return acceptDialogs ? 1 : 0; };
+        dialogs.OnRun = [this](QDialog&) {
+            ++dialogsRun;
+            return acceptDialogs ? 1 : 0;
+        };
         window->resize(900, 640);
         window->show();
         QApplication::processEvents();
@@ -118,10 +141,17 @@ protected:
             {"invert", window->act_EditNotSelect}, {"repaint", window->act_ShowRePain},
             {"zoom in", window->act_ShowZoomIn},  {"zoom 100", window->act_ShowZoom},
             {"zoom out", window->act_ShowZoomOut}, {"properties", window->act_EditProperty},
-            {"plan settings", window->act_SetSetProperty}};
+            {"plan settings", window->act_SetSetProperty}, {"library add", window->act_LibraryAdd},
+            {"library edit", window->act_LibraryEdit}};
         for (const auto& [n, a] : all)
             if (name == QLatin1String(n)) return a;
         return nullptr;
+    }
+
+    // The shapes the copy buffer holds.
+    int copiedCount() const {
+        const QByteArray& b = plan()->CopyBuffer->data();
+        return b.size() >= 4 ? qFromLittleEndian<qint32>(b.constData()) : 0;
     }
 
     // A random step, as words `perform` reads.
@@ -138,7 +168,8 @@ protected:
         static const char* const actions[] = {"new", "save", "close", "preview", "copy", "cut",
                                               "paste", "delete", "delete all", "select all",
                                               "invert", "repaint", "zoom in", "zoom 100",
-                                              "zoom out", "properties", "plan settings"};
+                                              "zoom out", "properties", "plan settings",
+                                              "library add", "library edit"};
         // Without a plan little can act: a new one comes soon.
         if (!plan() && pick(4) != 0) return QStringLiteral("action new");
         switch (pick(16)) {
@@ -238,6 +269,8 @@ protected:
             nextFile = folder.filePath(QStringLiteral("saved.Plm"));
             const int selected = plan() ? plan()->SelectedCount() : 0;
             const int shapes = plan() ? plan()->MapComCount() : 0;
+            const int copied = plan() && plan()->CopyBuffer ? copiedCount() : 0;
+            const int ran = dialogsRun;
             a->trigger();
             prompts->answers.clear();
             QApplication::processEvents();
@@ -251,6 +284,13 @@ protected:
             if (step == QLatin1String("action select all")) { EXPECT_EQ(plan()->SelectedCount(), shapes); }
             if (step == QLatin1String("action invert")) { EXPECT_EQ(plan()->SelectedCount(), shapes - selected); }
             if (step == QLatin1String("action save")) { EXPECT_FALSE(plan()->Modified); }
+            if (step == QLatin1String("action paste")) {
+                EXPECT_EQ(plan()->MapComCount(), shapes + copied);
+                EXPECT_EQ(plan()->SelectedCount(), copied);
+            }
+            if (step == QLatin1String("action properties") || step == QLatin1String("action plan settings")) {
+                EXPECT_GT(dialogsRun, ran) << step.toStdString() << ": enabled, but no dialog";
+            }
             return;
         }
         if (w[0] == QLatin1String("save") && step == QLatin1String("save and reopen")) return saveAndReopen();
@@ -261,7 +301,7 @@ protected:
         if (!plan()) {
             // Without a plan only the palette and canvas steps have nothing to act on.
             if (w[0] == QLatin1String("tool")) {
-                QToolButton* b = window->PaletteButton(w[1].toInt() >= 100 ? 1 : 0, w[1].toInt());
+                QToolButton* b = window->PaletteButton(pageOf(w[1].toInt()), w[1].toInt());
                 if (b && b->isEnabled()) ADD_FAILURE() << "a tool is enabled without a plan";
             }
             return;
@@ -269,7 +309,7 @@ protected:
         plan()->ChoosePictureFile = [this] { return pictureNext = !pictureNext, pictureNext ? picture : QString(); };
         if (w[0] == QLatin1String("tool")) {
             const int tag = w[1].toInt();
-            window->PageControl1->setCurrentIndex(tag >= 100 ? 1 : 0);
+            window->PageControl1->setCurrentIndex(pageOf(tag));
             if (QToolButton* b = window->PaletteButton(-1, tag); b && b->isEnabled()) b->click();
         } else if (w[0] == QLatin1String("drag")) {
             drag(at(1), at(3), shift);
@@ -421,6 +461,7 @@ protected:
     std::unique_ptr<TMainForm> window;
     uitest::ScriptedDialogs dialogs;
     bool acceptDialogs = false;
+    int dialogsRun = 0;
     QString nextFile;
     QString picture;
     bool pictureNext = false;
@@ -467,6 +508,8 @@ TEST_F(PlanMonkey, StepSequencesThatOnceFailed) {
          {"tool 3", "drag 100 100 220 180", "hold 3", "key delete", "move 300 300", "release 300 300"}},
         {"cut while a handle is held",
          {"tool 2", "drag 300 120 380 200", "hold 0", "key ctrl+x", "release 250 250"}},
+        // A tower crane has no property dialog: "属性..." was on and did nothing.
+        {"properties of a tower crane", {"tool 100", "click 300 300", "action properties"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
