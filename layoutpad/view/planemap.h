@@ -65,6 +65,7 @@ protected:
 
     void InvalidateRect(const TRect& r) override;
     void CanvasResized() override;
+    void DoAddMapAfter() override;
     std::unique_ptr<THandleSet> CreateHandleSet(TQmrMapCom* m) override;
     void DrawImmediately(const std::function<void(TCanvas&)>& draw) override;
     bool TearingDown() const override { return tearingDown_; }
@@ -72,6 +73,7 @@ protected:
 private:
     void ensureBacking();
     void drawBand();
+    void paintBand(TCanvas& c) const;
     void setCanvasCursor(TCursor c);
     void updateHoverCursor(TPoint P);
     TPoint eventPoint(const QMouseEvent* e) const;
@@ -81,6 +83,7 @@ private:
     TCursor cursor_ = crHandPoint;
     bool confined_ = false;
     bool tearingDown_ = false;
+    bool creationOutlineSpoilt_ = false;  // rendered under a creation's not-xor outline
     TGrabHandle* captured_ = nullptr;
     TPoint moveApplied_;  // map units a selection drag has applied so far
 };

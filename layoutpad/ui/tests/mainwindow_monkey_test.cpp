@@ -101,10 +101,29 @@ protected:
 
     TPlaneMap* plan() const { return window->Plan; }
 
-    void mouse(QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs,
-               Qt::KeyboardModifiers m = Qt::NoModifier) {
-        QMouseEvent e(type, QPointF(p), plan()->mapToGlobal(QPointF(p)), b, bs, m);
+    // Mouse input as a real mouse gives it: the buttons held are those pressed on this canvas
+    // and not yet released, a button is let go before it is pressed again, and only a button
+    // pressed on this canvas is released on it.
+    void mouse(QEvent::Type type, QPoint p, Qt::MouseButton b, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        if (plan() != downOn) {
+            down = Qt::NoButton;
+            downOn = plan();
+        }
+        if (type == QEvent::MouseButtonRelease && !(down & b)) return;  // pressed elsewhere
+        if (type == QEvent::MouseButtonPress && (down & b)) mouse(QEvent::MouseButtonRelease, p, b, m);
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) down |= b;
+        if (type == QEvent::MouseButtonRelease) down &= ~Qt::MouseButtons(b);
+        QMouseEvent e(type, QPointF(p), plan()->mapToGlobal(QPointF(p)), type == QEvent::MouseMove ? Qt::NoButton : b,
+                      down, m);
         QApplication::sendEvent(plan(), &e);
+    }
+
+    QByteArray planBytes() const {
+        if (!plan()) return {};
+        QBuffer b;
+        b.open(QIODevice::WriteOnly);
+        plan()->SaveToStream(b);
+        return b.data();
     }
 
     // Everything a step may change, as bytes: the plan as saved, and the window's view of it.
@@ -210,17 +229,19 @@ protected:
             }
         }
         case 13: return QStringLiteral("save and reopen");
-        case 14: return QStringLiteral("press %1").arg(point());
-        default: return QStringLiteral("release %1").arg(point());
+        case 14:
+            if (pick(12) == 0) return QStringLiteral("save into a folder");
+            return QStringLiteral("press %1%2").arg(point(), pick(4) == 0 ? QStringLiteral(" right") : QString());
+        default: return QStringLiteral("release %1%2").arg(point(), pick(4) == 0 ? QStringLiteral(" right") : QString());
         }
     }
 
     void drag(QPoint a, QPoint b, Qt::KeyboardModifiers m) {
-        mouse(QEvent::MouseMove, a, Qt::NoButton, Qt::NoButton, m);
-        mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton, m);
+        mouse(QEvent::MouseMove, a, Qt::NoButton, m);
+        mouse(QEvent::MouseButtonPress, a, Qt::LeftButton, m);
         for (int i = 1; i <= 3; ++i)
-            mouse(QEvent::MouseMove, a + (b - a) * i / 3, Qt::NoButton, Qt::LeftButton, m);
-        mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton, m);
+            mouse(QEvent::MouseMove, a + (b - a) * i / 3, Qt::NoButton, m);
+        mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, m);
     }
 
     // Saves the plan through Save As, opens the file again and saves that: the bytes agree.
@@ -293,7 +314,19 @@ protected:
             }
             return;
         }
-        if (w[0] == QLatin1String("save") && step == QLatin1String("save and reopen")) return saveAndReopen();
+        if (step == QLatin1String("save and reopen")) return saveAndReopen();
+        if (step == QLatin1String("save into a folder")) {
+            // A write that fails says so in Chinese and keeps the plan's name and Modified.
+            if (!plan()) return;
+            const QString name = window->PlanFileName;
+            const bool modified = plan()->Modified;
+            nextFile = folder.path();
+            EXPECT_FALSE(window->SaveAs());
+            EXPECT_EQ(window->PlanFileName, name);
+            EXPECT_EQ(plan()->Modified, modified);
+            EXPECT_EQ(prompts->asked.size(), 1u);
+            return;
+        }
         if (step == QLatin1String("accept dialogs") || step == QLatin1String("cancel dialogs")) {
             acceptDialogs = w[0] == QLatin1String("accept");
             return;
@@ -314,20 +347,22 @@ protected:
         } else if (w[0] == QLatin1String("drag")) {
             drag(at(1), at(3), shift);
         } else if (w[0] == QLatin1String("click")) {
-            mouse(QEvent::MouseMove, at(1), Qt::NoButton, Qt::NoButton, shift);
-            mouse(QEvent::MouseButtonPress, at(1), Qt::LeftButton, Qt::LeftButton, shift);
-            mouse(QEvent::MouseButtonRelease, at(1), Qt::LeftButton, Qt::NoButton, shift);
+            mouse(QEvent::MouseMove, at(1), Qt::NoButton, shift);
+            mouse(QEvent::MouseButtonPress, at(1), Qt::LeftButton, shift);
+            mouse(QEvent::MouseButtonRelease, at(1), Qt::LeftButton, shift);
         } else if (w[0] == QLatin1String("press")) {
-            mouse(QEvent::MouseButtonPress, at(1), Qt::LeftButton, Qt::LeftButton);
+            const Qt::MouseButton b = w.last() == QLatin1String("right") ? Qt::RightButton : Qt::LeftButton;
+            mouse(QEvent::MouseButtonPress, at(1), b);
         } else if (w[0] == QLatin1String("release")) {
-            mouse(QEvent::MouseButtonRelease, at(1), Qt::LeftButton, Qt::NoButton);
+            const Qt::MouseButton b = w.last() == QLatin1String("right") ? Qt::RightButton : Qt::LeftButton;
+            mouse(QEvent::MouseButtonRelease, at(1), b);
         } else if (w[0] == QLatin1String("move")) {
-            mouse(QEvent::MouseMove, at(1), Qt::NoButton, Qt::NoButton);
+            mouse(QEvent::MouseMove, at(1), Qt::NoButton);
         } else if (w[0] == QLatin1String("dblclick")) {
-            mouse(QEvent::MouseButtonPress, at(1), Qt::LeftButton, Qt::LeftButton);
-            mouse(QEvent::MouseButtonRelease, at(1), Qt::LeftButton, Qt::NoButton);
-            mouse(QEvent::MouseButtonDblClick, at(1), Qt::LeftButton, Qt::LeftButton);
-            mouse(QEvent::MouseButtonRelease, at(1), Qt::LeftButton, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, at(1), Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at(1), Qt::LeftButton);
+            mouse(QEvent::MouseButtonDblClick, at(1), Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, at(1), Qt::LeftButton);
         } else if (w[0] == QLatin1String("handle")) {
             const auto hs = handles();
             if (hs.empty()) return;
@@ -340,8 +375,8 @@ protected:
             if (hs.empty()) return;
             const TRect r = hs[size_t(w[1].toInt()) % hs.size()]->Bounds();
             const QPoint at((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-            mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseMove, at, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
         } else if (w[0] == QLatin1String("key")) {
             const auto* k = std::find_if(std::begin(kKeys), std::end(kKeys),
                                          [&](const auto& k) { return w[1] == QLatin1String(k.name); });
@@ -426,6 +461,25 @@ protected:
         return QString();
     }
 
+    // Between gestures the canvas shows what a full repaint draws: no feedback drawn at once
+    // is left behind.
+    QString stalePixels() const {
+        if (!plan() || plan()->MouseState != msIdle || plan()->CreateCount() > 0 || plan()->CapturedHandle())
+            return QString();
+        plan()->RenderPending();
+        const QImage shown = plan()->BackingImage().copy();
+        plan()->InvalidateAll();
+        plan()->RenderPending();
+        const QImage fresh = plan()->BackingImage();
+        if (shown.size() != fresh.size()) return QStringLiteral("the surface changed size");
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != fresh.pixel(x, y))
+                    return QStringLiteral("pixel %1,%2 of the surface at %3,%4 differs from a full repaint")
+                        .arg(x).arg(y).arg(plan()->BackingRect().Left).arg(plan()->BackingRect().Top);
+        return QString();
+    }
+
     // Takes the steps `next` gives until it gives none, painting after each; the first failure
     // stops it with the steps taken.
     void run(const std::function<QString()>& next) {
@@ -434,15 +488,30 @@ protected:
         const int before = result->total_part_count();
         auto failed = [&] { return result->total_part_count() > before; };
         const bool trace = qEnvironmentVariableIsSet("PLAN_MONKEY_TRACE");
+        const TPlaneMap* restingPlan = plan();
+        QByteArray restingBytes = planBytes();
         for (QString step = next(); !step.isEmpty(); step = next()) {
             done << step;
             if (trace) std::fprintf(stderr, "%s\n", qPrintable(step));
             perform(step);
+            // A change the file would keep marks the plan modified once the mouse is up, so
+            // closing asks to save it.
+            const bool saved = step.startsWith(QLatin1String("save")) || step == QLatin1String("action save");
+            if (plan() != restingPlan || saved) {
+                restingPlan = plan();
+                restingBytes = planBytes();
+            } else if (plan() && (downOn != plan() || down == Qt::NoButton)) {
+                const QByteArray now = planBytes();
+                if (!plan()->Modified && now != restingBytes)
+                    ADD_FAILURE() << "the plan changed but is not marked modified";
+                restingBytes = now;
+            }
             if (trace && plan())
                 std::fprintf(stderr, "    %d shapes, %d selected, tool %d, zoom %d%s\n", plan()->MapComCount(),
                              plan()->SelectedCount(), plan()->DrawMapID, plan()->Zoom(),
                              plan()->CreatingMapCom ? ", creating" : "");
             EXPECT_EQ(inconsistency().toStdString(), "");
+            EXPECT_EQ(stalePixels().toStdString(), "");
             prompts->asked.clear();
             if (!failed()) {
                 if (plan()) plan()->repaint();
@@ -466,6 +535,8 @@ protected:
     QString picture;
     bool pictureNext = false;
     int lastX = 0, lastY = 0;
+    Qt::MouseButtons down;
+    const TPlaneMap* downOn = nullptr;
 };
 
 }  // namespace
@@ -510,6 +581,25 @@ TEST_F(PlanMonkey, StepSequencesThatOnceFailed) {
          {"tool 2", "drag 300 120 380 200", "hold 0", "key ctrl+x", "release 250 250"}},
         // A tower crane has no property dialog: "属性..." was on and did nothing.
         {"properties of a tower crane", {"tool 100", "click 300 300", "action properties"}},
+        // The right button pressed during a left-button gesture dropped it: a shape dragged
+        // so was never marked modified, a band stayed drawn.
+        {"right button during a drag",
+         {"tool 3", "drag 100 100 220 180", "save and reopen", "press 100 140", "move 160 200",
+          "press 300 300 right", "release 300 300", "release 300 300 right"}},
+        {"right button during a band", {"press 400 300", "move 500 380", "press 500 380 right",
+                                        "release 500 380", "release 500 380 right"}},
+        // A command that repaints under the band left part of it behind at the release, and
+        // the band listed the pasted shape a second time in the selection.
+        {"paste under a band",
+         {"tool 3", "drag 100 100 220 180", "action copy", "press 150 150", "move 400 400",
+          "action paste", "release 400 400", "action delete"}},
+        // A double click with the arc tool and a wide pen makes nothing, and its outline
+        // stayed as a dot.
+        {"arc of no size", {"pen style 6", "pen width 8", "tool 9", "dblclick 362 390"}},
+        // A render under a creation's outline spoilt its erasing.
+        {"zoom during a polygon",
+         {"tool 6", "click 200 200", "move 300 220", "action repaint", "move 320 300",
+          "click 320 300", "dblclick 320 300"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
