@@ -472,6 +472,7 @@ protected:
         plan()->RenderPending();
         const QImage fresh = plan()->BackingImage();
         if (shown.size() != fresh.size()) return QStringLiteral("the surface changed size");
+        if (shown == fresh) return QString();
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
                 if (shown.pixel(x, y) != fresh.pixel(x, y))
@@ -597,9 +598,9 @@ TEST_F(PlanMonkey, StepSequencesThatOnceFailed) {
         // stayed as a dot.
         {"arc of no size", {"pen style 6", "pen width 8", "tool 9", "dblclick 362 390"}},
         // A render under a creation's outline spoilt its erasing.
-        {"zoom during a polygon",
-         {"tool 6", "click 200 200", "move 300 220", "action repaint", "move 320 300",
-          "click 320 300", "dblclick 320 300"}},
+        {"render during a polygon",
+         {"tool 10", "click 926 84", "press 650 511", "tool 6", "pen width 10", "tool 6",
+          "drag 181 591 643 374", "click 436 148", "tool 100"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
