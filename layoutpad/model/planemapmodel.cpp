@@ -499,6 +499,8 @@ void TPlaneMapModel::EndDrawMap() {
     TQmrMapCom* m = CreatingMapCom;
     if (!m) return;
     CreatingMapCom = nullptr;
+    // Kept or dropped, the shape is not what a save during its creation wrote.
+    Modified = true;
     if (m->FinishCreate()) {
         SelectMapCom(m, true);
         m->AfterCreate();

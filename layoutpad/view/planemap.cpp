@@ -250,6 +250,7 @@ void TPlaneMap::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
             return;
         } else {
             CreatingMapCom->AddPoint(P);
+            Modified = true;  // the plan may have been saved since the creation began
         }
         TQmrMapCom* m = CreatingMapCom;
         const int count = CreateCount();
@@ -290,6 +291,7 @@ void TPlaneMap::MouseMove(Qt::KeyboardModifiers shift, int x, int y) {
             m->TrackPoint(count - 1, P);
             m->DrawTracking(c, count);
         });
+        Modified = true;
     } else if (MouseState == msBandSelecting) {
         drawBand();
         DragCurrent = P;

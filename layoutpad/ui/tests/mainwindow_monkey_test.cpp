@@ -129,13 +129,9 @@ protected:
     // Everything a step may change, as bytes: the plan as saved, and the window's view of it.
     QByteArray state() const {
         if (!plan()) return QByteArrayLiteral("no plan");
-        QBuffer b;
-        b.open(QIODevice::WriteOnly);
-        plan()->SaveToStream(b);
-        QByteArray s = b.data();
-        s += QByteArray::number(plan()->SelectedCount()) + ' ' + QByteArray::number(plan()->Zoom()) +
-             ' ' + QByteArray::number(plan()->Modified) + ' ' + QByteArray::number(plan()->CanPaste());
-        return s;
+        return planBytes() + ' ' + QByteArray::number(plan()->SelectedCount()) + ' ' +
+               QByteArray::number(plan()->Zoom()) + ' ' + QByteArray::number(plan()->Modified) + ' ' +
+               QByteArray::number(plan()->CanPaste());
     }
 
     // The visible, enabled handles of the selection, in the canvas's order.
@@ -598,6 +594,8 @@ TEST_F(PlanMonkey, StepSequencesThatOnceFailed) {
         // stayed as a dot.
         {"arc of no size", {"pen style 6", "pen width 8", "tool 9", "dblclick 362 390"}},
         // A render under a creation's outline spoilt its erasing.
+        // A save during a creation left the points added after it unmarked.
+        {"save during a curve", {"tool 10", "drag 727 383 389 78 shift", "action save", "click -17 705 shift"}},
         {"render during a polygon",
          {"tool 10", "click 926 84", "press 650 511", "tool 6", "pen width 10", "tool 6",
           "drag 181 591 643 374", "click 436 148", "tool 100"}},
