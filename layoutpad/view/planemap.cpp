@@ -56,7 +56,6 @@ void TPlaneMap::RenderPending() {
     const TRect r = dirty_.Intersected(backingRect_);
     dirty_ = {};
     if (r.IsEmpty()) return;
-    if (CreatingMapCom) creationOutlineSpoilt_ = true;
     {
         TCanvas c(&backing_);
         c.SetWindowOrg(backingRect_.Left, backingRect_.Top);
@@ -141,11 +140,10 @@ void TPlaneMap::DrawImmediately(const std::function<void(TCanvas&)>& draw) {
 }
 
 void TPlaneMap::DoAddMapAfter() {
-    // A creation's outline is drawn not-xor step by step and can't be drawn again in one go.
-    // A shape kept repaints over it; one dropped (too small, abandoned) may leave no extent
-    // to repaint, and a render under the outline spoils its erasing: all is rendered anew.
-    if (creationOutlineSpoilt_ || Selection.Empty()) InvalidateAll();
-    creationOutlineSpoilt_ = false;
+    // A creation's outline is drawn not-xor step by step and can't be drawn again in one go;
+    // it can reach beyond the finished shape (a wall's ticks), a dropped shape may leave no
+    // extent to repaint, and a render under the outline spoils its erasing: all is rendered anew.
+    InvalidateAll();
     TPlaneMapModel::DoAddMapAfter();
 }
 

@@ -83,7 +83,6 @@ private:
     TCursor cursor_ = crHandPoint;
     bool confined_ = false;
     bool tearingDown_ = false;
-    bool creationOutlineSpoilt_ = false;  // rendered under a creation's not-xor outline
     TGrabHandle* captured_ = nullptr;
     TPoint moveApplied_;  // map units a selection drag has applied so far
 };

@@ -596,6 +596,8 @@ TEST_F(PlanMonkey, StepSequencesThatOnceFailed) {
         // A render under a creation's outline spoilt its erasing.
         // A save during a creation left the points added after it unmarked.
         {"save during a curve", {"tool 10", "drag 727 383 389 78 shift", "action save", "click -17 705 shift"}},
+        // A wall's outline reached beyond the wall it made and stayed there.
+        {"wall by a drag and a double click", {"tool 101", "drag 134 237 274 215", "dblclick 349 518"}},
         {"render during a polygon",
          {"tool 10", "click 926 84", "press 650 511", "tool 6", "pen width 10", "tool 6",
           "drag 181 591 643 374", "click 436 148", "tool 100"}},
