@@ -73,6 +73,8 @@ public:
     virtual bool IntersectsRect(const TRect&) const { return false; }
     virtual void Draw(TCanvas& canvas, int mode);
     virtual void EditProperties();
+    // Whether EditProperties opens a dialog; the properties command is off for a shape without.
+    virtual bool HasPropertyDialog() const { return true; }
     virtual int HandleCount() const { return 0; }
     virtual TPoint GetHandlePos(int) const { return {0, 0}; }
     virtual TCursor GetHandleCursor(int) const { return crSizeAll; }

@@ -340,7 +340,8 @@ void TPlaneMapModel::SelectMapCom(TQmrMapCom* m, bool clear) {
     if (clear) ClearSelection();
     if (!m) return;
     if (!m->GrabHandles) m->GrabHandles = CreateHandleSet(m);
-    Selection.Add(m);
+    // Listed once: removing a shape takes one entry, and a second would outlive the shape.
+    if (!Selection.Contains(m)) Selection.Add(m);
     DoSelectChanged();
     ShowGrabHandles(true);
 }
@@ -349,6 +350,7 @@ void TPlaneMapModel::SelectMapComs(std::span<TQmrMapCom* const> shapes) {
     // Each shape's handles are shown once, by the final ShowGrabHandles.
     batchSelecting_ = true;
     for (TQmrMapCom* m : shapes) {
+        if (Selection.Contains(m)) continue;  // a band can take in a shape selected meanwhile
         if (!m->GrabHandles) m->GrabHandles = CreateHandleSet(m);
         Selection.Add(m);
         DoSelectChanged();
@@ -487,6 +489,8 @@ void TPlaneMapModel::EndDrawMap() {
     TQmrMapCom* m = CreatingMapCom;
     if (!m) return;
     CreatingMapCom = nullptr;
+    // Kept or dropped, the shape is not what a save during its creation wrote.
+    Modified = true;
     if (m->FinishCreate()) {
         SelectMapCom(m, true);
         m->AfterCreate();

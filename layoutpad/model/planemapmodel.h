@@ -269,7 +269,7 @@ protected:
     void DoCurPenChanged(TPen* p);
     void DoCurBrushChanged(TBrush* b);
     void DoCurTextShowChanged(TTextShowSet* t);
-    void DoAddMapAfter();
+    virtual void DoAddMapAfter();  // a creation ended
     void ViewChangedAll();
     // Tear-down: frees the selection and the shapes while the derived widget still exists.
     void FreeAllShapes();

@@ -44,6 +44,7 @@ public:
     bool HitTest(TPoint P) const override;
     bool IntersectsRect(const TRect& R) const override;
     void Draw(TCanvas& canvas, int mode) override;
+    bool HasPropertyDialog() const override { return false; }  // styled through the bars only
     int HandleCount() const override { return 3; }
     TPoint GetHandlePos(int I) const override;
     TCursor GetHandleCursor(int) const override { return crSizeAll; }

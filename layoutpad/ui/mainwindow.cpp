@@ -1035,8 +1035,11 @@ void TMainForm::UpdateActions() {
     act_FileClose->setEnabled(open);
     act_ShowRePain->setEnabled(open);
     act_SetSetProperty->setEnabled(open);
-    // One shape has its dialog, none the defaults' dialog; several have nothing to show.
-    act_EditProperty->setEnabled(open && Plan->SelectedCount() <= 1);
+    // One shape has its dialog, none the defaults' dialog; several have nothing to show, nor
+    // has a shape without a dialog.
+    const int count = open ? Plan->SelectedCount() : 0;
+    act_EditProperty->setEnabled(
+        open && (count == 0 || (count == 1 && Plan->Selection[0]->HasPropertyDialog())));
     cmb_PlanmapSize->setEnabled(open);
     ToolButton31->setEnabled(open);
     cmb_MapScale->setEnabled(open);

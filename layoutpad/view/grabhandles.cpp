@@ -21,6 +21,7 @@ TGrabHandle::TGrabHandle(TPlaneMap* map, TQmrMapCom* mapCom, TGrabHandles* handl
 }
 
 TGrabHandle::~TGrabHandle() {
+    Map->HandleFreed(this);
     if (visible_) invalidate();
 }
 

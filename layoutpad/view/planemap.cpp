@@ -64,6 +64,9 @@ void TPlaneMap::RenderPending() {
         c.Brush().SetColor(clWhite);
         c.FillRect(r);
         PaintPlan(c, r);
+        // A band being dragged is part of what the surface shows: the part re-rendered under
+        // it gets it again, or the not-xor erase at the release would draw it back there.
+        if (MouseState == msBandSelecting) paintBand(c);
     }
     PaintHandles(backing_, backingRect_, r);
 }
@@ -136,6 +139,14 @@ void TPlaneMap::DrawImmediately(const std::function<void(TCanvas&)>& draw) {
     update();
 }
 
+void TPlaneMap::DoAddMapAfter() {
+    // A creation's outline is drawn not-xor step by step and can't be drawn again in one go;
+    // it can reach beyond the finished shape (a wall's ticks), a dropped shape may leave no
+    // extent to repaint, and a render under the outline spoils its erasing: all is rendered anew.
+    InvalidateAll();
+    TPlaneMapModel::DoAddMapAfter();
+}
+
 std::unique_ptr<THandleSet> TPlaneMap::CreateHandleSet(TQmrMapCom* m) {
     return std::make_unique<TGrabHandles>(this, m);
 }
@@ -177,6 +188,13 @@ TGrabHandle* TPlaneMap::HandleAt(TPoint P) const {
     return nullptr;
 }
 
+void TPlaneMap::HandleFreed(const TGrabHandle* h) {
+    if (!h || h != captured_) return;
+    captured_ = nullptr;
+    MouseState = msIdle;
+    ConfineCursor(false);
+}
+
 void TPlaneMap::updateHoverCursor(TPoint P) {
     const TGrabHandle* h = HandleAt(P);
     setCursor(PlanCursor(h ? h->Cursor : cursor_));
@@ -184,16 +202,18 @@ void TPlaneMap::updateHoverCursor(TPoint P) {
 
 // ---- gestures --------------------------------------------------------------------------------
 
-void TPlaneMap::drawBand() {
+void TPlaneMap::paintBand(TCanvas& c) const {
     const TPoint a = DragStart, b = DragCurrent;
-    DrawImmediately([a, b](TCanvas& c) {
-        c.Pen().SetColor(clBlack);
-        c.Pen().SetWidth(1);
-        c.Pen().SetStyle(psDot);
-        c.Pen().SetMode(pmNotXor);
-        c.Brush().SetStyle(bsClear);
-        c.Rectangle(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
-    });
+    c.Pen().SetColor(clBlack);
+    c.Pen().SetWidth(1);
+    c.Pen().SetStyle(psDot);
+    c.Pen().SetMode(pmNotXor);
+    c.Brush().SetStyle(bsClear);
+    c.Rectangle(std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y));
+}
+
+void TPlaneMap::drawBand() {
+    DrawImmediately([this](TCanvas& c) { paintBand(c); });
 }
 
 void TPlaneMap::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y,
@@ -228,6 +248,7 @@ void TPlaneMap::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
             return;
         } else {
             CreatingMapCom->AddPoint(P);
+            Modified = true;  // the plan may have been saved since the creation began
         }
         TQmrMapCom* m = CreatingMapCom;
         const int count = CreateCount();
@@ -268,6 +289,7 @@ void TPlaneMap::MouseMove(Qt::KeyboardModifiers shift, int x, int y) {
             m->TrackPoint(count - 1, P);
             m->DrawTracking(c, count);
         });
+        Modified = true;
     } else if (MouseState == msBandSelecting) {
         drawBand();
         DragCurrent = P;
@@ -325,6 +347,9 @@ TPoint TPlaneMap::eventPoint(const QMouseEvent* e) const {
 }
 
 void TPlaneMap::mousePressEvent(QMouseEvent* e) {
+    // A gesture runs from its press until every button is up: another button pressed meanwhile
+    // would drop it half done (a band left drawn, a drag never marked as a change).
+    if (e->buttons() & ~e->button()) return;
     const TPoint P = eventPoint(e);
     if (!captured_) captured_ = HandleAt(P);
     if (captured_) {
@@ -345,10 +370,11 @@ void TPlaneMap::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TPlaneMap::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->buttons() != Qt::NoButton) return;  // the gesture ends with its last button
     const TPoint P = eventPoint(e);
     if (captured_) {
         TGrabHandle* h = captured_;
-        if (e->buttons() == Qt::NoButton) captured_ = nullptr;
+        captured_ = nullptr;
         h->MouseUp(e->button(), P);
         return;
     }
@@ -356,6 +382,7 @@ void TPlaneMap::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TPlaneMap::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->buttons() & ~e->button()) return;  // as a press: not during another gesture
     const TPoint P = eventPoint(e);
     DblClick();
     MouseDown(e->button(), e->modifiers(), P.X, P.Y, true);

@@ -35,6 +35,11 @@ public:
 
     // The visible handle that takes the mouse at P, if any.
     TGrabHandle* HandleAt(TPoint P) const;
+    // The handle that has the mouse from its press to the release, if any.
+    TGrabHandle* CapturedHandle() const { return captured_; }
+    // A handle freed while it has the mouse (its shape deleted with the button down) lets
+    // the mouse go: the release must not reach it.
+    void HandleFreed(const TGrabHandle* h);
     // Keeps the pointer inside the client area from a press to its release.
     void ConfineCursor(bool on) { confined_ = on; }
     bool CursorConfined() const { return confined_; }
@@ -60,6 +65,7 @@ protected:
 
     void InvalidateRect(const TRect& r) override;
     void CanvasResized() override;
+    void DoAddMapAfter() override;
     std::unique_ptr<THandleSet> CreateHandleSet(TQmrMapCom* m) override;
     void DrawImmediately(const std::function<void(TCanvas&)>& draw) override;
     bool TearingDown() const override { return tearingDown_; }
@@ -67,6 +73,7 @@ protected:
 private:
     void ensureBacking();
     void drawBand();
+    void paintBand(TCanvas& c) const;
     void setCanvasCursor(TCursor c);
     void updateHoverCursor(TPoint P);
     TPoint eventPoint(const QMouseEvent* e) const;
