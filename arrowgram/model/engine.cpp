@@ -470,7 +470,8 @@ void TQMRNetworkAddNodeWork::ComputeEarlyTimes() {
 // order that ties settle in depends on when equal nodes meet; what is made cheap is each pass:
 // a block of equal times in which nothing can move is stepped over at once, and the chain
 // searches follow only works between nodes of one time (when no work runs back in time, a
-// chain between two nodes of one time passes only nodes of that time). A network in order
+// chain between two nodes of one time passes only nodes of that time; when one does, they pass
+// over nodes earlier than any the sought node leads to). A network in order
 // (after a file is read or an edit) settles in one or two passes; one whose works all run
 // forward in the present order, with equal offsets, is settled by a stable sort by time.
 //
@@ -562,12 +563,44 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
     std::vector<uint32_t> stamp(tieNodes, 0);
     uint32_t round = 0;
     std::vector<int> stack;
+    // Where a work runs back in time, a chain between two nodes of one time may pass nodes of
+    // other times, and a search from a node would walk all the way back to the start. No chain
+    // from r reaches a node earlier than the earliest node r leads to, so the search for r
+    // passes over such nodes. reachFloor[x]: the least early time of x and the nodes it leads to;
+    // the nodes, in order of time, each give theirs to the nodes leading to them not yet reached.
+    std::vector<float> reachFloor;
+    if (!forward && tieNodes > 0 && std::none_of(EarlyTimes.begin(), EarlyTimes.end(), [](float t) { return t != t; })) {
+        reachFloor.assign(tieNodes, 0);
+        std::vector<uint8_t> reached(tieNodes, 0);
+        std::vector<int> byTime(tieNodes);
+        std::iota(byTime.begin(), byTime.end(), 0);
+        stableSortByTime(byTime);
+        for (const int v : byTime) {
+            if (reached[static_cast<size_t>(v)]) continue;
+            const float t = et(v);
+            reached[static_cast<size_t>(v)] = 1;
+            reachFloor[static_cast<size_t>(v)] = t;
+            stack.assign(1, v);
+            while (!stack.empty()) {
+                const int x = stack.back();
+                stack.pop_back();
+                for (int k = predStart[static_cast<size_t>(x)]; k < predStart[static_cast<size_t>(x) + 1]; ++k) {
+                    const int p = preds[static_cast<size_t>(k)];
+                    if (reached[static_cast<size_t>(p)]) continue;
+                    reached[static_cast<size_t>(p)] = 1;
+                    reachFloor[static_cast<size_t>(p)] = t;
+                    stack.push_back(p);
+                }
+            }
+        }
+    }
     // A chain of works leads from node r to node q.
     auto ancestor = [&](int q, int r) {
         if (!hasPreds(q)) return false;
         ++round;
         stack.assign(1, q);
         stamp[static_cast<size_t>(q)] = round;
+        const float lowest = reachFloor.empty() ? -std::numeric_limits<float>::infinity() : reachFloor[static_cast<size_t>(r)];
         while (!stack.empty()) {
             const int x = stack.back();
             stack.pop_back();
@@ -576,7 +609,7 @@ void TQMRNetworkAddNodeWork::arrangeNodes() {
                 if (p == r) return true;
                 if (stamp[static_cast<size_t>(p)] != round) {
                     stamp[static_cast<size_t>(p)] = round;
-                    stack.push_back(p);
+                    if (et(p) >= lowest) stack.push_back(p);
                 }
             }
         }

@@ -800,3 +800,70 @@ TEST(ScheduleEngine, every_recomputation_leaves_a_sound_settled_schedule) {
     EXPECT_GT(shortening, 40);
     EXPECT_GT(tiedUp, 400);
 }
+
+// A flow line whose works are lengthened and shortened by a few days, some below nothing: after
+// every edit the node order is the one the literal passes give. Where a work runs back in time,
+// a chain between two nodes of one time may dip to earlier nodes on its way.
+TEST(ScheduleEngine, edits_that_run_works_back_in_time_keep_the_order_of_the_literal_passes) {
+    constexpr int sections = 40, processes = 5;
+    TQMRNetwork net;
+    auto id = [](int g, int j) { return 1 + g * (processes + 1) + j; };
+    net.Works().BeginUpdate();
+    for (int i = 1; i < sections * (processes + 1); ++i) net.AddNode(101, 0);
+    for (int g = 0; g < sections; ++g)
+        for (int j = 0; j < processes; ++j) {
+            TWorkItem* w = net.Works().Add();
+            w->SetPriorNode(id(g, j));
+            w->SetNextNode(id(g, j + 1));
+            w->SetContinueTime(1 + (j * 5 + g * 3) % 4);
+            if (g == 0) continue;
+            TWorkItem* d = net.Works().Add();  // the crew moves on when the section before is done
+            d->SetPriorNode(id(g - 1, j + 1));
+            d->SetNextNode(id(g, j));
+        }
+    net.Works().EndUpdate();
+
+    std::mt19937 rng(1218);
+    int backInTime = 0;
+    for (int round = 0; round < 300; ++round) {
+        TWorkItem* w = net.Works()[static_cast<int>(rng() % static_cast<unsigned>(net.Works().Count()))];
+        const int step = 1 + static_cast<int>(rng() % 3);
+        net.SetLoading(true);  // the edit recomputes below, step by step
+        w->SetContinueTime(w->ContinueTime() + (rng() % 2 ? step : -step));
+        net.SetLoading(false);
+        net.ComputeEarlyTimes();
+
+        const int n = net.Nodes().Count();
+        std::vector<TNodeItem*> order;
+        for (int i = 0; i < n; ++i) order.push_back(net.Nodes()[i]);
+        auto time = [&](TNodeItem* x) { return net.EarlyTimes[static_cast<size_t>(x->Index())]; };
+        bool back = false;
+        for (int i = 0; i < net.Works().Count(); ++i)
+            back = back || time(net.Nodes().FindNode(net.Works()[i]->PriorNode())) >
+                               time(net.Nodes().FindNode(net.Works()[i]->NextNode()));
+        backInTime += back;
+        // All offsets are equal: a node moves before another of its time when it leads to it.
+        for (bool settled = false; !settled;) {
+            settled = true;
+            for (int i = 0; i + 1 < n; ++i) {
+                TNodeItem* q = order[static_cast<size_t>(i)];
+                if (time(order[static_cast<size_t>(i) + 1]) < time(q)) {
+                    std::swap(order[static_cast<size_t>(i)], order[static_cast<size_t>(i) + 1]);
+                    settled = false;
+                    continue;
+                }
+                for (int j = i + 1, at = i; j < n && time(order[static_cast<size_t>(j)]) == time(q); ++j) {
+                    if (!net.IsAncestor(q, order[static_cast<size_t>(j)])) continue;
+                    std::rotate(order.begin() + at, order.begin() + j, order.begin() + j + 1);
+                    ++at;
+                    settled = false;
+                }
+            }
+        }
+        net.SortNodes();
+        for (int i = 0; i < n; ++i) ASSERT_EQ(net.Nodes()[i], order[static_cast<size_t>(i)]) << round << " at " << i;
+        net.ComputeLateTimes();
+        net.SortWorks();
+    }
+    EXPECT_GT(backInTime, 150);
+}

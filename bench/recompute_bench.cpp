@@ -1,0 +1,161 @@
+// Times the recomputation after each of a planner's small edits to a 9,990-work flow line:
+// durations lengthened and shortened by one to three days at random, some of them below
+// nothing, so that works run back in time. Beside it, a plain baseline of the same schedule: a
+// topological order by Kahn's method, a forward and a backward pass, and the nodes stably
+// sorted by early time.
+//
+// "warm" follows the edits in one process (medians, and our worst); "cold" edits a network in
+// a new process and times its first recomputation, or the first plain pass, once (best of
+// several processes).
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "flowline_net.h"
+
+namespace {
+
+template <typename F>
+double msOf(F f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+// One edit: a work picked at random, its duration changed by 1 to 3 days either way; the
+// network is not recomputed yet.
+void edit(TQMRNetwork& net, std::mt19937& rng) {
+    TWorkItem* w = net.Works()[static_cast<int>(rng() % static_cast<unsigned>(net.Works().Count()))];
+    const int step = 1 + static_cast<int>(rng() % 3);
+    net.SetLoading(true);
+    w->SetContinueTime(w->ContinueTime() + (rng() % 2 ? step : -step));
+    net.SetLoading(false);
+}
+
+float plainSchedule(const TQMRNetwork& net) {
+    const int n = net.Nodes().Count(), m = net.Works().Count();
+    int maxId = 0;
+    for (int i = 0; i < n; ++i) maxId = std::max(maxId, net.Nodes()[i]->NewID());
+    std::vector<int> indexOf(static_cast<size_t>(maxId) + 1, -1);
+    for (int i = 0; i < n; ++i) indexOf[static_cast<size_t>(net.Nodes()[i]->NewID())] = i;
+    std::vector<int> from(static_cast<size_t>(m)), to(static_cast<size_t>(m));
+    std::vector<double> length(static_cast<size_t>(m));
+    std::vector<int> outStart(static_cast<size_t>(n) + 1, 0), indegree(static_cast<size_t>(n), 0);
+    for (int k = 0; k < m; ++k) {
+        const TWorkItem* w = net.Works()[k];
+        const size_t uk = static_cast<size_t>(k);
+        from[uk] = indexOf[static_cast<size_t>(w->PriorNode())];
+        to[uk] = indexOf[static_cast<size_t>(w->NextNode())];
+        length[uk] = double(w->ContinueTime()) - w->ParallelTime() + double(w->Diapause());
+        ++outStart[static_cast<size_t>(from[uk]) + 1];
+        ++indegree[static_cast<size_t>(to[uk])];
+    }
+    for (int i = 0; i < n; ++i) outStart[static_cast<size_t>(i) + 1] += outStart[static_cast<size_t>(i)];
+    std::vector<int> out(static_cast<size_t>(m));
+    {
+        std::vector<int> fill(outStart.begin(), outStart.end() - 1);
+        for (int k = 0; k < m; ++k) out[static_cast<size_t>(fill[static_cast<size_t>(from[static_cast<size_t>(k)])]++)] = k;
+    }
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        if (indegree[static_cast<size_t>(i)] == 0) order.push_back(i);
+    for (size_t h = 0; h < order.size(); ++h)
+        for (int e = outStart[static_cast<size_t>(order[h])]; e < outStart[static_cast<size_t>(order[h]) + 1]; ++e)
+            if (--indegree[static_cast<size_t>(to[static_cast<size_t>(out[static_cast<size_t>(e)])])] == 0)
+                order.push_back(to[static_cast<size_t>(out[static_cast<size_t>(e)])]);
+    std::vector<float> early(static_cast<size_t>(n), 0.0f);
+    for (int x : order)
+        for (int e = outStart[static_cast<size_t>(x)]; e < outStart[static_cast<size_t>(x) + 1]; ++e) {
+            const size_t k = static_cast<size_t>(out[static_cast<size_t>(e)]);
+            const float v = static_cast<float>(double(early[static_cast<size_t>(x)]) + length[k]);
+            float& target = early[static_cast<size_t>(to[k])];
+            if (v > target) target = v;
+        }
+    float total = 0;
+    for (float t : early) total = std::max(total, t);
+    std::vector<float> late(static_cast<size_t>(n), total);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        for (int e = outStart[static_cast<size_t>(*it)]; e < outStart[static_cast<size_t>(*it) + 1]; ++e) {
+            const size_t k = static_cast<size_t>(out[static_cast<size_t>(e)]);
+            const float v = static_cast<float>(double(late[static_cast<size_t>(to[k])]) - length[k]);
+            float& target = late[static_cast<size_t>(*it)];
+            if (v < target) target = v;
+        }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return early[static_cast<size_t>(a)] < early[static_cast<size_t>(b)]; });
+    return total + late[static_cast<size_t>(order.front())];
+}
+
+constexpr int kColdEdits = 40;  // edits before the timed first recomputation of a new process
+
+// In a fresh process: the network, edited, and one recomputation ("ours") or plain pass timed.
+int coldChild(const char* what) {
+    TQMRNetwork net;
+    buildFlowLine(net, 500, 10);
+    std::mt19937 rng(2026);
+    for (int i = 0; i < kColdEdits; ++i) edit(net, rng);
+    volatile float sink = 0;
+    const double ms = std::strcmp(what, "plain") == 0 ? msOf([&] { sink = sink + plainSchedule(net); })
+                                                       : msOf([&] { net.Recompute(); });
+    std::printf("%.4f\n", ms);
+    return 0;
+}
+
+double cold(const char* what) {
+    double best = 1e30;
+    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (int r = 0; r < 7; ++r) {
+        const std::string command = "'" + self + "' --cold " + what;
+        FILE* child = popen(command.c_str(), "r");
+        double ms = 0;
+        if (!child || std::fscanf(child, "%lf", &ms) != 1) ms = 1e30;
+        if (child) pclose(child);
+        best = std::min(best, ms);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--cold") == 0) return coldChild(argv[2]);
+    TQMRNetwork net;
+    buildFlowLine(net, 500, 10);
+    std::printf("network: %d works, %d nodes\n", net.Works().Count(), net.Nodes().Count());
+    const double coldOurs = cold("ours"), coldPlain = cold("plain");
+    std::printf("cold: first recomputation after %d edits %.2f ms, plain %.2f ms, ratio %.2f\n", kColdEdits, coldOurs,
+                coldPlain, coldOurs / coldPlain);
+
+    std::mt19937 rng(2026);
+    std::vector<double> ours, plain;
+    int backInTime = 0;
+    volatile float sink = 0;
+    for (int round = 0; round < 1000; ++round) {
+        edit(net, rng);
+        // Ours and the baseline take turns, so that a busy machine slows both alike.
+        ours.push_back(msOf([&] { net.Recompute(); }));
+        plain.push_back(msOf([&] { sink = sink + plainSchedule(net); }));
+        for (int k = 0; k < net.Works().Count(); ++k)
+            if (net.GetNodeEarlyTime(net.Nodes().FindNode(net.Works()[k]->PriorNode())) >
+                net.GetNodeEarlyTime(net.Nodes().FindNode(net.Works()[k]->NextNode()))) {
+                ++backInTime;
+                break;
+            }
+    }
+    const double worst = *std::max_element(ours.begin(), ours.end());
+    std::sort(ours.begin(), ours.end());
+    std::sort(plain.begin(), plain.end());
+    const double median = ours[ours.size() / 2], plainMedian = plain[plain.size() / 2];
+    std::printf("warm: recomputation after an edit, median of %zu %.2f ms (worst %.2f), plain %.2f ms, ratio %.2f;"
+                " %d edits left works running back in time\n",
+                ours.size(), median, worst, plainMedian, median / plainMedian, backInTime);
+    return 0;
+}
