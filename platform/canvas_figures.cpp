@@ -39,21 +39,20 @@ void appendEllipsePoints(QPolygonF& out, double x0, double y0, double x1, double
     if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
     // Symbols and repeated shapes ask for the same ellipses again and again, and every
     // repaint asks for those of the turned shapes again: they are kept, keyed by the bits of
-    // what decides every point, and the very points come back.
+    // what decides every point, and the very points come back. A box on the fine grid is
+    // keyed from a whole-number origin (its top left, rounded down): every point is its
+    // centre, which moves exactly with the box, plus a term the place does not change, so
+    // the same ellipse a whole number of units over has the kept points moved, where they
+    // provably move exactly.
     static thread_local KeptPolygons<7> kept(1 << 14, size_t(1) << 19);
-    const KeptPolygons<7>::Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
-                                   std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
+    const bool relative = onFineGrid({x0, y0, x1, y1});
+    const QPointF origin = relative ? QPointF(std::floor(x0), std::floor(y0)) : QPointF();
+    const KeptPolygons<7>::Key key{std::bit_cast<uint64_t>(x0 - origin.x()), std::bit_cast<uint64_t>(y0 - origin.y()),
+                                   std::bit_cast<uint64_t>(x1 - origin.x()), std::bit_cast<uint64_t>(y1 - origin.y()),
                                    std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
-                                   uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
+                                   uint64_t(uint32_t(n)) << 2 | (closed ? 2u : 0u) | (relative ? 1u : 0u)};
     const bool keep = gEllipseCacheOn;
-    if (keep)
-        if (const QPolygonF* q = kept.find(key)) {
-            if (out.isEmpty())
-                out = *q;  // the very points kept
-            else
-                out << *q;
-            return;
-        }
+    if (keep && kept.take(key, origin, out)) return;
     const qsizetype start = out.size();
     out.reserve(start + n + 1);
     for (int i = 0; i < (closed ? n : n + 1); ++i) {
@@ -61,9 +60,9 @@ void appendEllipsePoints(QPolygonF& out, double x0, double y0, double x1, double
         out << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
     }
     if (keep && share && start == 0)
-        kept.keep(key, out);
+        kept.keep(key, out, origin);
     else if (keep)
-        kept.keep(key, out.constData() + start, out.constData() + out.size());
+        kept.keep(key, out.constData() + start, out.constData() + out.size(), origin);
 }
 }  // namespace
 
@@ -89,15 +88,20 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     const double rx = std::min(std::abs(cw), x1 - x0) / 2, ry = std::min(std::abs(ch), y1 - y0) / 2;
     if (rx <= 0 || ry <= 0)
         return QPolygonF({QPointF(x0, y0), QPointF(x1, y0), QPointF(x1, y1), QPointF(x0, y1)});
-    // Turned rounded rectangles come again at every repaint: the joined corners are kept too.
-    static thread_local KeptPolygons<7> kept(1 << 13, size_t(1) << 19);
-    const KeptPolygons<7>::Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
-                                   std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
+    // Turned rounded rectangles come again at every repaint: the joined corners are kept too,
+    // and moved as the ellipses' points are.
+    static thread_local KeptPolygons<8> kept(1 << 13, size_t(1) << 19);
+    const bool relative = onFineGrid({x0, y0, x1, y1, cw, ch});
+    const QPointF origin = relative ? QPointF(std::floor(x0), std::floor(y0)) : QPointF();
+    const KeptPolygons<8>::Key key{std::bit_cast<uint64_t>(x0 - origin.x()), std::bit_cast<uint64_t>(y0 - origin.y()),
+                                   std::bit_cast<uint64_t>(x1 - origin.x()), std::bit_cast<uint64_t>(y1 - origin.y()),
                                    std::bit_cast<uint64_t>(cw), std::bit_cast<uint64_t>(ch),
-                                   std::bit_cast<uint64_t>(scale)};
+                                   std::bit_cast<uint64_t>(scale), relative ? 1u : 0u};
     const bool keep = gEllipseCacheOn;
-    if (keep)
-        if (const QPolygonF* q = kept.find(key)) return *q;
+    if (keep) {
+        QPolygonF moved;
+        if (kept.take(key, origin, moved)) return moved;
+    }
     const double pi = std::numbers::pi;
     // Built in a list kept from figure to figure: the copy handed out is let go before the
     // next figure, so the list keeps its room.
@@ -111,7 +115,7 @@ QPolygonF roundRectPoints(double x0, double y0, double x1, double y1, double cw,
     corner(x0 + rx, y0 + ry, pi / 2);  // top left
     corner(x0 + rx, y1 - ry, pi);      // bottom left
     corner(x1 - rx, y1 - ry, 1.5 * pi);
-    if (keep) kept.keep(key, p.constData(), p.constData() + p.size());
+    if (keep) kept.keep(key, p.constData(), p.constData() + p.size(), origin);
     return p;
 }
 
