@@ -25,6 +25,49 @@ std::atomic<bool> gFastSweeps{true};
 std::atomic<bool> gDirectBoxFills{true};
 
 namespace {
+// Ellipse points kept by their shape (half extents, angles and count), wherever they lie: every
+// point is its centre plus a term the shape alone decides, cx + rx cos a and cy - ry sin a.
+// The terms are what the trigonometry costs; the points last made from them are kept with
+// their centre, so the same ellipse at the same place gets the very points again, and at
+// another place the terms added to its centre, the very sums made there afresh.
+class KeptEllipses {
+public:
+    using Key = std::array<uint64_t, 5>;
+    struct Kept {
+        QPolygonF terms;   // (rx cos a, ry sin a) of each point
+        QPolygonF points;  // those made last, around centre
+        std::array<uint64_t, 2> centre;
+    };
+    Kept* find(const Key& key) {
+        const auto it = kept_.find(key);
+        return it == kept_.end() ? nullptr : &it->second;
+    }
+    // Room for the shape from its second request on; none before.
+    Kept* keep(const Key& key, size_t points) {
+        if (!seenBefore(WordsHash()(key))) return nullptr;
+        if (kept_.size() >= kMaxEntries || points_ + 2 * points > kMaxPoints) {
+            kept_.clear();
+            points_ = 0;
+        }
+        points_ += 2 * points;
+        return &kept_[key];
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 1 << 14, kMaxPoints = size_t(1) << 20;
+    std::unordered_map<Key, Kept, WordsHash> kept_;
+    size_t points_ = 0;
+};
+
+// The points of an ellipse around (cx, cy) from their terms, appended to out. The fresh
+// points and the kept ones are made here alike.
+void placeEllipse(QPolygonF& out, double cx, double cy, const QPointF* terms, qsizetype n) {
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    QPointF* to = out.data() + start;
+    for (qsizetype i = 0; i < n; ++i) to[i] = QPointF(cx + terms[i].x(), cy - terms[i].y());
+}
+
 // ellipsePoints, appended to out: figures come by the thousand, and a list of their points
 // made for each would cost an allocation apiece.
 // A list that holds these points alone may be kept itself (share); a list kept for reuse must not
@@ -37,33 +80,44 @@ void appendEllipsePoints(QPolygonF& out, double x0, double y0, double x1, double
     const double wanted = std::ceil(full * std::abs(sweep) / (2 * std::numbers::pi) / 0.5);
     int n = std::isfinite(wanted) ? int(std::clamp(wanted, closed ? 8.0 : 2.0, 8192.0)) : 8192;
     if (closed) n = (n + 3) / 4 * 4;  // the four extremes are vertices
-    // Symbols and repeated shapes ask for the same ellipses again and again, and every
-    // repaint asks for those of the turned shapes again: they are kept, keyed by the bits of
-    // what decides every point, and the very points come back.
-    static thread_local KeptPolygons<7> kept(1 << 14, size_t(1) << 19);
-    const KeptPolygons<7>::Key key{std::bit_cast<uint64_t>(x0), std::bit_cast<uint64_t>(y0),
-                                   std::bit_cast<uint64_t>(x1), std::bit_cast<uint64_t>(y1),
-                                   std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
-                                   uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
+    const qsizetype count = closed ? n : n + 1;
+    // Symbols and repeated shapes ask for the same ellipses again and again, at their places
+    // and a whole plan moved over: they are kept by their shape (KeptEllipses).
+    static thread_local KeptEllipses kept;
+    const KeptEllipses::Key key{std::bit_cast<uint64_t>(rx), std::bit_cast<uint64_t>(ry),
+                                std::bit_cast<uint64_t>(a0), std::bit_cast<uint64_t>(sweep),
+                                uint64_t(uint32_t(n)) << 1 | (closed ? 1u : 0u)};
+    const std::array<uint64_t, 2> centre{std::bit_cast<uint64_t>(cx), std::bit_cast<uint64_t>(cy)};
     const bool keep = gEllipseCacheOn;
-    if (keep)
-        if (const QPolygonF* q = kept.find(key)) {
-            if (out.isEmpty())
-                out = *q;  // the very points kept
-            else
-                out << *q;
-            return;
-        }
     const qsizetype start = out.size();
-    out.reserve(start + n + 1);
-    for (int i = 0; i < (closed ? n : n + 1); ++i) {
-        const double a = a0 + sweep * i / n;
-        out << QPointF(cx + rx * std::cos(a), cy - ry * std::sin(a));
+    KeptEllipses::Kept* k = keep ? kept.find(key) : nullptr;
+    if (k && k->centre == centre) {
+        if (out.isEmpty())
+            out = k->points;  // the very points kept
+        else
+            out << k->points;
+        return;
     }
-    if (keep && share && start == 0)
-        kept.keep(key, out);
-    else if (keep)
-        kept.keep(key, out.constData() + start, out.constData() + out.size());
+    if (!k) {
+        static thread_local QPolygonF terms;
+        terms.resize(count);
+        QPointF* t = terms.data();
+        for (qsizetype i = 0; i < count; ++i) {
+            const double a = a0 + sweep * double(i) / n;
+            t[i] = QPointF(rx * std::cos(a), ry * std::sin(a));
+        }
+        placeEllipse(out, cx, cy, t, count);
+        if (keep) k = kept.keep(key, size_t(count));
+        if (!k) return;
+        k->terms = QPolygonF(t, t + count);
+    } else {
+        placeEllipse(out, cx, cy, k->terms.constData(), count);
+    }
+    k->centre = centre;
+    if (share && start == 0)
+        k->points = out;
+    else
+        k->points = QPolygonF(out.constData() + start, out.constData() + out.size());
 }
 }  // namespace
 

@@ -67,8 +67,12 @@ void scanFillByTable(const std::vector<QPolygonF>& polys, bool winding, const QR
     static thread_local std::vector<int> counts;
     static thread_local std::vector<std::pair<double, int>> xs;
     edges.clear();
-    // Coordinates far outside the device stay within int once clamped to the box's reach.
-    auto toInt = [](double v) { return int(std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2))); };
+    // Coordinates far outside the device stay within int once clamped to the box's reach; a
+    // corner that is not a number gives the least int (as the processor's conversion does).
+    auto toInt = [](double v) {
+        if (v != v) return INT_MIN;
+        return int(std::clamp(v, double(INT_MIN / 2), double(INT_MAX / 2)));
+    };
     double ymin = 1e300, ymax = -1e300;
     for (const QPolygonF& p : polys) {
         const int n = int(p.size());

@@ -160,67 +160,105 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
 }
 
 namespace {
+// Within this reach of the device origin a coordinate's rounding stays far below the margins
+// the moved pixels ask for.
+constexpr double kMoveReach = 1 << 14;
+
 // A symbol placed again and again differs only in where it is: its outline is scanned once
-// with the whole pixels of its shift taken off the transform, and placed by moving those
+// with the whole pixels of its place taken off the transform, and placed by moving those
 // pixels. That is exact only where no point's rounding at the new place can move a pixel:
 // every value that decides a pixel must lie well away from a whole number, else the outline
-// is scanned at its place. The pixels are kept by the exact bits of the lines, the width and
-// the transform without its whole pixels.
+// is scanned at its place. The pixels are kept by `key` (what decides the outline) and the
+// transform without its whole pixels; an outline found unsafe to move is noted as such.
 template <class MakeLoops>
-std::optional<WideOutline> movedGentleOutline(const std::vector<const QPolygonF*>& polys, int width,
-                                              const QTransform& dev, std::vector<QPolygonF>& loops,
-                                              MakeLoops&& makeLoops) {
-    // Within this reach a device coordinate's rounding stays far below the margins asked for.
-    constexpr double kReach = 1 << 14, kSide = 2048;
+std::optional<WideOutline> movedOutline(std::vector<uint64_t>& key, const QTransform& dev,
+                                        std::vector<QPolygonF>& loops, MakeLoops&& makeLoops) {
+    constexpr double kSide = 2048;
     if (dev.type() > QTransform::TxShear) return std::nullopt;  // a perspective is no shift
     const double kx = std::floor(dev.dx()), ky = std::floor(dev.dy());
-    if (!(std::abs(kx) < kReach && std::abs(ky) < kReach)) return std::nullopt;
+    if (!(std::abs(kx) < kMoveReach && std::abs(ky) < kMoveReach)) return std::nullopt;
     const QTransform local(dev.m11(), dev.m12(), dev.m21(), dev.m22(), dev.dx() - kx, dev.dy() - ky);
-    static thread_local std::unordered_map<std::vector<uint64_t>, DeviceOutline, WordsHash> kept;
+    struct Moved {
+        DeviceOutline out;
+        bool movable;
+    };
+    static thread_local std::unordered_map<std::vector<uint64_t>, Moved, WordsHash> kept;
     static thread_local size_t keptSpans = 0;
-    static thread_local std::vector<uint64_t> key;
-    constexpr size_t kMaxKey = 1 << 16;
-    key.clear();
-    key.push_back(uint64_t(uint32_t(width)));
     for (const double t : {local.m11(), local.m12(), local.m21(), local.m22(), local.dx(), local.dy()})
         key.push_back(std::bit_cast<uint64_t>(t));
-    for (size_t i = 0; i < polys.size() && key.size() <= kMaxKey; ++i) {
-        key.push_back(uint64_t(polys[i]->size()));
-        for (const QPointF& p : *polys[i]) {
-            key.push_back(std::bit_cast<uint64_t>(p.x()));
-            key.push_back(std::bit_cast<uint64_t>(p.y()));
-        }
-    }
-    if (key.size() > kMaxKey) return std::nullopt;
     const QPoint shift{int(kx), int(ky)};
-    if (auto it = kept.find(key); it != kept.end()) return WideOutline{&it->second, nullptr, nullptr, shift};
+    if (auto it = kept.find(key); it != kept.end()) {
+        if (!it->second.movable) return std::nullopt;
+        return WideOutline{&it->second.out, nullptr, nullptr, shift};
+    }
     // Most figures of a first paint come once: a figure is scanned here and kept only when
     // it was asked for before; the others are scanned at their place.
     if (!seenBefore(WordsHash()(key))) return std::nullopt;
     if (!makeLoops(local)) return std::nullopt;
-    DeviceOutline out;
+    Moved m{{}, true};
     QRectF all;
     for (const QPolygonF& p : loops) {
-        out.bounds.push_back(p.boundingRect());
-        all |= out.bounds.back();
+        m.out.bounds.push_back(p.boundingRect());
+        all |= m.out.bounds.back();
     }
     if (!(all.left() > -kSide && all.right() < kSide && all.top() > -kSide && all.bottom() < kSide))
         return std::nullopt;
-    bool safe = true;
     scanFillWatched(
         loops, true, all.toAlignedRect().adjusted(-2, -2, 2, 2),
-        [&](int y, int x0, int x1) { out.spans.push_back({y, x0, x1}); },
+        [&](int y, int x0, int x1) { m.out.spans.push_back({y, x0, x1}); },
         [&](double v, double dx, double dy) {
-            if (!(std::abs(v - std::nearbyint(v)) * dy > 1e-9 * (dy + std::abs(dx)))) safe = false;
+            if (!(std::abs(v - std::nearbyint(v)) * dy > 1e-9 * (dy + std::abs(dx)))) m.movable = false;
         });
-    if (!safe) return std::nullopt;
+    if (!m.movable) m.out = {};
     constexpr size_t kMaxEntries = 4096, kMaxSpans = size_t(1) << 21;
-    if (kept.size() >= kMaxEntries || keptSpans + out.spans.size() > kMaxSpans) {
+    if (kept.size() >= kMaxEntries || keptSpans + m.out.spans.size() > kMaxSpans) {
         kept.clear();
         keptSpans = 0;
     }
-    keptSpans += out.spans.size();
-    return WideOutline{&kept.emplace(key, std::move(out)).first->second, nullptr, nullptr, shift};
+    keptSpans += m.out.spans.size();
+    Moved& e = kept.emplace(key, std::move(m)).first->second;
+    if (!e.movable) return std::nullopt;
+    return WideOutline{&e.out, nullptr, nullptr, shift};
+}
+
+// The lines taken from a whole-number logical origin (their first point's, rounded down), so
+// that a figure moved by whole logical units is the very same lines; `place` puts the origin
+// back on the way to the device. Lines far out or under a perspective keep the origin 0.
+struct Relative {
+    std::vector<QPolygonF> polys;
+    std::vector<const QPolygonF*> refs;
+    QPointF origin;
+    QTransform place;
+};
+
+const Relative& relativeLines(const std::vector<const QPolygonF*>& polys, const QTransform& dev) {
+    static thread_local Relative r;
+    r.refs.clear();
+    double ox = 0, oy = 0;
+    if (!polys.empty() && !polys[0]->isEmpty() && dev.type() <= QTransform::TxShear) {
+        const QPointF f = polys[0]->first();
+        const double x = std::floor(f.x()), y = std::floor(f.y());
+        // Putting the origin back rounds by a hair of its size on the device: kept small.
+        const double stretch = std::abs(dev.m11()) + std::abs(dev.m12()) + std::abs(dev.m21()) + std::abs(dev.m22());
+        const double far = std::abs(x) + std::abs(y);
+        if (far < kMoveReach && far * stretch < kMoveReach) ox = x, oy = y;
+    }
+    r.origin = QPointF(ox, oy);
+    if (ox == 0 && oy == 0) {
+        r.refs = polys;
+        r.place = dev;
+        return r;
+    }
+    if (r.polys.size() < polys.size()) r.polys.resize(polys.size());
+    for (size_t i = 0; i < polys.size(); ++i) {
+        const QPolygonF& from = *polys[i];
+        QPolygonF& to = r.polys[i];
+        to.resize(from.size());
+        for (qsizetype k = 0; k < from.size(); ++k) to[k] = QPointF(from[k].x() - ox, from[k].y() - oy);
+        r.refs.push_back(&to);
+    }
+    r.place = QTransform::fromTranslate(ox, oy) * dev;
+    return r;
 }
 }  // namespace
 
@@ -281,44 +319,96 @@ const QPainterPath& cachedStrokeOutline(const std::vector<const QPolygonF*>& pol
     return uncached;
 }
 
-// Symbols repeat at the same places in every repaint: flattening the outline on the device
-// and scan-filling its thousands of short edges costs far more than the pixels, so the spans
-// are kept by the outline and the exact transform, again from their second request on.
+// Symbols repeat at the same places in every repaint, and a moved plan puts them a whole
+// number of units over: flattening the outline on the device and scan-filling its thousands
+// of short edges costs far more than the pixels, so the spans are kept (from their second
+// request on) by the lines taken from their origin and the transform, and moved by whole
+// pixels where that is exact (movedOutline); else by the outline and the exact transform.
+// The outline is the stroker's of the lines from their origin, put back there.
 WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed, int width,
                         const QTransform& dev) {
+    const Relative& rel = relativeLines(polys, dev);
+    const std::vector<const QPolygonF*>& lines = rel.refs;
+    static thread_local std::vector<QPolygonF> loops;
+    static thread_local std::vector<uint64_t> key;
+    constexpr size_t kMaxKey = 1 << 16;
     if (gGentleLoopsOn && std::all_of(closed.begin(), closed.end(), [](bool c) { return c; })) {
-        static thread_local std::vector<QPolygonF> loops;
         auto makeLoops = [&](const QTransform& t) {
             loops.clear();
             bool all = true;
-            for (size_t i = 0; i < polys.size() && all; ++i) all = gentleLoops(*polys[i], width, t, loops);
+            for (size_t i = 0; i < lines.size() && all; ++i) all = gentleLoops(*lines[i], width, t, loops);
             return all;
         };
-        if (gStrokeCacheOn)
-            if (const auto moved = movedGentleOutline(polys, width, dev, loops, makeLoops)) return *moved;
-        if (makeLoops(dev)) return {nullptr, nullptr, &loops};
+        if (gStrokeCacheOn) {
+            key.clear();
+            key.push_back(uint64_t(uint32_t(width)));
+            for (size_t i = 0; i < lines.size() && key.size() <= kMaxKey; ++i) {
+                key.push_back(uint64_t(lines[i]->size()));
+                for (const QPointF& p : *lines[i]) {
+                    key.push_back(std::bit_cast<uint64_t>(p.x()));
+                    key.push_back(std::bit_cast<uint64_t>(p.y()));
+                }
+            }
+            if (key.size() <= kMaxKey)
+                if (const auto moved = movedOutline(key, rel.place, loops, makeLoops)) return *moved;
+        }
+        if (makeLoops(rel.place)) return {nullptr, nullptr, &loops};
     }
-    const KeptOutline* kept = keptOutline(polys, closed, width);
-    if (!kept) {
-        static thread_local QPainterPath uncached;
-        uncached = strokeOutline(polys, closed, width);
-        return {nullptr, &uncached};
+    const KeptOutline* kept = keptOutline(lines, closed, width);
+    static thread_local QPainterPath uncached;
+    if (!kept) uncached = strokeOutline(lines, closed, width);
+    const QPainterPath& outline = kept ? kept->outline : uncached;
+    const QTransform& place = rel.place;
+    if (place.type() > QTransform::TxShear) {
+        // A perspective: the outline at its place, flattened on the device (origin 0 here).
+        if (!kept) return {nullptr, &outline};
+    } else {
+        // The outline's curves are flattened without the shift, so that where a figure lies
+        // decides none of its points but by rounding, then shifted: for polygons these are
+        // the very sums of the transform's own mapping.
+        auto placeOutline = [&](const QTransform& t) {
+            loops.clear();
+            const QTransform linear(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+            const double dx = t.dx(), dy = t.dy();
+            for (QPolygonF& p : outline.toSubpathPolygons(linear)) {
+                for (QPointF& v : p) v = QPointF(v.x() + dx, v.y() + dy);
+                loops.push_back(std::move(p));
+            }
+            return true;
+        };
+        if (kept) {
+            key.clear();
+            key.push_back(kept->id);
+            if (const auto moved = movedOutline(key, place, loops, placeOutline)) return *moved;
+        }
+        placeOutline(place);
+        if (!kept) return {nullptr, nullptr, &loops};
     }
-    using Key = std::array<uint64_t, 10>;
+    // Kept by the outline and the exact transform, where the pixels cannot be moved.
+    using Key = std::array<uint64_t, 12>;
     static thread_local std::unordered_map<Key, DeviceOutline, WordsHash> kept_;
     static thread_local size_t keptSpans = 0;
-    const Key key{kept->id,
-                  std::bit_cast<uint64_t>(dev.m11()), std::bit_cast<uint64_t>(dev.m12()),
-                  std::bit_cast<uint64_t>(dev.m13()), std::bit_cast<uint64_t>(dev.m21()),
-                  std::bit_cast<uint64_t>(dev.m22()), std::bit_cast<uint64_t>(dev.m23()),
-                  std::bit_cast<uint64_t>(dev.m31()), std::bit_cast<uint64_t>(dev.m32()),
-                  std::bit_cast<uint64_t>(dev.m33())};
-    if (auto it = kept_.find(key); it != kept_.end()) return {&it->second, &kept->outline};
-    if (!seenBefore(WordsHash()(key))) return {nullptr, &kept->outline};
-    const QList<QPolygonF> polygons = kept->outline.toSubpathPolygons(dev);
+    const Key exact{kept->id,
+                    std::bit_cast<uint64_t>(rel.origin.x()), std::bit_cast<uint64_t>(rel.origin.y()),
+                    std::bit_cast<uint64_t>(dev.m11()), std::bit_cast<uint64_t>(dev.m12()),
+                    std::bit_cast<uint64_t>(dev.m13()), std::bit_cast<uint64_t>(dev.m21()),
+                    std::bit_cast<uint64_t>(dev.m22()), std::bit_cast<uint64_t>(dev.m23()),
+                    std::bit_cast<uint64_t>(dev.m31()), std::bit_cast<uint64_t>(dev.m32()),
+                    std::bit_cast<uint64_t>(dev.m33())};
+    const bool flat = place.type() <= QTransform::TxShear;  // loops hold the placed polygons
+    auto unkept = [&]() -> WideOutline {
+        if (flat) return {nullptr, nullptr, &loops};
+        return {nullptr, &outline};
+    };
+    if (auto it = kept_.find(exact); it != kept_.end()) return {&it->second, nullptr};
+    if (!seenBefore(WordsHash()(exact))) return unkept();
+    if (!flat) {
+        loops.clear();
+        for (const QPolygonF& p : outline.toSubpathPolygons(dev)) loops.push_back(p);
+    }
     DeviceOutline out;
     QRectF all;
-    for (const QPolygonF& p : polygons) {
+    for (const QPolygonF& p : loops) {
         out.bounds.push_back(p.boundingRect());
         all |= out.bounds.back();
     }
@@ -327,10 +417,8 @@ WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::v
     constexpr double kReach = 1 << 20, kSide = 2048;
     if (!(all.left() > -kReach && all.right() < kReach && all.top() > -kReach && all.bottom() < kReach &&
           all.width() <= kSide && all.height() <= kSide))
-        return {nullptr, &kept->outline};
-    static thread_local std::vector<QPolygonF> dev_;
-    dev_.assign(polygons.begin(), polygons.end());
-    scanFill(dev_, true, all.toAlignedRect().adjusted(-2, -2, 2, 2),
+        return unkept();
+    scanFill(loops, true, all.toAlignedRect().adjusted(-2, -2, 2, 2),
              [&](int y, int x0, int x1) { out.spans.push_back({y, x0, x1}); });
     constexpr size_t kMaxEntries = 4096, kMaxSpans = size_t(1) << 21;
     if (kept_.size() >= kMaxEntries || keptSpans + out.spans.size() > kMaxSpans) {
@@ -338,7 +426,7 @@ WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::v
         keptSpans = 0;
     }
     keptSpans += out.spans.size();
-    return {&kept_.emplace(key, std::move(out)).first->second, &kept->outline};
+    return {&kept_.emplace(exact, std::move(out)).first->second, nullptr};
 }
 
 }  // namespace canvas_impl

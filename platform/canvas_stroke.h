@@ -34,14 +34,16 @@ struct DeviceOutline {
     std::vector<Span> spans;
 };
 
-// The outline of the lines for drawing through `dev`: its device pixels where they are kept for
-// the same outline and transform (none when outlines are not reused, the outline is too large
-// to keep or is not kept yet), and the outline in logical coordinates.
+// The outline of the lines for drawing through `dev`: its device pixels where they are kept
+// (none when outlines are not reused, the outline is too large to keep or is not kept yet),
+// else its polygons on the device, or (under a perspective) the outline in logical
+// coordinates. The outline is the stroker's for the lines taken from a whole-number origin
+// near their first point, its curves flattened before the shift to the device.
 struct WideOutline {
     const DeviceOutline* device;
     const QPainterPath* outline;
-    // The outline's polygons on the device, made without the stroker (see gentleLoops); when
-    // set, the other two are unset.
+    // The outline's polygons on the device (for closed gentle lines made without the
+    // stroker, see gentleLoops); when set, the other two are unset.
     const std::vector<QPolygonF>* loops = nullptr;
     // Whole device pixels to move the kept pixels by.
     QPoint shift{0, 0};

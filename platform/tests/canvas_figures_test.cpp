@@ -408,3 +408,97 @@ TEST(CanvasFigures, UprightRectangleFillsMatchTheScanConverter) {
         ASSERT_EQ(direct, scanned) << "seed " << seed;
     }
 }
+
+// Ellipses, arcs and rounded boxes asked for again elsewhere (whole units over, or a fraction)
+// are made from what was kept of their shape: each must be the very points computed there,
+// also where a coordinate crosses a power of two or zero on the way (there the kept points
+// moved would round differently).
+TEST(CanvasFigures, PointsMovedByWholeUnitsAreThoseComputedAtTheirPlace) {
+    using namespace canvas_impl;
+    struct Box {
+        double x0, y0, x1, y1, a0, sweep, scale;
+        bool closed;
+    };
+    const double pi = std::numbers::pi;
+    const Box boxes[] = {
+        {10, 20, 90, 60, 0, 2 * pi, 1, true},        {10.5, 20.25, 90.5, 60.75, 0.3, 1.7, 1.5, false},
+        {1000, 7, 1047, 31, 0, 2 * pi, 2, true},     {-30.5, -8, 12.5, 9, 1, 4, 1, false},
+        {500.125, 250, 530.625, 275.5, 0, pi, 0.5, false}, {3, 3, 4, 5, 0, 2 * pi, 8, true},
+    };
+    const std::pair<double, double> moves[] = {{0, 0},   {23, 7},   {-17, 0},     {0, 1000},
+                                               {1, -1},  {47, 29},  {-600, 3},    {0.375, -0.5}};
+    auto fresh = [](auto make) {
+        gEllipseCacheOn = false;
+        const QPolygonF p = make();
+        gEllipseCacheOn = true;
+        return p;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Box& b : boxes)
+            for (const auto& [dx, dy] : moves) {
+                const Box m{b.x0 + dx, b.y0 + dy, b.x1 + dx, b.y1 + dy, b.a0, b.sweep, b.scale, b.closed};
+                auto ellipse = [&] { return ellipsePoints(m.x0, m.y0, m.x1, m.y1, m.a0, m.sweep, m.scale, m.closed); };
+                auto rounded = [&] {
+                    return roundRectPoints(m.x0, m.y0, m.x1, m.y1, (m.x1 - m.x0) / 2, (m.y1 - m.y0) / 3, m.scale);
+                };
+                ASSERT_EQ(ellipse(), fresh(ellipse)) << pass << " " << m.x0 << " " << m.y0;
+                ASSERT_EQ(rounded(), fresh(rounded)) << pass << " " << m.x0 << " " << m.y0;
+            }
+}
+
+// One figure kept, then asked for a whole number of units over with one thing that decides its
+// points changed: each must come out as computed afresh there, never from the kept one.
+TEST(CanvasFigures, MovedPointsFollowEveryFieldOfTheirKey) {
+    using namespace canvas_impl;
+    struct Ellipse {
+        double x0, y0, x1, y1, a0, sweep, scale;
+        bool closed;
+        QPolygonF points() const { return ellipsePoints(x0, y0, x1, y1, a0, sweep, scale, closed); }
+        Ellipse moved() const { return {x0 + 31, y0 + 12, x1 + 31, y1 + 12, a0, sweep, scale, closed}; }
+    };
+    const Ellipse base{10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, false};
+    const std::pair<const char*, Ellipse> ellipses[] = {
+        {"left", {10.625, 20.25, 90.5, 60.25, 0, 1.5, 1, false}},
+        {"top", {10.5, 22.25, 90.5, 60.25, 0, 1.5, 1, false}},
+        {"right", {10.5, 20.25, 90.375, 60.25, 0, 1.5, 1, false}},
+        {"bottom", {10.5, 20.25, 90.5, 62.25, 0, 1.5, 1, false}},
+        {"start angle", {10.5, 20.25, 90.5, 60.25, 2, 1.5, 1, false}},
+        {"sweep", {10.5, 20.25, 90.5, 60.25, 0, 1.49, 1, false}},
+        {"scale", {10.5, 20.25, 90.5, 60.25, 0, 1.5, 3, false}},
+        {"closed", {10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, true}},
+        {"off the grid", {10.5 + 1.0 / 4096, 20.25, 90.5 + 1.0 / 4096, 60.25, 0, 1.5, 1, false}},
+    };
+    struct Box {
+        double x0, y0, x1, y1, cw, ch, scale;
+        QPolygonF points() const { return roundRectPoints(x0, y0, x1, y1, cw, ch, scale); }
+        Box moved() const { return {x0 + 31, y0 + 12, x1 + 31, y1 + 12, cw, ch, scale}; }
+    };
+    const Box baseBox{5.5, 8.5, 95.5, 68.5, 30, 20, 1};
+    const std::pair<const char*, Box> boxes[] = {
+        {"left", {7.5, 8.5, 95.5, 68.5, 30, 20, 1}},      {"top", {5.5, 10.5, 95.5, 68.5, 30, 20, 1}},
+        {"right", {5.5, 8.5, 97.5, 68.5, 30, 20, 1}},     {"bottom", {5.5, 8.5, 95.5, 70.5, 30, 20, 1}},
+        {"corner width", {5.5, 8.5, 95.5, 68.5, 34, 20, 1}}, {"corner height", {5.5, 8.5, 95.5, 68.5, 30, 24, 1}},
+        {"scale", {5.5, 8.5, 95.5, 68.5, 30, 20, 3}},
+        {"off the grid", {5.5 + 1.0 / 4096, 8.5, 95.5 + 1.0 / 4096, 68.5, 30, 20, 1}},
+    };
+    auto fresh = [](auto figure) {
+        gEllipseCacheOn = false;
+        const QPolygonF p = figure.points();
+        gEllipseCacheOn = true;
+        return p;
+    };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(base.points(), fresh(base));
+        ASSERT_EQ(baseBox.points(), fresh(baseBox));
+    }
+    // The kept figure itself, moved, is found.
+    ASSERT_EQ(base.moved().points(), fresh(base.moved()));
+    for (const auto& [what, e] : ellipses) {
+        ASSERT_NE(fresh(e.moved()), fresh(base.moved())) << what;
+        EXPECT_EQ(e.moved().points(), fresh(e.moved())) << "ellipse, other " << what;
+    }
+    for (const auto& [what, b] : boxes) {
+        ASSERT_NE(fresh(b.moved()), fresh(baseBox.moved())) << what;
+        EXPECT_EQ(b.moved().points(), fresh(b.moved())) << "rounded box, other " << what;
+    }
+}

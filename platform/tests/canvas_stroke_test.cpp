@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "canvas_internal.h"
 #include "canvas_keys.h"
 #include "canvas_scan.h"
 #include "canvas_stroke.h"
@@ -269,4 +270,101 @@ TEST(CanvasStroke, EdgeWalkedFiguresAreTheTablesPixels) {
         gEdgeWalkFill = true;
         ASSERT_EQ(walked, table) << "transform " << form;
     }
+}
+
+// A plan moved by whole units (a later work a day over, a symbol placed again, a scrolled view):
+// thick lines, polylines, ellipses, arcs, pies and rounded boxes, each drawn at several places
+// whole units apart, upright and under transforms with fractional shifts, scales and shears. The
+// kept figures moved to their new places must give the very pixels of figures built there.
+TEST(CanvasStroke, FiguresMovedByWholeUnitsAreThoseBuiltAtTheirPlace) {
+    const TXForm forms[] = {{1, 0, 0, 1, 0, 0},        {1, 0, 0, 1, 0.5, 0.25},   {2, 0, 0, 2, 3.75, 1},
+                            {1.25, 0, 0, 0.8, 7.5, 2},  {1, 0.25, -0.2, 1, 9, -4}, {0.5, 0, 0, 0.5, 0.125, 0.375},
+                            {1, 0, 0, 1, 1.0 / 256, 0}};
+    auto scene = [&](TCanvas& c, int formIndex) {
+        c.SetWorldTransform(forms[formIndex]);
+        for (int width : {1, 2, 3, 5, 8}) {
+            c.Pen().SetWidth(width);
+            for (int k = 0; k < 5; ++k) {
+                // Each figure again a whole number of units over, right and down.
+                const int x = 4 + 23 * k + width, y = 3 + 7 * k + 2 * width;
+                c.Pen().SetColor(k % 2 ? clNavy : clRed);
+                c.Brush().SetStyle(width == 3 ? bsSolid : bsClear);
+                c.MoveTo(x, y);
+                c.LineTo(x + 19, y + 6);
+                const TPoint zigzag[] = {{x, y + 30}, {x + 9, y + 22}, {x + 15, y + 41}, {x + 21, y + 25}};
+                c.Polyline(zigzag);
+                c.Ellipse(x, y + 45, x + 17, y + 58);
+                c.Arc(x, y + 62, x + 20, y + 80, x + 20, y + 62, x, y + 80);
+                c.Pie(x, y + 84, x + 16, y + 99, x, y + 84, x + 16, y + 99);
+                c.RoundRect(x, y + 102, x + 18, y + 115, 8, 6);
+            }
+        }
+        c.ResetWorldTransform();
+    };
+    for (int form = 0; form < int(std::size(forms)); ++form) {
+        QImage kept = noiseImage(300, 280, 70 + form), built = kept;
+        {
+            TCanvas cv(&kept);
+            for (int pass = 0; pass < 3; ++pass) scene(cv, form);
+        }
+        TCanvas::SetReuseWideOutlines(false);
+        gEllipseCacheOn = false;
+        {
+            TCanvas cv(&built);
+            for (int pass = 0; pass < 3; ++pass) scene(cv, form);
+        }
+        TCanvas::SetReuseWideOutlines(true);
+        gEllipseCacheOn = true;
+        ASSERT_EQ(kept, built) << "transform " << form;
+    }
+}
+
+// Open wide lines whose outline lies a hair from a row's sample point at their origin, where
+// the hair is lost in the rounding at their place: pixels moved from the origin would take in
+// a row (or leave out a column) that the outline at its place does not. The stroker's
+// outlines, each asked for at several places whole units apart.
+TEST(CanvasStroke, OpenLinesAreNotMovedWhereRoundingAtTheirPlaceDecides) {
+    const double hair = std::ldexp(1.0, -47), grid = 1.0 / 256;
+    struct Case {
+        QPolygonF line;
+        QTransform dev;
+    };
+    const Case cases[] = {
+        {QPolygonF({QPointF(3, 10 + grid + hair), QPointF(43, 10 + grid + hair)}), QTransform::fromTranslate(0, 199)},
+        {QPolygonF({QPointF(5 + grid + hair, 2), QPointF(5 + grid + hair, 30), QPointF(20, 40)}),
+         QTransform::fromTranslate(300, 0)},
+        {QPolygonF({QPointF(1, 1 + grid + hair), QPointF(30, 1 + grid + hair), QPointF(30, 20)}),
+         QTransform::fromTranslate(40, 199)},
+    };
+    const std::vector<bool> closed{false};
+    auto pixels = [&](const QPolygonF& line, const QTransform& dev) {
+        const std::vector<const QPolygonF*> polys{&line};
+        std::set<std::pair<int, int>> out;
+        const WideOutline wo = wideOutline(polys, closed, 2, dev);
+        if (wo.device) {
+            for (const DeviceOutline::Span& sp : wo.device->spans)
+                for (int x = sp.x0; x <= sp.x1; ++x) out.insert({x + wo.shift.x(), sp.y + wo.shift.y()});
+            return out;
+        }
+        std::vector<QPolygonF> loops;
+        if (wo.loops)
+            loops = *wo.loops;
+        else
+            for (const QPolygonF& p : wo.outline->toSubpathPolygons(dev)) loops.push_back(p);
+        scanFill(loops, true, QRect(-1000, -1000, 3000, 3000), [&](int y, int x0, int x1) {
+            for (int x = x0; x <= x1; ++x) out.insert({x, y});
+        });
+        return out;
+    };
+    // Asked for near the device origin, where the hair survives, and at the place where it is
+    // lost, in turns: kept from the second request on, found from the third.
+    for (const Case& c : cases)
+        for (int k = 0; k < 6; ++k) {
+            const QTransform dev = k % 2 ? c.dev : QTransform();
+            const auto moved = pixels(c.line, dev);
+            gStrokeCacheOn = false;
+            const auto placed = pixels(c.line, dev);
+            gStrokeCacheOn = true;
+            EXPECT_EQ(moved, placed) << k << " " << dev.dx() << " " << dev.dy();
+        }
 }
