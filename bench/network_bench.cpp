@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "network.h"
+#include "plain_schedule.h"
 
 namespace {
 
@@ -73,67 +74,12 @@ double msOf(const std::function<void()>& f) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// The baseline: the same schedule the plainest way. Nodes by identity, works into one flat
-// adjacency, a topological order by Kahn's method, then one forward pass for the early times
-// and one backward pass for the late times.
-float plainForwardBackward(const TQMRNetwork& net) {
-    const int n = net.Nodes().Count(), m = net.Works().Count();
-    int maxId = 0;
-    for (int i = 0; i < n; ++i) maxId = std::max(maxId, net.Nodes()[i]->NewID());
-    std::vector<int> indexOf(static_cast<size_t>(maxId) + 1, -1);
-    for (int i = 0; i < n; ++i) indexOf[static_cast<size_t>(net.Nodes()[i]->NewID())] = i;
-    std::vector<int> from(static_cast<size_t>(m)), to(static_cast<size_t>(m));
-    std::vector<double> length(static_cast<size_t>(m));
-    std::vector<int> outStart(static_cast<size_t>(n) + 1, 0), indegree(static_cast<size_t>(n), 0);
-    for (int k = 0; k < m; ++k) {
-        const TWorkItem* w = net.Works()[k];
-        const size_t uk = static_cast<size_t>(k);
-        from[uk] = indexOf[static_cast<size_t>(w->PriorNode())];
-        to[uk] = indexOf[static_cast<size_t>(w->NextNode())];
-        length[uk] = double(w->ContinueTime()) - w->ParallelTime() + double(w->Diapause());
-        ++outStart[static_cast<size_t>(from[uk]) + 1];
-        ++indegree[static_cast<size_t>(to[uk])];
-    }
-    for (int i = 0; i < n; ++i) outStart[static_cast<size_t>(i) + 1] += outStart[static_cast<size_t>(i)];
-    std::vector<int> out(static_cast<size_t>(m));
-    {
-        std::vector<int> fill(outStart.begin(), outStart.end() - 1);
-        for (int k = 0; k < m; ++k) out[static_cast<size_t>(fill[static_cast<size_t>(from[static_cast<size_t>(k)])]++)] = k;
-    }
-    std::vector<int> order;
-    order.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        if (indegree[static_cast<size_t>(i)] == 0) order.push_back(i);
-    for (size_t h = 0; h < order.size(); ++h)
-        for (int e = outStart[static_cast<size_t>(order[h])]; e < outStart[static_cast<size_t>(order[h]) + 1]; ++e)
-            if (--indegree[static_cast<size_t>(to[static_cast<size_t>(out[static_cast<size_t>(e)])])] == 0)
-                order.push_back(to[static_cast<size_t>(out[static_cast<size_t>(e)])]);
-    std::vector<float> early(static_cast<size_t>(n), 0.0f);
-    for (int x : order)
-        for (int e = outStart[static_cast<size_t>(x)]; e < outStart[static_cast<size_t>(x) + 1]; ++e) {
-            const size_t k = static_cast<size_t>(out[static_cast<size_t>(e)]);
-            const float v = static_cast<float>(double(early[static_cast<size_t>(x)]) + length[k]);
-            float& target = early[static_cast<size_t>(to[k])];
-            if (v > target) target = v;
-        }
-    const float total = early[static_cast<size_t>(order.back())];
-    std::vector<float> late(static_cast<size_t>(n), total);
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        for (int e = outStart[static_cast<size_t>(*it)]; e < outStart[static_cast<size_t>(*it) + 1]; ++e) {
-            const size_t k = static_cast<size_t>(out[static_cast<size_t>(e)]);
-            const float v = static_cast<float>(double(late[static_cast<size_t>(to[k])]) - length[k]);
-            float& target = late[static_cast<size_t>(*it)];
-            if (v < target) target = v;
-        }
-    return total + late[0];
-}
-
 // One network in this fresh process: prints the milliseconds of one recomputation
 // ("first") or one plain pass ("plain").
 int freshChild(int target, const char* what) {
     Built b = buildFlowLine(10, target / 20);
     volatile float sink = 0;
-    const double ms = std::strcmp(what, "plain") == 0 ? msOf([&] { sink = sink + plainForwardBackward(*b.net); })
+    const double ms = std::strcmp(what, "plain") == 0 ? msOf([&] { sink = sink + plainSchedule(*b.net, false); })
                                                        : msOf([&] { b.net->Recompute(); });
     std::printf("%.4f\n", ms);
     return 0;
@@ -170,7 +116,7 @@ int main(int argc, char** argv) {
         Built b;
         for (int r = 0; r < 7; ++r) {
             b = buildFlowLine(processes, sections);
-            plain = std::min(plain, msOf([&] { sink = sink + plainForwardBackward(*b.net); }));
+            plain = std::min(plain, msOf([&] { sink = sink + plainSchedule(*b.net, false); }));
             first = std::min(first, msOf([&] { b.net->Recompute(); }));
         }
         TQMRNetwork& net = *b.net;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "flowline_net.h"
+#include "plain_schedule.h"
 
 namespace {
 
@@ -39,61 +40,6 @@ void edit(TQMRNetwork& net, std::mt19937& rng) {
     net.SetLoading(false);
 }
 
-float plainSchedule(const TQMRNetwork& net) {
-    const int n = net.Nodes().Count(), m = net.Works().Count();
-    int maxId = 0;
-    for (int i = 0; i < n; ++i) maxId = std::max(maxId, net.Nodes()[i]->NewID());
-    std::vector<int> indexOf(static_cast<size_t>(maxId) + 1, -1);
-    for (int i = 0; i < n; ++i) indexOf[static_cast<size_t>(net.Nodes()[i]->NewID())] = i;
-    std::vector<int> from(static_cast<size_t>(m)), to(static_cast<size_t>(m));
-    std::vector<double> length(static_cast<size_t>(m));
-    std::vector<int> outStart(static_cast<size_t>(n) + 1, 0), indegree(static_cast<size_t>(n), 0);
-    for (int k = 0; k < m; ++k) {
-        const TWorkItem* w = net.Works()[k];
-        const size_t uk = static_cast<size_t>(k);
-        from[uk] = indexOf[static_cast<size_t>(w->PriorNode())];
-        to[uk] = indexOf[static_cast<size_t>(w->NextNode())];
-        length[uk] = double(w->ContinueTime()) - w->ParallelTime() + double(w->Diapause());
-        ++outStart[static_cast<size_t>(from[uk]) + 1];
-        ++indegree[static_cast<size_t>(to[uk])];
-    }
-    for (int i = 0; i < n; ++i) outStart[static_cast<size_t>(i) + 1] += outStart[static_cast<size_t>(i)];
-    std::vector<int> out(static_cast<size_t>(m));
-    {
-        std::vector<int> fill(outStart.begin(), outStart.end() - 1);
-        for (int k = 0; k < m; ++k) out[static_cast<size_t>(fill[static_cast<size_t>(from[static_cast<size_t>(k)])]++)] = k;
-    }
-    std::vector<int> order;
-    order.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        if (indegree[static_cast<size_t>(i)] == 0) order.push_back(i);
-    for (size_t h = 0; h < order.size(); ++h)
-        for (int e = outStart[static_cast<size_t>(order[h])]; e < outStart[static_cast<size_t>(order[h]) + 1]; ++e)
-            if (--indegree[static_cast<size_t>(to[static_cast<size_t>(out[static_cast<size_t>(e)])])] == 0)
-                order.push_back(to[static_cast<size_t>(out[static_cast<size_t>(e)])]);
-    std::vector<float> early(static_cast<size_t>(n), 0.0f);
-    for (int x : order)
-        for (int e = outStart[static_cast<size_t>(x)]; e < outStart[static_cast<size_t>(x) + 1]; ++e) {
-            const size_t k = static_cast<size_t>(out[static_cast<size_t>(e)]);
-            const float v = static_cast<float>(double(early[static_cast<size_t>(x)]) + length[k]);
-            float& target = early[static_cast<size_t>(to[k])];
-            if (v > target) target = v;
-        }
-    float total = 0;
-    for (float t : early) total = std::max(total, t);
-    std::vector<float> late(static_cast<size_t>(n), total);
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        for (int e = outStart[static_cast<size_t>(*it)]; e < outStart[static_cast<size_t>(*it) + 1]; ++e) {
-            const size_t k = static_cast<size_t>(out[static_cast<size_t>(e)]);
-            const float v = static_cast<float>(double(late[static_cast<size_t>(to[k])]) - length[k]);
-            float& target = late[static_cast<size_t>(*it)];
-            if (v < target) target = v;
-        }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return early[static_cast<size_t>(a)] < early[static_cast<size_t>(b)]; });
-    return total + late[static_cast<size_t>(order.front())];
-}
-
 constexpr int kColdEdits = 40;  // edits before the timed first recomputation of a new process
 
 // In a fresh process: the network, edited, and one recomputation ("ours") or plain pass timed.
@@ -103,7 +49,7 @@ int coldChild(const char* what) {
     std::mt19937 rng(2026);
     for (int i = 0; i < kColdEdits; ++i) edit(net, rng);
     volatile float sink = 0;
-    const double ms = std::strcmp(what, "plain") == 0 ? msOf([&] { sink = sink + plainSchedule(net); })
+    const double ms = std::strcmp(what, "plain") == 0 ? msOf([&] { sink = sink + plainSchedule(net, true); })
                                                        : msOf([&] { net.Recompute(); });
     std::printf("%.4f\n", ms);
     return 0;
@@ -142,7 +88,7 @@ int main(int argc, char** argv) {
         edit(net, rng);
         // Ours and the baseline take turns, so that a busy machine slows both alike.
         ours.push_back(msOf([&] { net.Recompute(); }));
-        plain.push_back(msOf([&] { sink = sink + plainSchedule(net); }));
+        plain.push_back(msOf([&] { sink = sink + plainSchedule(net, true); }));
         for (int k = 0; k < net.Works().Count(); ++k)
             if (net.GetNodeEarlyTime(net.Nodes().FindNode(net.Works()[k]->PriorNode())) >
                 net.GetNodeEarlyTime(net.Nodes().FindNode(net.Works()[k]->NextNode()))) {

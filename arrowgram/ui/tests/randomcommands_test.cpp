@@ -27,6 +27,7 @@
 #include <memory>
 #include <random>
 
+#include "random_steps.h"
 #include "app.h"
 #include "dialogservices.h"
 #include "frmglide.h"
@@ -638,20 +639,12 @@ protected:
 
 TEST_F(RandomCommands, SequencesKeepTheScheduleAndTheSavedNetwork) {
     // AG_COMMAND_REPLAY names a file of steps, one a line, taken instead.
-    if (const QString replay = qEnvironmentVariable("AG_COMMAND_REPLAY"); !replay.isEmpty()) {
-        QFile f(replay);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-        QStringList steps = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (auto replay = randomsteps::replayed("AG_COMMAND")) {
+        QStringList& steps = *replay;
         run([&] { return steps.isEmpty() ? QString() : steps.takeFirst(); });
         return;
     }
-    unsigned first = 1, count = 3;
-    const QByteArray asked = qgetenv("AG_COMMAND_SEEDS");
-    if (!asked.isEmpty()) {
-        const QList<QByteArray> parts = asked.split(':');
-        if (parts.size() == 2) first = parts[0].toUInt();
-        count = parts.back().toUInt();
-    }
+    const auto [first, count] = randomsteps::seeds("AG_COMMAND");
     const int length = qEnvironmentVariableIsSet("AG_COMMAND_STEPS") ? qEnvironmentVariableIntValue("AG_COMMAND_STEPS") : 250;
     for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);

@@ -24,6 +24,7 @@
 #include <functional>
 #include <random>
 
+#include "random_steps.h"
 #include "app.h"
 #include "grabhandles.h"
 #include "legends.h"
@@ -539,20 +540,12 @@ protected:
 }  // namespace
 
 TEST_F(PlanMonkey, RandomSequencesNeitherCrashNorLoseThePlanOnSaving) {
-    if (const QString replay = qEnvironmentVariable("PLAN_MONKEY_REPLAY"); !replay.isEmpty()) {
-        QFile f(replay);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-        QStringList steps = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (auto replay = randomsteps::replayed("PLAN_MONKEY")) {
+        QStringList& steps = *replay;
         run([&] { return steps.isEmpty() ? QString() : steps.takeFirst(); });
         return;
     }
-    unsigned first = 1, count = 3;
-    const QByteArray asked = qgetenv("PLAN_MONKEY_SEEDS");
-    if (!asked.isEmpty()) {
-        const QList<QByteArray> parts = asked.split(':');
-        if (parts.size() == 2) first = parts[0].toUInt();
-        count = parts.back().toUInt();
-    }
+    const auto [first, count] = randomsteps::seeds("PLAN_MONKEY");
     for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);

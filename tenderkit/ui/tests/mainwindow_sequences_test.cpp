@@ -7,6 +7,7 @@
 // More seeds run when WINDOW_SEQUENCE_SEEDS asks for them (a count, or "first:count");
 // WINDOW_SEQUENCE_STEPS sets the steps a seed takes; WINDOW_SEQUENCE_TRACE prints each step
 // as it is taken, and WINDOW_SEQUENCE_REPLAY takes the steps from a file, one a line.
+#include "random_steps.h"
 #include "app.h"
 #include "createbiaoshu.h"
 #include "doctreeview.h"
@@ -737,19 +738,11 @@ protected:
 }  // namespace
 
 TEST_F(WindowSequences, RandomSequencesKeepEverySectionThroughEditsSavesAndReopening) {
-    if (const QString replay = qEnvironmentVariable("WINDOW_SEQUENCE_REPLAY"); !replay.isEmpty()) {
-        QFile f(replay);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-        runSteps(QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    if (const auto replay = randomsteps::replayed("WINDOW_SEQUENCE")) {
+        runSteps(*replay);
         return;
     }
-    unsigned first = 1, count = 3;
-    const QByteArray asked = qgetenv("WINDOW_SEQUENCE_SEEDS");
-    if (!asked.isEmpty()) {
-        const QList<QByteArray> parts = asked.split(':');
-        if (parts.size() == 2) first = parts[0].toUInt();
-        count = parts.back().toUInt();
-    }
+    const auto [first, count] = randomsteps::seeds("WINDOW_SEQUENCE");
     const int length = qEnvironmentVariableIsSet("WINDOW_SEQUENCE_STEPS") ? qEnvironmentVariableIntValue("WINDOW_SEQUENCE_STEPS") : 250;
     for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);

@@ -108,6 +108,17 @@ struct PictureCase {
 
 QByteArray hex(const QByteArray& b) { return b.toHex(); }
 
+// A red PNG of 60 x 30 pixels shown 60 x 30 points, as an RTF picture.
+QByteArray redPict() {
+    QImage red(60, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    return "{\\pict\\picw60\\pich30\\picwgoal1200\\pichgoal600\\pngblip " + hex(png) + "}";
+}
+
 std::vector<PictureCase> pictureCases() {
     const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), white(255, 255, 255),
         black(0, 0, 0);
@@ -382,14 +393,8 @@ TEST(Pictures, LinesOfAFontAskingForItsTypographicMetricsAreAsTallAsLibreOfficeM
         const char* family;
         double baseline, pictureTop, afterBaseline;
     } cases[] = {{"TypoVu Sans", 10.6, 25.1, 77.8}, {"DejaVu Sans", 10.2, 24.65, 77.0}};
-    QImage red(60, 30, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
     const QByteArray para = "\\pard\\sl276\\slmult1\\sa200\\f0\\fs22 ";
-    const QByteArray pict = "{\\pict\\picw60\\pich30\\picwgoal1200\\pichgoal600\\pngblip " + hex(png) + "}";
+    const QByteArray pict = redPict();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.family);
         if (c.family == QLatin1String("TypoVu Sans") && typographicFamily() != QLatin1String(c.family))
@@ -433,16 +438,10 @@ TEST(Pictures, APictureAfterALineOfSongtiSitsWhereLibreOfficePutsIt) {
     // 60 x 30 points. LibreOffice 7.4 printed this file with the same Noto CJK stand-in for
     // 宋体: the picture's top 28.1 points below the body's top.
     const wptest::ProgramFonts fonts;
-    QImage red(60, 30, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
     const QByteArray para = "\\pard\\plain\\sl276\\slmult1\\sa200\\f0\\fs22 ";
     const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}}" + para +
                            "\\'cd\\'bc\\'c7\\'b0\\'ce\\'c4\\'d7\\'d6\\par" + para +
-                           "{\\pict\\picw60\\pich30\\picwgoal1200\\pichgoal600\\pngblip " + hex(png) + "}\\par" + para +
+                           redPict() + "\\par" + para +
                            "\\'cd\\'bc\\'ba\\'f3\\'ce\\'c4\\'d7\\'d6\\par}";
     QTemporaryDir dir;
     wp::Document doc;

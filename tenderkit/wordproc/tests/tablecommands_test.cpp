@@ -2,6 +2,7 @@
 // undo, redo and saving, painting after every step. More seeds run when TABLE_COMMAND_SEEDS
 // asks for them (a count, or "first:count"); TABLE_COMMAND_TRACE prints each step as it is
 // taken, and TABLE_COMMAND_REPLAY takes the steps from a file.
+#include "random_steps.h"
 #include "fileformats.h"
 #include "paginator.h"
 #include "testfiles.h"
@@ -249,20 +250,12 @@ protected:
 
 TEST_F(TableCommands, RandomSequencesNeitherCrashNorLoseTheDocumentOnSaving) {
     // TABLE_COMMAND_REPLAY names a file of steps, one a line, taken instead.
-    if (const QString replay = qEnvironmentVariable("TABLE_COMMAND_REPLAY"); !replay.isEmpty()) {
-        QFile f(replay);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
-        QStringList steps = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (auto replay = randomsteps::replayed("TABLE_COMMAND")) {
+        QStringList& steps = *replay;
         run([&] { return steps.isEmpty() ? QString() : steps.takeFirst(); });
         return;
     }
-    unsigned first = 1, count = 3;
-    const QByteArray asked = qgetenv("TABLE_COMMAND_SEEDS");
-    if (!asked.isEmpty()) {
-        const QList<QByteArray> parts = asked.split(':');
-        if (parts.size() == 2) first = parts[0].toUInt();
-        count = parts.back().toUInt();
-    }
+    const auto [first, count] = randomsteps::seeds("TABLE_COMMAND");
     for (unsigned seed = first; seed < first + count && !HasFailure(); ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
