@@ -221,57 +221,6 @@ TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsAreThoseComputedAfresh) {
         }
 }
 
-// One figure kept, then the same figure with one thing that decides its points changed: each
-// must come out as computed afresh, never as the kept one.
-TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsFollowEveryFieldOfTheirKey) {
-    using namespace canvas_impl;
-    struct Ellipse {
-        double x0, y0, x1, y1, a0, sweep, scale;
-        bool closed;
-        QPolygonF points() const { return ellipsePoints(x0, y0, x1, y1, a0, sweep, scale, closed); }
-    };
-    // The changes of size are small enough to leave the number of points alone.
-    const Ellipse base{10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, false};
-    const std::pair<const char*, Ellipse> ellipses[] = {
-        {"left", {10.625, 20.25, 90.5, 60.25, 0, 1.5, 1, false}},
-        {"top", {10.5, 22.25, 90.5, 60.25, 0, 1.5, 1, false}},
-        {"right", {10.5, 20.25, 90.375, 60.25, 0, 1.5, 1, false}},
-        {"bottom", {10.5, 20.25, 90.5, 62.25, 0, 1.5, 1, false}},
-        {"start angle", {10.5, 20.25, 90.5, 60.25, 2, 1.5, 1, false}},
-        {"sweep", {10.5, 20.25, 90.5, 60.25, 0, 1.49, 1, false}},
-        {"scale", {10.5, 20.25, 90.5, 60.25, 0, 1.5, 3, false}},
-        {"closed", {10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, true}},
-    };
-    struct Box {
-        double x0, y0, x1, y1, cw, ch, scale;
-        QPolygonF points() const { return roundRectPoints(x0, y0, x1, y1, cw, ch, scale); }
-    };
-    const Box baseBox{5.5, 8.5, 95.5, 68.5, 30, 20, 1};
-    const std::pair<const char*, Box> boxes[] = {
-        {"left", {7.5, 8.5, 95.5, 68.5, 30, 20, 1}},      {"top", {5.5, 10.5, 95.5, 68.5, 30, 20, 1}},
-        {"right", {5.5, 8.5, 97.5, 68.5, 30, 20, 1}},     {"bottom", {5.5, 8.5, 95.5, 70.5, 30, 20, 1}},
-        {"corner width", {5.5, 8.5, 95.5, 68.5, 34, 20, 1}}, {"corner height", {5.5, 8.5, 95.5, 68.5, 30, 24, 1}},
-        {"scale", {5.5, 8.5, 95.5, 68.5, 30, 20, 3}},
-    };
-    auto fresh = [](auto figure) {
-        gEllipseCacheOn = false;
-        const QPolygonF p = figure.points();
-        gEllipseCacheOn = true;
-        return p;
-    };
-    for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(base.points(), fresh(base));
-        ASSERT_EQ(baseBox.points(), fresh(baseBox));
-    }
-    for (const auto& [what, e] : ellipses) {
-        ASSERT_NE(fresh(e), fresh(base)) << what;
-        EXPECT_EQ(e.points(), fresh(e)) << "ellipse, other " << what;
-    }
-    for (const auto& [what, b] : boxes) {
-        ASSERT_NE(fresh(b), fresh(baseBox)) << what;
-        EXPECT_EQ(b.points(), fresh(b)) << "rounded box, other " << what;
-    }
-}
 
 // A first paint asks for most figures once: a figure asked for once is not kept (keeping
 // thousands of single-use point lists made the first paint of a plan twice as slow); asked
@@ -446,16 +395,18 @@ TEST(CanvasFigures, PointsMovedByWholeUnitsAreThoseComputedAtTheirPlace) {
             }
 }
 
-// One figure kept, then asked for a whole number of units over with one thing that decides its
-// points changed: each must come out as computed afresh there, never from the kept one.
-TEST(CanvasFigures, MovedPointsFollowEveryFieldOfTheirKey) {
+// One figure kept, then the same figure with one thing that decides its points changed, at its
+// own place or a whole number of units over: each must come out as computed afresh there, never
+// as (or from) the kept one.
+static void expectEveryKeyFieldDecides(double dx, double dy) {
     using namespace canvas_impl;
     struct Ellipse {
         double x0, y0, x1, y1, a0, sweep, scale;
         bool closed;
         QPolygonF points() const { return ellipsePoints(x0, y0, x1, y1, a0, sweep, scale, closed); }
-        Ellipse moved() const { return {x0 + 31, y0 + 12, x1 + 31, y1 + 12, a0, sweep, scale, closed}; }
+        Ellipse moved(double x, double y) const { return {x0 + x, y0 + y, x1 + x, y1 + y, a0, sweep, scale, closed}; }
     };
+    // The changes of size are small enough to leave the number of points alone.
     const Ellipse base{10.5, 20.25, 90.5, 60.25, 0, 1.5, 1, false};
     const std::pair<const char*, Ellipse> ellipses[] = {
         {"left", {10.625, 20.25, 90.5, 60.25, 0, 1.5, 1, false}},
@@ -471,7 +422,7 @@ TEST(CanvasFigures, MovedPointsFollowEveryFieldOfTheirKey) {
     struct Box {
         double x0, y0, x1, y1, cw, ch, scale;
         QPolygonF points() const { return roundRectPoints(x0, y0, x1, y1, cw, ch, scale); }
-        Box moved() const { return {x0 + 31, y0 + 12, x1 + 31, y1 + 12, cw, ch, scale}; }
+        Box moved(double x, double y) const { return {x0 + x, y0 + y, x1 + x, y1 + y, cw, ch, scale}; }
     };
     const Box baseBox{5.5, 8.5, 95.5, 68.5, 30, 20, 1};
     const std::pair<const char*, Box> boxes[] = {
@@ -491,14 +442,22 @@ TEST(CanvasFigures, MovedPointsFollowEveryFieldOfTheirKey) {
         ASSERT_EQ(base.points(), fresh(base));
         ASSERT_EQ(baseBox.points(), fresh(baseBox));
     }
-    // The kept figure itself, moved, is found.
-    ASSERT_EQ(base.moved().points(), fresh(base.moved()));
+    // The kept figure itself, at the place asked, is found.
+    ASSERT_EQ(base.moved(dx, dy).points(), fresh(base.moved(dx, dy)));
     for (const auto& [what, e] : ellipses) {
-        ASSERT_NE(fresh(e.moved()), fresh(base.moved())) << what;
-        EXPECT_EQ(e.moved().points(), fresh(e.moved())) << "ellipse, other " << what;
+        ASSERT_NE(fresh(e.moved(dx, dy)), fresh(base.moved(dx, dy))) << what;
+        EXPECT_EQ(e.moved(dx, dy).points(), fresh(e.moved(dx, dy))) << "ellipse, other " << what;
     }
     for (const auto& [what, b] : boxes) {
-        ASSERT_NE(fresh(b.moved()), fresh(baseBox.moved())) << what;
-        EXPECT_EQ(b.moved().points(), fresh(b.moved())) << "rounded box, other " << what;
+        ASSERT_NE(fresh(b.moved(dx, dy)), fresh(baseBox.moved(dx, dy))) << what;
+        EXPECT_EQ(b.moved(dx, dy).points(), fresh(b.moved(dx, dy))) << "rounded box, other " << what;
     }
+}
+
+TEST(CanvasFigures, KeptEllipseAndRoundedBoxPointsFollowEveryFieldOfTheirKey) {
+    expectEveryKeyFieldDecides(0, 0);
+}
+
+TEST(CanvasFigures, MovedPointsFollowEveryFieldOfTheirKey) {
+    expectEveryKeyFieldDecides(31, 12);
 }
