@@ -177,6 +177,28 @@ TEST(CanvasStroke, GentleOutlinesAndMovedPixelsAreTheStrokersOwn) {
     }
 }
 
+// The pixels a 2-unit pen's outline of these lines covers on the device, whichever form the
+// outline came in.
+static std::set<std::pair<int, int>> outlinePixels(const std::vector<const QPolygonF*>& polys,
+                                                   const std::vector<bool>& closed, const QTransform& dev) {
+    std::set<std::pair<int, int>> out;
+    const WideOutline wo = wideOutline(polys, closed, 2, dev);
+    if (wo.device) {
+        for (const DeviceOutline::Span& sp : wo.device->spans)
+            for (int x = sp.x0; x <= sp.x1; ++x) out.insert({x + wo.shift.x(), sp.y + wo.shift.y()});
+        return out;
+    }
+    std::vector<QPolygonF> loops;
+    if (wo.loops)
+        loops = *wo.loops;
+    else
+        for (const QPolygonF& p : wo.outline->toSubpathPolygons(dev)) loops.push_back(p);
+    scanFill(loops, true, QRect(-1000, -1000, 3000, 3000), [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x) out.insert({x, y});
+    });
+    return out;
+}
+
 // A side of the outline a hair right of a column's sample point at the figure's own origin,
 // where the hair is lost in the rounding at its place on the device: pixels moved from the
 // origin would leave out a column that the outline at its place takes in.
@@ -190,24 +212,7 @@ TEST(CanvasStroke, PixelsAreNotMovedWhereRoundingAtTheirPlaceDecides) {
         line << QPointF(21 + hair - 20 * std::cos(pi * i / 200), 30 + 20 * std::sin(pi * i / 200));
     const std::vector<const QPolygonF*> polys{&line};
     const std::vector<bool> closed{true};
-    auto pixels = [&](const QTransform& dev) {
-        std::set<std::pair<int, int>> out;
-        const WideOutline wo = wideOutline(polys, closed, 2, dev);
-        if (wo.device) {
-            for (const DeviceOutline::Span& sp : wo.device->spans)
-                for (int x = sp.x0; x <= sp.x1; ++x) out.insert({x + wo.shift.x(), sp.y + wo.shift.y()});
-        } else {
-            std::vector<QPolygonF> loops;
-            if (wo.loops)
-                loops = *wo.loops;
-            else
-                for (const QPolygonF& p : wo.outline->toSubpathPolygons(dev)) loops.push_back(p);
-            scanFill(loops, true, QRect(-1000, -1000, 3000, 3000), [&](int y, int x0, int x1) {
-                for (int x = x0; x <= x1; ++x) out.insert({x, y});
-            });
-        }
-        return out;
-    };
+    auto pixels = [&](const QTransform& dev) { return outlinePixels(polys, closed, dev); };
     for (const QTransform& dev : {QTransform::fromTranslate(199 + 1.0 / 256, 0), QTransform::fromTranslate(0, 199),
                                  QTransform::fromTranslate(199.5, 3)}) {
         const auto moved = pixels(dev);
@@ -338,24 +343,9 @@ TEST(CanvasStroke, OpenLinesAreNotMovedWhereRoundingAtTheirPlaceDecides) {
     };
     const std::vector<bool> closed{false};
     auto pixels = [&](const QPolygonF& line, const QTransform& dev) {
-        const std::vector<const QPolygonF*> polys{&line};
-        std::set<std::pair<int, int>> out;
-        const WideOutline wo = wideOutline(polys, closed, 2, dev);
-        if (wo.device) {
-            for (const DeviceOutline::Span& sp : wo.device->spans)
-                for (int x = sp.x0; x <= sp.x1; ++x) out.insert({x + wo.shift.x(), sp.y + wo.shift.y()});
-            return out;
-        }
-        std::vector<QPolygonF> loops;
-        if (wo.loops)
-            loops = *wo.loops;
-        else
-            for (const QPolygonF& p : wo.outline->toSubpathPolygons(dev)) loops.push_back(p);
-        scanFill(loops, true, QRect(-1000, -1000, 3000, 3000), [&](int y, int x0, int x1) {
-            for (int x = x0; x <= x1; ++x) out.insert({x, y});
-        });
-        return out;
+        return outlinePixels({&line}, closed, dev);
     };
+
     // Asked for near the device origin, where the hair survives, and at the place where it is
     // lost, in turns: kept from the second request on, found from the third.
     for (const Case& c : cases)
