@@ -167,7 +167,7 @@ bool TQmrMapCom::PtOnPolyline(TPoint P, std::span<const TPoint> Points, int& Seg
 std::vector<TPoint> TQmrMapCom::RegionPolygon() const {
     TRect r = GetBounds();
     r.Right = ClampToInt(int64_t(r.Right) + 25);
-    const int g = HandleMargin() + 2;
+    const int g = ClampToInt(int64_t(HandleMargin()) + 2 + InkOverhang());
     r = r.Inflated(g, g);
     std::vector<TPoint> pts{{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
     if (RotateAngle != 0) {
@@ -182,7 +182,7 @@ TRect TQmrMapCom::RegionBounds() const {
     // cull asks this of each shape.
     TRect r = GetBounds();
     r.Right = ClampToInt(int64_t(r.Right) + 25);
-    const int g = HandleMargin() + 2;
+    const int g = ClampToInt(int64_t(HandleMargin()) + 2 + InkOverhang());
     r = r.Inflated(g, g);
     // An upright shape's corners are the rectangle's own.
     TRect b{std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),

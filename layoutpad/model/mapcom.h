@@ -102,6 +102,9 @@ public:
     virtual bool LoadFromStream(QIODevice& s);
     virtual void AfterCreate() {}
     virtual int HandleMargin() const { return 2; }
+    // Pixels by which the shape's drawing reaches past its bounds inflated by HandleMargin + 2;
+    // the repaint region grows by them so that nothing drawn outlives an erase.
+    virtual int InkOverhang() const { return 0; }
     virtual void DoChanged();
     virtual void DoMapHint(const QString& S);
 

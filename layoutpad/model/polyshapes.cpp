@@ -425,7 +425,7 @@ void TQMRWeiQiang::Draw(TCanvas& canvas, int mode) {
     const auto q = ScreenPoints();
     SelectOutlinePen(canvas, mode);
     canvas.Polyline(q);
-    DrawTicks(canvas, q, 10, 5);
+    DrawTicks(canvas, q, 10, kTickLength);
 }
 
 void TQMRWeiQiang::DrawTicks(TCanvas& canvas, std::span<const TPoint> q, int spacing, int length) {

@@ -3,6 +3,7 @@
 // points, the filled polygon and the site enclosure wall. They share the point array,
 // creation point by point, hit and band tests, point handles, moving and the record layout.
 #include <array>
+#include <cstdlib>
 
 #include "mapcom.h"
 
@@ -103,6 +104,10 @@ public:
     uint16_t LineType = 0;  // stored only
     void SetLineType(uint16_t v);
     void Draw(TCanvas& canvas, int mode) override;
+    // The ticks stand a pen's width and their length off the line, with half a pen of ink and
+    // a pixel of rounding beyond.
+    int InkOverhang() const override { return std::abs(Pen.Width()) + kTickLength + 1; }
+    static constexpr int kTickLength = 5;
     void SaveToStream(QIODevice& s) const override;
     bool LoadFromStream(QIODevice& s) override;
     static void DrawTicks(TCanvas& canvas, std::span<const TPoint> q, int spacing, int length);

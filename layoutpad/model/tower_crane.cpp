@@ -1,6 +1,8 @@
 #include "tower_crane.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "geometry.h"
 #include "planemapmodel.h"
@@ -52,6 +54,19 @@ void TQmrTaDiao::CalcGeometry() {
 TRect TQmrTaDiao::GetBounds() const {
     const TPoint a = MapToScreenPt(GeometryPoints[11], false), b = MapToScreenPt(GeometryPoints[12], false);
     return {a.X, a.Y, b.X, b.Y};
+}
+
+int TQmrTaDiao::InkOverhang() const {
+    // The frame holds the swing circle; the base and a counterweight behind a short jib may
+    // lie beyond it, and a wide pen's ink reaches half its width past every line.
+    const TRect b = GetBounds();
+    int64_t out = 0;
+    for (size_t k = 0; k <= 10; ++k) {
+        const TPoint q = MapToScreenPt(GeometryPoints[k], false);
+        out = std::max({out, int64_t(b.Left) - q.X, int64_t(q.X) - b.Right, int64_t(b.Top) - q.Y,
+                        int64_t(q.Y) - b.Bottom});
+    }
+    return ClampToInt(out + std::abs(int64_t(Pen.Width())) / 2 + 1);
 }
 
 bool TQmrTaDiao::HitTest(TPoint P) const {

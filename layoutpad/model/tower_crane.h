@@ -57,6 +57,7 @@ public:
     void SaveToStream(QIODevice& s) const override;
     bool LoadFromStream(QIODevice& s) override;
     int HandleMargin() const override { return 1; }
+    int InkOverhang() const override;
 
 private:
     TPoint RotateAboutBase(TPoint P, float theta) const;

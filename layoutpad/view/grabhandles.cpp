@@ -103,6 +103,7 @@ void TGrabHandle::MouseUp(Qt::MouseButton, TPoint) {
         Map->ConfineCursor(false);
         Handles->Show(true);
     } else if (Map->MethodIndex >= 0 && Index >= 0 && !Map->Selection.Empty()) {
+        Map->InvalidateArea(Map->Selection[0]->RegionBounds());
         Map->Selection[0]->ApplyMethod(Map->MethodIndex, 2, {Index, 0});
     }
 }

@@ -326,7 +326,11 @@ void TPlaneMap::MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
             if (moveApplied_ != TPoint{}) Modified = true;
             break;
         case msMethod:
-            if (!Selection.Empty()) Selection[0]->ApplyMethod(MethodIndex, 1, {x, y});
+            if (!Selection.Empty()) {
+                // A command can shrink or move the shape: where it was is painted anew too.
+                InvalidateArea(Selection[0]->RegionBounds());
+                Selection[0]->ApplyMethod(MethodIndex, 1, {x, y});
+            }
             break;
         case msIdle:
             break;

@@ -594,6 +594,18 @@ TEST_F(PlanMonkey, StepSequencesThatOnceFailed) {
         {"render during a polygon",
          {"tool 10", "click 926 84", "press 650 511", "tool 6", "pen width 10", "tool 6",
           "drag 181 591 643 374", "click 436 148", "tool 100"}},
+        // A wall's ticks stand beyond the frame: moving a point of it, or selecting a wall
+        // reopened with repeated points, left ticks where the wall had been.
+        {"point of a wall dragged", {"tool 101", "drag 1035 166 553 167 shift", "tool 101", "handle 8 12 -29"}},
+        {"wall reopened and selected",
+         {"tool 101", "drag 121 353 707 492", "drag 309 127 672 186", "save and reopen", "drag 207 495 830 24"}},
+        // A point command that shrinks a curve left its old frame behind.
+        {"point added to a curve",
+         {"tool 10", "drag 136 1096 278 922", "drag 2561 1613 2881 441", "click 1658 438",
+          "click 2794 213 shift", "press 1499 633", "tool 8", "method 0", "click 2183 2998"}},
+        // A wide pen's ink reaches past a tower crane's frame.
+        {"crane with a wide pen moved by its jib",
+         {"pen width 11", "tool 100", "scale 9", "dblclick 740 172", "handle 5 -54 21"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
