@@ -128,7 +128,7 @@ std::vector<TLineSegment> WallTicks(std::span<const TPoint> q, int spacing, int 
         if (len == 0) continue;
         const float alpha = SegmentAngle(a, b);
         const double c = std::cos(double(alpha)), sn = std::sin(double(alpha));
-        const TPoint t{a.X - iround(sn * w), a.Y - iround(c * w)};
+        const TPoint t{ClampToInt(int64_t(a.X) - iround(sn * w)), ClampToInt(int64_t(a.Y) - iround(c * w))};
         // Tick k stands at e = k * spacing - carry; the first e reaching len ends the segment.
         const int64_t kEnd = std::max<int64_t>(1, (len + carry + spacing - 1) / spacing);
         int64_t kFirst = 1, kLast = kEnd - 1;

@@ -106,7 +106,7 @@ public:
     void Draw(TCanvas& canvas, int mode) override;
     // The ticks stand a pen's width and their length off the line, with half a pen of ink and
     // a pixel of rounding beyond.
-    int InkOverhang() const override { return std::abs(Pen.Width()) + kTickLength + 1; }
+    int InkOverhang() const override { return ClampToInt(std::abs(int64_t(Pen.Width())) + kTickLength + 1); }
     static constexpr int kTickLength = 5;
     void SaveToStream(QIODevice& s) const override;
     bool LoadFromStream(QIODevice& s) override;
