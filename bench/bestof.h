@@ -15,3 +15,23 @@ double bestOf(int runs, F f) {
     }
     return best;
 }
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+// The least of the milliseconds this very program prints when run again with these arguments,
+// over several fresh processes: a first run on memory the process has never touched.
+inline double bestOfFreshRuns(int runs, const std::string& arguments) {
+    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        const std::string command = "'" + self + "' " + arguments;
+        FILE* child = popen(command.c_str(), "r");
+        double ms = 0;
+        if (!child || std::fscanf(child, "%lf", &ms) != 1) ms = 1e30;
+        if (child) pclose(child);
+        best = std::min(best, ms);
+    }
+    return best;
+}

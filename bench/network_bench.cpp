@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <functional>
 #include <vector>
 
+#include "bestof.h"
 #include "network.h"
 #include "plain_schedule.h"
 
@@ -87,17 +87,7 @@ int freshChild(int target, const char* what) {
 
 // The best of several fresh processes.
 double fresh(int target, const char* what) {
-    double best = 1e30;
-    for (int r = 0; r < 15; ++r) {
-        static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        const std::string command = "'" + self + "' --fresh " + std::to_string(target) + " " + what;
-        FILE* child = popen(command.c_str(), "r");
-        double ms = 0;
-        if (!child || std::fscanf(child, "%lf", &ms) != 1) ms = 1e30;
-        if (child) pclose(child);
-        best = std::min(best, ms);
-    }
-    return best;
+    return bestOfFreshRuns(15, "--fresh " + std::to_string(target) + " " + what);
 }
 
 }  // namespace

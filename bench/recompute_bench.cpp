@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bestof.h"
 #include "flowline_net.h"
 #include "plain_schedule.h"
 
@@ -55,19 +55,7 @@ int coldChild(const char* what) {
     return 0;
 }
 
-double cold(const char* what) {
-    double best = 1e30;
-    static const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    for (int r = 0; r < 7; ++r) {
-        const std::string command = "'" + self + "' --cold " + what;
-        FILE* child = popen(command.c_str(), "r");
-        double ms = 0;
-        if (!child || std::fscanf(child, "%lf", &ms) != 1) ms = 1e30;
-        if (child) pclose(child);
-        best = std::min(best, ms);
-    }
-    return best;
-}
+double cold(const char* what) { return bestOfFreshRuns(7, std::string("--cold ") + what); }
 
 }  // namespace
 
