@@ -57,12 +57,11 @@ bool throughCorner(const QLineF& prev, const QLineF& next) {
 }
 }  // namespace
 
-bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out) {
-    const QTransform::TransformationType type = dev.type();
-    if (type > QTransform::TxShear || line.size() < 2) return false;
-    // The corners as the path holds them: repeats dropped (the stroker skips empty lines), a
-    // last point that nearly meets the first taken as it, else a closing line.
-    static thread_local std::vector<QPointF> v;
+namespace {
+// The corners of a closed line as the path holds them: repeats dropped (the stroker skips empty
+// lines), a last point that nearly meets the first taken as it, else a closing line. False when
+// fewer than three remain (after the snap the line may have shrunk to a point going out and back).
+bool closedCorners(const QPolygonF& line, std::vector<QPointF>& v) {
     v.clear();
     for (const QPointF& p : line)
         if (v.empty() || p != v.back()) v.push_back(p);
@@ -74,8 +73,15 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
         else
             v.push_back(first);
     }
-    // After the snap the line may have shrunk to a point going out and back.
-    if (v.size() < 3) return false;
+    return v.size() >= 3;
+}
+}  // namespace
+
+bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out) {
+    const QTransform::TransformationType type = dev.type();
+    if (type > QTransform::TxShear || line.size() < 2) return false;
+    static thread_local std::vector<QPointF> v;
+    if (!closedCorners(line, v)) return false;
     const double half = width / 2.0;
     // How far the device can stretch a logical length: a join's arc of radius half turning
     // by t radians lies within its chord by far less than a pixel when half * t * stretch is
@@ -155,6 +161,173 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
         }
         loop.resize(at - loop.data());
         out.push_back(loop);
+    }
+    return true;
+}
+
+std::atomic<bool> gGentleRingsOn{true};
+
+bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceOutline& out) {
+    const QTransform::TransformationType type = dev.type();
+    if (type > QTransform::TxScale || line.size() < 3) return false;
+    static thread_local std::vector<QPointF> v;
+    if (!closedCorners(line, v)) return false;
+    const size_t m = v.size() - 1;  // sides; the last corner is the first again
+    if (m < 3) return false;
+    const double half = width / 2.0, pi = std::numbers::pi;
+    const double sx = type >= QTransform::TxScale ? dev.m11() : 1.0, sy = type >= QTransform::TxScale ? dev.m22() : 1.0;
+    const double tx = dev.dx(), ty = dev.dy();
+    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
+                                     dev.m22() * dev.m22());
+    constexpr double kFlatReach = 0.1, kUlp = 0x1p-52;
+
+    // The sides, each moved out by half the width along its normal (the first loop's side).
+    struct Side {
+        double dx, dy, len, ox, oy;
+    };
+    static thread_local std::vector<Side> sides;
+    sides.resize(m);
+    double big = 0, shortest = 1e300;
+    for (size_t k = 0; k < m; ++k) {
+        const double dx = v[k + 1].x() - v[k].x(), dy = v[k + 1].y() - v[k].y();
+        const double len = std::sqrt(dx * dx + dy * dy);
+        const double along = half / len;
+        sides[k] = {dx, dy, len, dy * along, -dx * along};
+        big = std::max(big, std::max(std::abs(v[k].x()), std::abs(v[k].y())));
+        shortest = std::min(shortest, len);
+    }
+    big += half;
+    const double scaleMax = std::max(std::abs(sx), std::abs(sy));
+    const double devBig = scaleMax * big + std::abs(tx) + std::abs(ty);
+    if (!(devBig < 0x1p15) || !(shortest > 1e-6 * big)) return false;
+    // How far a corner here may lie from the one the stroking steps place (each has a few
+    // roundings of its coordinates and of the normal's direction), on the device.
+    const double logical = 16 * kUlp * big * (1 + half / shortest);
+    const double ey = 4 * (scaleMax * logical + 8 * kUlp * devBig);
+
+    // Every join turns the same way (a convex line), by less than 60 degrees and clearly more
+    // than the roundings of its corners, and its arc is flat enough that the loops' steps take
+    // its chord. Then on the outer side the short cut between the sides' ends runs forward
+    // (h sin t along the side, h (1 - cos t) to its outer side), the ends lie clearly apart and the
+    // sides do not cross (their lines meet h tan(t/2) past them): the join is that chord. On the
+    // inner side the join is the corner or the chord; either lies in the ring.
+    const double flat = kFlatReach * (1 - 1e-6) / (half * (pi / 2) * stretch);
+    const double rounding = 64 * kUlp * big;
+    int turn = 0;
+    for (size_t k = 0; k < m; ++k) {
+        const Side& p = sides[k == 0 ? m - 1 : k - 1];
+        const Side& n = sides[k];
+        const double lens = p.len * n.len;
+        const double cross = p.dx * n.dy - p.dy * n.dx, dot = p.dx * n.dx + p.dy * n.dy;
+        const double size = std::abs(cross);
+        const int t = cross > 0 ? 1 : -1;
+        if (turn != t && turn != 0) return false;
+        turn = t;
+        // sin t = size / lens, between 1e-5 and the flat reach, and cos t above 1/2.
+        if (!(size > 1e-5 * lens && size <= flat * lens && dot > 0.5 * lens)) return false;
+        // h (1 - cos t) ~ h sin^2 t / 2 and h sin t clear of the roundings, and the qFuzzyCompare.
+        if (!(half * size * size > 4 * rounding * lens * lens && half * size * 1e11 > big * lens &&
+              half * size > 1e-6 * std::max(p.len, n.len) * lens))
+            return false;
+    }
+    // With the line turning one way, the side moved by +normal lies outside for a positive turn.
+    const double so = turn;
+
+    // The pixels: between the outer loop (the moved-out sides joined by chords, a convex polygon)
+    // and the hole inside every moved-in side. The inner loop's spikes to the corners lie in the
+    // ring and change no pixel. Every value that decides a pixel must lie clearly away from a
+    // whole number (by more than the corners' error can move it), else the loops are scanned.
+    struct Corner {
+        double x, y;
+        int row;
+    };
+    static thread_local std::vector<Corner> outer, inner;
+    outer.resize(2 * m);
+    inner.resize(2 * m);
+    // Coordinates stay within 2^15, so whole numbers come from an int conversion.
+    auto distance = [](double f) {
+        const double r = double(int64_t(f + 0x1p16 + 0.5)) - 0x1p16;
+        return std::abs(f - r);
+    };
+    bool ok = true;
+    double y0 = 1e300, y1 = -1e300, x0 = 1e300, x1 = -1e300;
+    auto corner = [&](double x, double y) {
+        const double dy = sy * y + ty;
+        ok &= distance(dy - kEps) > ey;
+        return Corner{sx * x + tx, dy, ceilToInt(dy - kEps)};
+    };
+    for (size_t k = 0; k < m; ++k) {
+        const Side& e = sides[k];
+        const double ox = so * e.ox, oy = so * e.oy;
+        const QPointF a = v[k], b = v[k + 1];
+        outer[2 * k] = corner(a.x() + ox, a.y() + oy);
+        outer[2 * k + 1] = corner(b.x() + ox, b.y() + oy);
+        inner[2 * k] = corner(a.x() - ox, a.y() - oy);
+        inner[2 * k + 1] = corner(b.x() - ox, b.y() - oy);
+        for (int i = 0; i < 2; ++i) {
+            const Corner& c = outer[2 * k + size_t(i)];
+            y0 = std::min(y0, c.y), y1 = std::max(y1, c.y), x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
+        }
+    }
+    if (!ok) return false;
+    out.bounds.assign(1, QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+    out.spans.clear();
+    const int top = ceilToInt(y0 - kEps), bottom = ceilToInt(y1 - kEps) - 1;
+    if (bottom - top > 8192) return false;
+    if (bottom < top) return true;
+    struct Row {
+        double down, up;  // the outer loop's crossing going down and going up
+        int downs, ups;
+        double downMax, upMin, upMax, downMin;  // the moved-in sides' crossings
+    };
+    static thread_local std::vector<Row> rows;
+    rows.assign(size_t(bottom - top + 1), Row{0, 0, 0, 0, -1e300, 1e300, -1e300, 1e300});
+    const double roundoff = 8 * kUlp * devBig;
+    // One edge: its crossings with the rows' sample lines (the scan's own sums but for rounding).
+    auto edge = [&](const Corner& p, const Corner& q, bool in) {
+        if (p.row == q.row) return;
+        const bool down = p.row < q.row;
+        const Corner& a = down ? p : q;
+        const Corner& b = down ? q : p;
+        const double slope = (b.x - a.x) / (b.y - a.y);
+        const double margin = (ey + roundoff) * (3 + 4 * std::abs(slope));
+        for (int y = a.row; y < b.row; ++y) {
+            const double x = a.x + (double(y) + kEps - a.y) * slope;
+            ok &= distance(x - kEps) > margin;
+            Row& r = rows[size_t(y - top)];
+            if (!in) {
+                if (down) r.down = x, ++r.downs;
+                else r.up = x, ++r.ups;
+            } else if (down) {
+                r.downMin = std::min(r.downMin, x), r.downMax = std::max(r.downMax, x);
+            } else {
+                r.upMin = std::min(r.upMin, x), r.upMax = std::max(r.upMax, x);
+            }
+        }
+    };
+    for (size_t j = 0; j < 2 * m; ++j) edge(outer[j], outer[j + 1 == 2 * m ? 0 : j + 1], false);
+    for (size_t k = 0; k < m; ++k) edge(inner[2 * k], inner[2 * k + 1], true);
+    if (!ok) return false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        if (r.downs == 0 && r.ups == 0) continue;
+        if (r.downs != 1 || r.ups != 1) return false;
+        const int y = top + int(i);
+        const bool leftDown = r.down < r.up;
+        const int left = ceilToInt((leftDown ? r.down : r.up) - kEps);
+        const int right = ceilToInt((leftDown ? r.up : r.down) - kEps) - 1;
+        int holeL = INT_MAX, holeR = INT_MIN;
+        if (r.downMin <= r.downMax && r.upMin <= r.upMax) {
+            holeL = ceilToInt((leftDown ? r.downMax : r.upMax) - kEps);
+            holeR = ceilToInt((leftDown ? r.upMin : r.downMin) - kEps) - 1;
+        }
+        if (holeL <= holeR) {
+            if (holeL < left || holeR > right) return false;
+            if (left <= holeL - 1) out.spans.push_back({y, left, holeL - 1});
+            if (holeR + 1 <= right) out.spans.push_back({y, holeR + 1, right});
+        } else if (left <= right) {
+            out.spans.push_back({y, left, right});
+        }
     }
     return true;
 }
@@ -351,6 +524,11 @@ WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::v
             }
             if (key.size() <= kMaxKey)
                 if (const auto moved = movedOutline(key, rel.place, loops, makeLoops)) return *moved;
+        }
+        // A ring seen for the first time: its pixels straight from its sides.
+        if (gGentleRingsOn && lines.size() == 1) {
+            static thread_local DeviceOutline ring;
+            if (gentleRing(*lines[0], width, rel.place, ring)) return {&ring, nullptr};
         }
         if (makeLoops(rel.place)) return {nullptr, nullptr, &loops};
     }

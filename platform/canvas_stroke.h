@@ -60,6 +60,13 @@ extern std::atomic<bool> gGentleLoopsOn;
 // fraction of a pixel on the device, so that the flattening of the arc is its chord; false
 // (and nothing made) for any other line.
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out);
+// The pixels of gentleLoops' outline of one closed line that turns one way (an ellipse, a rounded
+// rectangle) under an upright transform, found row by row from its sides without building the
+// loops; false when the line is of another kind or a value that decides a pixel lies too near a
+// whole number to be sure of, and then the loops are built. Off: always the loops, to compare.
+extern std::atomic<bool> gGentleRingsOn;
+bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceOutline& out);
+
 WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed, int width,
                         const QTransform& dev);
 

@@ -358,3 +358,45 @@ TEST(CanvasStroke, OpenLinesAreNotMovedWhereRoundingAtTheirPlaceDecides) {
             EXPECT_EQ(moved, placed) << k << " " << dev.dx() << " " << dev.dy();
         }
 }
+
+// A closed line that turns one way gets its pixels straight from its sides: the very pixels the
+// scan of its loops gives, for ellipses and rounded rectangles (and circles, the commonest) of
+// every size in pens two to nine pixels wide, upright, moved by fractions and stretched as
+// symbols are; and most such lines are taken that way.
+TEST(CanvasStroke, RingsFromTheirSidesAreTheLoopsPixels) {
+    std::mt19937 rng(20261218);
+    std::uniform_real_distribution<double> pos(-40, 400), size(0.5, 260), frac(0, 1), stretch(0.3, 3);
+    std::uniform_int_distribution<int> width(2, 9), pick(0, 9);
+    int taken = 0, asked = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const double x0 = std::round(pos(rng)) + (pick(rng) < 3 ? 0.5 : 0), y0 = std::round(pos(rng));
+        const double w = pick(rng) < 5 ? std::round(size(rng)) : size(rng);
+        const double h = pick(rng) < 4 ? w : (pick(rng) < 5 ? std::round(size(rng)) : size(rng));
+        const double sx = pick(rng) < 3 ? 1 : stretch(rng), sy = pick(rng) < 3 ? sx : stretch(rng);
+        const QTransform dev(pick(rng) == 0 ? -sx : sx, 0, 0, sy, pick(rng) < 3 ? 0 : frac(rng) * 300,
+                             pick(rng) < 3 ? 0 : frac(rng) * 300);
+        const double scale = std::max(sx, sy);
+        const QPolygonF line = pick(rng) < 7 ? roundRectPoints(x0, y0, x0 + w, y0 + h, 2 * w, 2 * h, scale)
+                                             : roundRectPoints(x0, y0, x0 + w, y0 + h, w / 3, h / 2, scale);
+        const int pen = width(rng);
+        DeviceOutline ring;
+        ++asked;
+        if (!gentleRing(line, pen, dev, ring)) continue;
+        ++taken;
+        std::vector<QPolygonF> loops;
+        ASSERT_TRUE(gentleLoops(line, pen, dev, loops)) << i;
+        // Both as pixel runs, a row's runs joined where they touch.
+        std::vector<std::array<int, 3>> fromLoops, fromSides;
+        auto add = [](std::vector<std::array<int, 3>>& runs, int y, int a, int b) {
+            if (!runs.empty() && runs.back()[0] == y && runs.back()[2] + 1 == a)
+                runs.back()[2] = b;
+            else
+                runs.push_back({y, a, b});
+        };
+        scanFill(loops, true, QRect(-3000, -3000, 9000, 9000), [&](int y, int a, int b) { add(fromLoops, y, a, b); });
+        for (const DeviceOutline::Span& sp : ring.spans) add(fromSides, sp.y, sp.x0, sp.x1);
+        ASSERT_EQ(fromSides, fromLoops) << "line " << i << " pen " << pen << " size " << w << " x " << h;
+        for (const QPolygonF& l : loops) ASSERT_TRUE(ring.bounds[0].adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(l.boundingRect())) << i;
+    }
+    EXPECT_GT(taken, asked / 2) << taken << " of " << asked;
+}
