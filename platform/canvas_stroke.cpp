@@ -244,17 +244,22 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     static thread_local std::vector<Corner> outer, inner;
     outer.resize(2 * m);
     inner.resize(2 * m);
-    // Coordinates stay within 2^15, so whole numbers come from an int conversion.
-    auto distance = [](double f) {
-        const double r = double(int64_t(f + 0x1p16 + 0.5)) - 0x1p16;
-        return std::abs(f - r);
+    // Coordinates stay within 2^15, so the whole number below comes from an int conversion; a
+    // value within the margin of a whole number (or one the conversion's rounding put on the wrong
+    // side, which leaves it there too) is not clear.
+    auto floorOf = [](double f) { return double(int64_t(f + 0x1p16)) - 0x1p16; };
+    auto clear = [&](double f, double margin) {
+        const double part = f - floorOf(f);
+        return (part > margin) & (part < 1 - margin);
     };
     bool ok = true;
     double y0 = 1e300, y1 = -1e300, x0 = 1e300, x1 = -1e300;
+    // A corner's row: the first whose sample line is not above it.
     auto corner = [&](double x, double y) {
-        const double dy = sy * y + ty;
-        ok &= distance(dy - kEps) > ey;
-        return Corner{sx * x + tx, dy, ceilToInt(dy - kEps)};
+        const double dy = sy * y + ty, f = dy - kEps, below = floorOf(f);
+        const double part = f - below;
+        ok &= (part > ey) & (part < 1 - ey);
+        return Corner{sx * x + tx, dy, int(below) + 1};
     };
     for (size_t k = 0; k < m; ++k) {
         const Side& e = sides[k];
@@ -293,7 +298,7 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         const double margin = (ey + roundoff) * (3 + 4 * std::abs(slope));
         for (int y = a.row; y < b.row; ++y) {
             const double x = a.x + (double(y) + kEps - a.y) * slope;
-            ok &= distance(x - kEps) > margin;
+            ok &= clear(x - kEps, margin);
             Row& r = rows[size_t(y - top)];
             if (!in) {
                 if (down) r.down = x, ++r.downs;
