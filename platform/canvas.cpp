@@ -224,7 +224,11 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             closed.push_back(l.closed);
         }
         const int width = std::min(ink.penWidth, kMaxPenWidth);
-        const WideOutline wo = wideOutline(polys, closed, width, dev);
+        // A circle's ring straight from the circles its outline lies between.
+        static thread_local DeviceOutline ring;
+        const bool circled = fig.circle && fig.lines.size() == 1 && gCircleRingsOn &&
+                             circleRing(fig.lines[0].pts, fig.circle->centre, fig.circle->radius, width, dev, ring);
+        const WideOutline wo = circled ? WideOutline{&ring, nullptr} : wideOutline(polys, closed, width, dev);
         keptStroke = wo.device;
         if (wo.loops) {
             strokeDev = *wo.loops;

@@ -473,6 +473,11 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
         }
         if (kind != 1) f.fill.push_back(p);
         f.lines.push_back({p, kind != 1, false, {}});
+        // A square box with whole corners: a circle's line.
+        const double w = g.right() - g.left();
+        if (kind == 0 && w > 0 && w == g.bottom() - g.top() && std::min(std::abs(2 * rx), w) == w &&
+            std::min(std::abs(2 * ry), w) == w)
+            f.circle = Figure::Circle{QPointF((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2), w / 2};
         drawFigure(f);
         return;
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -68,6 +69,12 @@ struct TCanvas::Figure {
     std::vector<QPolygonF> fill;
     std::vector<Line> lines;
     std::vector<Span> devFill;  // on an image: these device pixels instead of `fill`
+    // The one closed line is a circle's (roundRectPoints of a square with whole corners).
+    struct Circle {
+        QPointF centre;
+        double radius;
+    };
+    std::optional<Circle> circle;
 };
 
 struct TCanvas::Ink {

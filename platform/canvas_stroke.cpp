@@ -237,47 +237,50 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     // and the hole inside every moved-in side. The inner loop's spikes to the corners lie in the
     // ring and change no pixel. Every value that decides a pixel must lie clearly away from a
     // whole number (by more than the corners' error can move it), else the loops are scanned.
-    struct Corner {
-        double x, y;
-        int row;
-    };
-    static thread_local std::vector<Corner> outer, inner;
-    outer.resize(2 * m);
-    inner.resize(2 * m);
-    // Coordinates stay within 2^15, so the whole number below comes from an int conversion; a
-    // value within the margin of a whole number (or one the conversion's rounding put on the wrong
-    // side, which leaves it there too) is not clear.
-    auto floorOf = [](double f) { return double(int64_t(f + 0x1p16)) - 0x1p16; };
+    // The corners on the device: the outer loop's first (two a side), then the moved-in sides'.
+    static thread_local std::vector<double> xs, ys;
+    static thread_local std::vector<int> rowsOf;
+    xs.resize(4 * m);
+    ys.resize(4 * m);
+    rowsOf.resize(4 * m);
+    double* X = xs.data();
+    double* Y = ys.data();
+    int* R = rowsOf.data();
+    for (size_t k = 0; k < m; ++k) {
+        const double ox = so * sides[k].ox, oy = so * sides[k].oy;
+        const double ax = v[k].x(), ay = v[k].y(), bx = v[k + 1].x(), by = v[k + 1].y();
+        X[2 * k] = sx * (ax + ox) + tx, Y[2 * k] = sy * (ay + oy) + ty;
+        X[2 * k + 1] = sx * (bx + ox) + tx, Y[2 * k + 1] = sy * (by + oy) + ty;
+        X[2 * m + 2 * k] = sx * (ax - ox) + tx, Y[2 * m + 2 * k] = sy * (ay - oy) + ty;
+        X[2 * m + 2 * k + 1] = sx * (bx - ox) + tx, Y[2 * m + 2 * k + 1] = sy * (by - oy) + ty;
+    }
+    // A corner's row: the first whose sample line is not above it. Coordinates stay within 2^15,
+    // so the whole number below comes from an int conversion; a value within the margin of a
+    // whole number (or one the conversion's rounding put on the wrong side, which leaves it there
+    // too) is not clear.
+    auto floorOf = [](double f) { return double(int(f + 0x1p16)) - 0x1p16; };
     auto clear = [&](double f, double margin) {
         const double part = f - floorOf(f);
         return (part > margin) & (part < 1 - margin);
     };
-    bool ok = true;
-    double y0 = 1e300, y1 = -1e300, x0 = 1e300, x1 = -1e300;
-    // A corner's row: the first whose sample line is not above it.
-    auto corner = [&](double x, double y) {
-        const double dy = sy * y + ty, f = dy - kEps, below = floorOf(f);
-        const double part = f - below;
-        ok &= (part > ey) & (part < 1 - ey);
-        return Corner{sx * x + tx, dy, int(below) + 1};
-    };
-    for (size_t k = 0; k < m; ++k) {
-        const Side& e = sides[k];
-        const double ox = so * e.ox, oy = so * e.oy;
-        const QPointF a = v[k], b = v[k + 1];
-        outer[2 * k] = corner(a.x() + ox, a.y() + oy);
-        outer[2 * k + 1] = corner(b.x() + ox, b.y() + oy);
-        inner[2 * k] = corner(a.x() - ox, a.y() - oy);
-        inner[2 * k + 1] = corner(b.x() - ox, b.y() - oy);
-        for (int i = 0; i < 2; ++i) {
-            const Corner& c = outer[2 * k + size_t(i)];
-            y0 = std::min(y0, c.y), y1 = std::max(y1, c.y), x0 = std::min(x0, c.x), x1 = std::max(x1, c.x);
-        }
+    int bad = 0, top = INT_MAX, last = INT_MIN;
+    for (size_t i = 0; i < 4 * m; ++i) {
+        const double f = Y[i] - kEps;
+        const int t = int(f + 0x1p16);
+        const double part = f - (double(t) - 0x1p16);
+        bad |= int(part <= ey) | int(part >= 1 - ey);
+        R[i] = t - (1 << 16) + 1;
     }
-    if (!ok) return false;
-    out.bounds.assign(1, QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+    if (bad) return false;
+    double x0 = 1e300, x1 = -1e300;
+    for (size_t i = 0; i < 2 * m; ++i) {
+        top = std::min(top, R[i]), last = std::max(last, R[i]);
+        x0 = std::min(x0, X[i]), x1 = std::max(x1, X[i]);
+    }
+    // Rows top..bottom have a sample line inside the outer loop.
+    const int bottom = last - 1;
+    out.bounds.assign(1, QRectF(QPointF(x0, top - 1), QPointF(x1, last + 1)));
     out.spans.clear();
-    const int top = ceilToInt(y0 - kEps), bottom = ceilToInt(y1 - kEps) - 1;
     if (bottom - top > 8192) return false;
     if (bottom < top) return true;
     struct Row {
@@ -289,15 +292,15 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     rows.assign(size_t(bottom - top + 1), Row{0, 0, 0, 0, -1e300, 1e300, -1e300, 1e300});
     const double roundoff = 8 * kUlp * devBig;
     // One edge: its crossings with the rows' sample lines (the scan's own sums but for rounding).
-    auto edge = [&](const Corner& p, const Corner& q, bool in) {
-        if (p.row == q.row) return;
-        const bool down = p.row < q.row;
-        const Corner& a = down ? p : q;
-        const Corner& b = down ? q : p;
-        const double slope = (b.x - a.x) / (b.y - a.y);
+    bool ok = true;
+    auto edge = [&](size_t p, size_t q, bool in) {
+        if (R[p] == R[q]) return;
+        const bool down = R[p] < R[q];
+        const size_t a = down ? p : q, b = down ? q : p;
+        const double slope = (X[b] - X[a]) / (Y[b] - Y[a]);
         const double margin = (ey + roundoff) * (3 + 4 * std::abs(slope));
-        for (int y = a.row; y < b.row; ++y) {
-            const double x = a.x + (double(y) + kEps - a.y) * slope;
+        for (int y = R[a]; y < R[b]; ++y) {
+            const double x = X[a] + (double(y) + kEps - Y[a]) * slope;
             ok &= clear(x - kEps, margin);
             Row& r = rows[size_t(y - top)];
             if (!in) {
@@ -310,8 +313,8 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
             }
         }
     };
-    for (size_t j = 0; j < 2 * m; ++j) edge(outer[j], outer[j + 1 == 2 * m ? 0 : j + 1], false);
-    for (size_t k = 0; k < m; ++k) edge(inner[2 * k], inner[2 * k + 1], true);
+    for (size_t j = 0; j < 2 * m; ++j) edge(j, j + 1 == 2 * m ? 0 : j + 1, false);
+    for (size_t k = 0; k < m; ++k) edge(2 * m + 2 * k, 2 * m + 2 * k + 1, true);
     if (!ok) return false;
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
@@ -409,19 +412,22 @@ struct Relative {
     QTransform place;
 };
 
+QPointF linesOrigin(QPointF first, const QTransform& dev) {
+    if (dev.type() > QTransform::TxShear) return QPointF(0, 0);
+    const double x = std::floor(first.x()), y = std::floor(first.y());
+    // Putting the origin back rounds by a hair of its size on the device: kept small.
+    const double stretch = std::abs(dev.m11()) + std::abs(dev.m12()) + std::abs(dev.m21()) + std::abs(dev.m22());
+    const double far = std::abs(x) + std::abs(y);
+    if (far < kMoveReach && far * stretch < kMoveReach) return QPointF(x, y);
+    return QPointF(0, 0);
+}
+
 const Relative& relativeLines(const std::vector<const QPolygonF*>& polys, const QTransform& dev) {
     static thread_local Relative r;
     r.refs.clear();
-    double ox = 0, oy = 0;
-    if (!polys.empty() && !polys[0]->isEmpty() && dev.type() <= QTransform::TxShear) {
-        const QPointF f = polys[0]->first();
-        const double x = std::floor(f.x()), y = std::floor(f.y());
-        // Putting the origin back rounds by a hair of its size on the device: kept small.
-        const double stretch = std::abs(dev.m11()) + std::abs(dev.m12()) + std::abs(dev.m21()) + std::abs(dev.m22());
-        const double far = std::abs(x) + std::abs(y);
-        if (far < kMoveReach && far * stretch < kMoveReach) ox = x, oy = y;
-    }
-    r.origin = QPointF(ox, oy);
+    const QPointF o = !polys.empty() && !polys[0]->isEmpty() ? linesOrigin(polys[0]->first(), dev) : QPointF(0, 0);
+    const double ox = o.x(), oy = o.y();
+    r.origin = o;
     if (ox == 0 && oy == 0) {
         r.refs = polys;
         r.place = dev;
@@ -439,6 +445,183 @@ const Relative& relativeLines(const std::vector<const QPolygonF*>& polys, const 
     return r;
 }
 }  // namespace
+
+std::atomic<bool> gCircleRingsOn{true};
+std::atomic<bool> gCircleBoundsOn{true};
+
+bool circleRing(const QPolygonF& line, QPointF centre, double radius, int width, const QTransform& dev,
+                DeviceOutline& out) {
+    const QTransform::TransformationType type = dev.type();
+    const qsizetype count = line.size();
+    if (type > QTransform::TxScale || count < 12 || count % 4 != 0) return false;
+    const qsizetype n = count / 4 - 1;  // sides a quarter
+    const QPointF* p = line.constData();
+    // The quarters meet at the very same points (one corner there for the loops), and the last
+    // point closes onto the first as the loops take it, from the lines' origin.
+    for (qsizetype q = 0; q < 3; ++q)
+        if (p[q * (n + 1) + n] != p[(q + 1) * (n + 1)]) return false;
+    {
+        const QPointF o = linesOrigin(p[0], dev);
+        const QPointF f(p[0].x() - o.x(), p[0].y() - o.y()), l(p[count - 1].x() - o.x(), p[count - 1].y() - o.y());
+        if (l != f && !(qFuzzyCompare(l.x(), f.x()) && qFuzzyCompare(l.y(), f.y()))) return false;
+    }
+    const qsizetype sides = 4 * n;
+    auto corner = [&](qsizetype i) {  // the loops' corner i, the last one being the first
+        i %= sides;
+        return p[i / n * (n + 1) + i % n];
+    };
+    const double h = width / 2.0, pi = std::numbers::pi, step = (pi / 2) / double(n);
+    const double sx = type >= QTransform::TxScale ? dev.m11() : 1.0, sy = type >= QTransform::TxScale ? dev.m22() : 1.0;
+    const double tx = dev.dx(), ty = dev.dy(), asx = std::abs(sx), asy = std::abs(sy);
+    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
+                                     dev.m22() * dev.m22());
+    constexpr double kFlatReach = 0.1, kUlp = 0x1p-52;
+    const double r = radius, big = std::max(std::abs(centre.x()), std::abs(centre.y())) + r + h;
+    const double devBig = std::max(asx, asy) * big + std::abs(tx) + std::abs(ty);
+    const double chord = 2 * r * std::sin(step / 2), half = std::cos(step / 2);
+    const double sine = std::sin(step), rounding = 64 * kUlp * big;
+    // The checks gentleRing makes of every join, for the one turn all joins share, with room for
+    // the roundings of the corners; and a hole inside.
+    if (!(devBig < 0x1p15) || !(chord > 1e-6 * big) || !(sine > 1e-5) || !(std::cos(step) > 0.5)) return false;
+    if (!(h * (pi / 2) * sine * stretch <= kFlatReach * (1 - 1e-4))) return false;
+    if (!(h * sine * sine > 8 * rounding && h * sine * 1e11 > 2 * big && h * sine > 2e-6 * chord)) return false;
+    if (!(r * half - h > 1e-6 * big)) return false;
+
+    // Errors: a corner here against the stroking steps' (as gentleRing), and the corners against
+    // the circle they lie on.
+    const double logical = 16 * kUlp * big * (1 + h / chord);
+    const double ey = 4 * (std::max(asx, asy) * logical + 8 * kUlp * devBig);
+    const double roundoff = 8 * kUlp * devBig;
+    const double dl = 16 * kUlp * big + logical;
+    // The outer loop lies between circles of these radii: its corners at d from the centre, its
+    // sides' lines r cos(step/2) + h away and its joins' chords at least d cos(step/2). The hole
+    // inside the moved-in sides' lines (r cos(step/2) - h away) reaches its corners at
+    // r - h / cos(step/2).
+    const double d = std::sqrt(r * r + h * h + 2 * r * h * half);
+    const double outerLo = std::min(r * half + h, d * half) - dl, outerHi = r + h + dl;
+    const double holeLo = r * half - h - dl, holeHi = r - h / half + dl * (2 + 2 / sine);
+    const double cx = sx * centre.x() + tx, cy = sy * centre.y() + ty;
+    const double slack = 4 * std::max(asx, asy) * dl + 64 * kUlp * devBig + 1e-10;
+
+    // A row's pixels from the turned circles, where they decide them.
+    struct Bounds {
+        int state;  // 0 no crossing, 1 crossings decided, 2 not sure
+        int left, right;  // the first pixel at or right of each crossing
+    };
+    auto bounds = [&](double off, double lo, double hi) -> Bounds {
+        const double a = std::abs(off);
+        if (a > asy * hi + slack) return {0, 0, 0};
+        if (!(a < asy * lo - slack)) return {2, 0, 0};
+        const double q = off / asy, q2 = q * q;
+        const double wLo = std::sqrt(lo * lo - q2), wHi = std::sqrt(hi * hi - q2);
+        // sqrt of a small difference: its error grows as the difference shrinks.
+        const double err = slack + asx * 8 * kUlp * (hi * hi + q2) / (wLo + 1e-300);
+        const int l0 = ceilToInt(cx - asx * wHi - err - kEps), l1 = ceilToInt(cx - asx * wLo + err - kEps);
+        const int r0 = ceilToInt(cx + asx * wLo - err - kEps), r1 = ceilToInt(cx + asx * wHi + err - kEps);
+        if (l0 != l1 || r0 != r1) return {2, 0, 0};
+        return {1, l0, r0};
+    };
+
+    // A row the circles leave undecided: the crossings of the sides near it, as gentleRing finds
+    // them. Only sides whose ends lie within reach of the row can cross it.
+    auto floorOf = [](double f) { return double(int(f + 0x1p16)) - 0x1p16; };
+    auto clear = [&](double f, double margin) {
+        const double part = f - floorOf(f);
+        return (part > margin) & (part < 1 - margin);
+    };
+    const QPointF d0 = corner(1) - corner(0), d1 = corner(2) - corner(1);
+    const double so = d0.x() * d1.y() - d0.y() * d1.x() > 0 ? 1 : -1;
+    const double reach = asy * (h + chord) + 2;
+    struct Corner {
+        double x, y;
+        int row;
+    };
+    auto sideOffset = [&](qsizetype k) {
+        const QPointF a = corner(k), b = corner(k + 1);
+        const double dx = b.x() - a.x(), dy = b.y() - a.y(), along = h / std::sqrt(dx * dx + dy * dy);
+        return QPointF(so * dy * along, -so * dx * along);
+    };
+    auto exactRow = [&](int y, int& left, int& right, int& holeL, int& holeR) -> bool {
+        const double sample = double(y) + kEps;
+        double down = 0, up = 0, downMin = 1e300, downMax = -1e300, upMin = 1e300, upMax = -1e300;
+        int downs = 0, ups = 0;
+        bool ok = true;
+        auto place = [&](QPointF q) {
+            const double yy = sy * q.y() + ty, f = yy - kEps, below = floorOf(f), part = f - below;
+            ok &= (part > ey) & (part < 1 - ey);
+            return Corner{sx * q.x() + tx, yy, int(below) + 1};
+        };
+        auto edge = [&](const Corner& e0, const Corner& e1, bool in) {
+            if (e0.row == e1.row) return;
+            const bool isDown = e0.row < e1.row;
+            const Corner& a = isDown ? e0 : e1;
+            const Corner& b = isDown ? e1 : e0;
+            if (y < a.row || y >= b.row) return;
+            const double slope = (b.x - a.x) / (b.y - a.y);
+            const double x = a.x + (sample - a.y) * slope;
+            ok &= clear(x - kEps, (ey + roundoff) * (3 + 4 * std::abs(slope)));
+            if (!in) {
+                if (isDown) down = x, ++downs;
+                else up = x, ++ups;
+            } else if (isDown) {
+                downMin = std::min(downMin, x), downMax = std::max(downMax, x);
+            } else {
+                upMin = std::min(upMin, x), upMax = std::max(upMax, x);
+            }
+        };
+        for (qsizetype k = 0; k < sides; ++k) {
+            const QPointF a = corner(k), b = corner(k + 1);
+            const double ya = sy * a.y() + ty, yb = sy * b.y() + ty;
+            if (std::min(ya, yb) > sample + reach || std::max(ya, yb) < sample - reach) continue;
+            const QPointF o = sideOffset(k), on = sideOffset(k + 1);
+            const Corner outA = place(a + o), outB = place(b + o), next = place(b + on);
+            edge(outA, outB, false);
+            edge(outB, next, false);
+            edge(place(a - o), place(b - o), true);
+        }
+        if (!ok) return false;
+        left = INT_MAX, right = INT_MIN, holeL = INT_MAX, holeR = INT_MIN;
+        if (downs == 0 && ups == 0) return true;
+        if (downs != 1 || ups != 1) return false;
+        const bool leftDown = down < up;
+        left = ceilToInt((leftDown ? down : up) - kEps);
+        right = ceilToInt((leftDown ? up : down) - kEps) - 1;
+        if (downMin <= downMax && upMin <= upMax) {
+            holeL = ceilToInt((leftDown ? downMax : upMax) - kEps);
+            holeR = ceilToInt((leftDown ? upMin : downMin) - kEps) - 1;
+        }
+        return true;
+    };
+
+    out.spans.clear();
+    const int top = ceilToInt(cy - asy * outerHi - slack - kEps) - 1;
+    const int last = ceilToInt(cy + asy * outerHi + slack - kEps) + 1;
+    out.bounds.assign(1, QRectF(QPointF(cx - asx * outerHi - 2, top - 1), QPointF(cx + asx * outerHi + 2, last + 1)));
+    if (last - top > 8192) return false;
+    const bool byCircles = gCircleBoundsOn;
+    for (int y = top; y <= last; ++y) {
+        const double off = double(y) + kEps - cy;
+        const Bounds o = byCircles ? bounds(off, outerLo, outerHi) : Bounds{2, 0, 0};
+        if (o.state == 0) continue;
+        const Bounds hole = o.state == 1 ? bounds(off, holeLo, holeHi) : Bounds{2, 0, 0};
+        int left, right, holeL = INT_MAX, holeR = INT_MIN;
+        if (o.state == 2 || hole.state == 2) {
+            if (!exactRow(y, left, right, holeL, holeR)) return false;
+            if (left > right + 1) continue;
+        } else {
+            left = o.left, right = o.right - 1;
+            if (hole.state == 1) holeL = hole.left, holeR = hole.right - 1;
+        }
+        if (holeL <= holeR) {
+            if (holeL < left || holeR > right) return false;
+            if (left <= holeL - 1) out.spans.push_back({y, left, holeL - 1});
+            if (holeR + 1 <= right) out.spans.push_back({y, holeR + 1, right});
+        } else if (left <= right) {
+            out.spans.push_back({y, left, right});
+        }
+    }
+    return true;
+}
 
 // Symbols and repeated shapes stroke the same lines again and again (only their transform
 // differs), so the last outlines are kept, keyed by the bits of every point: the same input

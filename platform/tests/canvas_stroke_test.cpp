@@ -400,3 +400,43 @@ TEST(CanvasStroke, RingsFromTheirSidesAreTheLoopsPixels) {
     }
     EXPECT_GT(taken, asked / 2) << taken << " of " << asked;
 }
+
+// A circle's ring found from the circles its loops lie between (and from the sides near a row
+// where they leave a pixel in doubt) is the very pixels the scan of its loops gives: circles of
+// every size, the plainest places and scales and the most awkward, pens two to nine wide.
+TEST(CanvasStroke, CircleRingsAreTheLoopsPixels) {
+    std::mt19937 rng(18122026);
+    std::uniform_real_distribution<double> pos(-40, 400), size(1, 300), frac(0, 1), stretch(0.2, 3);
+    std::uniform_int_distribution<int> width(2, 9), pick(0, 9);
+    int taken = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const double x0 = std::round(pos(rng)) + (pick(rng) < 3 ? 0.5 : 0), y0 = std::round(pos(rng));
+        const double w = pick(rng) < 6 ? std::round(size(rng)) : size(rng);
+        const double sx = pick(rng) < 3 ? 1 : stretch(rng), sy = pick(rng) < 3 ? sx : stretch(rng);
+        const QTransform dev(pick(rng) == 0 ? -sx : sx, 0, 0, pick(rng) == 0 ? -sy : sy,
+                             pick(rng) < 3 ? 0 : frac(rng) * 300, pick(rng) < 3 ? 0 : frac(rng) * 300);
+        const QPolygonF line = roundRectPoints(x0, y0, x0 + w, y0 + w, 2 * w, 2 * w, std::sqrt(sx * sy));
+        const int pen = width(rng);
+        DeviceOutline ring;
+        // Every fourth circle with each row found from the sides near it.
+        gCircleBoundsOn = i % 4 != 0;
+        const bool circled = circleRing(line, QPointF(x0 + w / 2, y0 + w / 2), w / 2, pen, dev, ring);
+        gCircleBoundsOn = true;
+        if (!circled) continue;
+        ++taken;
+        std::vector<QPolygonF> loops;
+        ASSERT_TRUE(gentleLoops(line, pen, dev, loops)) << i;
+        std::vector<std::array<int, 3>> fromLoops, fromCircles;
+        auto add = [](std::vector<std::array<int, 3>>& runs, int y, int a, int b) {
+            if (!runs.empty() && runs.back()[0] == y && runs.back()[2] + 1 == a)
+                runs.back()[2] = b;
+            else
+                runs.push_back({y, a, b});
+        };
+        scanFill(loops, true, QRect(-3000, -3000, 9000, 9000), [&](int y, int a, int b) { add(fromLoops, y, a, b); });
+        for (const DeviceOutline::Span& sp : ring.spans) add(fromCircles, sp.y, sp.x0, sp.x1);
+        ASSERT_EQ(fromCircles, fromLoops) << "circle " << i << " pen " << pen << " size " << w;
+        for (const QPolygonF& l : loops) ASSERT_TRUE(ring.bounds[0].contains(l.boundingRect())) << i;
+    }
+    EXPECT_GT(taken, 1500);
+}
