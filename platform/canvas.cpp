@@ -184,7 +184,7 @@ void TCanvas::drawFigure(const Figure& fig, const Ink& ink) {
 void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
     const QTransform dev = DeviceTransform();
     const bool withBrush = ink.brushStyle != bsClear && (!fig.fill.empty() || !fig.devFill.empty());
-    const bool withPen = ink.penStyle != psClear && !fig.lines.empty();
+    const bool withPen = ink.penStyle != psClear && (!fig.lines.empty() || fig.devStroke);
     const bool wide = ink.penWidth > 1;
     const bool opaque = ink.opaque;
 
@@ -216,7 +216,10 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             QPolygonF& d = fillKept[fillCount++];
             extent |= mapPolygon(dev, p, d);
         }
-    if (withPen && wide) {
+    if (withPen && fig.devStroke) {
+        keptStroke = fig.devStroke;
+        for (const QRectF& r : keptStroke->bounds) extent |= r;
+    } else if (withPen && wide) {
         std::vector<const QPolygonF*> polys;
         std::vector<bool> closed;
         for (const auto& l : fig.lines) {
@@ -224,11 +227,7 @@ void TCanvas::rasterFigure(const Figure& fig, const Ink& ink) {
             closed.push_back(l.closed);
         }
         const int width = std::min(ink.penWidth, kMaxPenWidth);
-        // A circle's ring straight from the circles its outline lies between.
-        static thread_local DeviceOutline ring;
-        const bool circled = fig.circle && fig.lines.size() == 1 && gCircleRingsOn &&
-                             circleRing(fig.lines[0].pts, fig.circle->centre, fig.circle->radius, width, dev, ring);
-        const WideOutline wo = circled ? WideOutline{&ring, nullptr} : wideOutline(polys, closed, width, dev);
+        const WideOutline wo = wideOutline(polys, closed, width, dev);
         keptStroke = wo.device;
         if (wo.loops) {
             strokeDev = *wo.loops;

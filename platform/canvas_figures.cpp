@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "canvas_circle.h"
 #include "canvas_internal.h"
 #include "canvas_keys.h"
 #include "canvas_scan.h"
@@ -460,6 +461,25 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
     const double scale = transformScale(DeviceTransform()) / (raster_ ? 1.0 : 4.0);
     Figure f;
     if (!shift || n.Width() > kRingLimit || n.Height() > kRingLimit || n.IsEmpty()) {
+        // A circle in a wide pen (or none) on an image, upright: its pixels row by row, without
+        // its points.
+        const double w = g.right() - g.left();
+        const bool penless = pen_.Style() == psClear;
+        if (kind == 0 && raster_ && gCircleRowsOn && (penless || pen_.Width() > 1) && w > 0 &&
+            w == g.bottom() - g.top() && std::min(std::abs(2 * rx), w) == w && std::min(std::abs(2 * ry), w) == w &&
+            DeviceTransform().type() <= QTransform::TxScale) {
+            const CircleLine line(g.left(), g.top(), g.right(), g.bottom(), scale);
+            const QTransform dev = DeviceTransform();
+            static thread_local DeviceOutline ring;
+            bool ok = line.valid();
+            if (ok && brush_.Style() != bsClear) ok = circleFill(line, dev, f.devFill);
+            if (ok && !penless) {
+                ok = circleRing(line, std::min(pen_.Width(), kMaxPenWidth), dev, ring);
+                f.devStroke = &ring;
+            }
+            if (ok) return drawFigure(f);
+            f = Figure();
+        }
         // Polygons, for transformed figures, wide pens and other devices.
         QPolygonF p;
         if (kind == 0) {
@@ -473,11 +493,6 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
         }
         if (kind != 1) f.fill.push_back(p);
         f.lines.push_back({p, kind != 1, false, {}});
-        // A square box with whole corners: a circle's line.
-        const double w = g.right() - g.left();
-        if (kind == 0 && w > 0 && w == g.bottom() - g.top() && std::min(std::abs(2 * rx), w) == w &&
-            std::min(std::abs(2 * ry), w) == w)
-            f.circle = Figure::Circle{QPointF((g.left() + g.right()) / 2, (g.top() + g.bottom()) / 2), w / 2};
         drawFigure(f);
         return;
     }

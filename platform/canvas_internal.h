@@ -8,11 +8,11 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "canvas.h"
+#include "canvas_stroke.h"
 
 // DrawText's lines of one text.
 struct TCanvas::TextLayout {
@@ -63,18 +63,12 @@ struct TCanvas::Figure {
         bool skipLast = false;  // leave out the pixel of the last point (LineTo, Polyline)
         std::vector<QPoint> pixels;  // one-pixel pen on an image: these device pixels, in order
     };
-    struct Span {
-        int y, x0, x1;
-    };
+    using Span = canvas_impl::DeviceOutline::Span;
     std::vector<QPolygonF> fill;
     std::vector<Line> lines;
     std::vector<Span> devFill;  // on an image: these device pixels instead of `fill`
-    // The one closed line is a circle's (roundRectPoints of a square with whole corners).
-    struct Circle {
-        QPointF centre;
-        double radius;
-    };
-    std::optional<Circle> circle;
+    // On an image: the pen's pixels instead of `lines` (a wide pen's outline, worked out).
+    const canvas_impl::DeviceOutline* devStroke = nullptr;
 };
 
 struct TCanvas::Ink {

@@ -412,6 +412,8 @@ struct Relative {
     QTransform place;
 };
 
+}  // namespace
+
 QPointF linesOrigin(QPointF first, const QTransform& dev) {
     if (dev.type() > QTransform::TxShear) return QPointF(0, 0);
     const double x = std::floor(first.x()), y = std::floor(first.y());
@@ -422,6 +424,7 @@ QPointF linesOrigin(QPointF first, const QTransform& dev) {
     return QPointF(0, 0);
 }
 
+namespace {
 const Relative& relativeLines(const std::vector<const QPolygonF*>& polys, const QTransform& dev) {
     static thread_local Relative r;
     r.refs.clear();
@@ -445,183 +448,6 @@ const Relative& relativeLines(const std::vector<const QPolygonF*>& polys, const 
     return r;
 }
 }  // namespace
-
-std::atomic<bool> gCircleRingsOn{true};
-std::atomic<bool> gCircleBoundsOn{true};
-
-bool circleRing(const QPolygonF& line, QPointF centre, double radius, int width, const QTransform& dev,
-                DeviceOutline& out) {
-    const QTransform::TransformationType type = dev.type();
-    const qsizetype count = line.size();
-    if (type > QTransform::TxScale || count < 12 || count % 4 != 0) return false;
-    const qsizetype n = count / 4 - 1;  // sides a quarter
-    const QPointF* p = line.constData();
-    // The quarters meet at the very same points (one corner there for the loops), and the last
-    // point closes onto the first as the loops take it, from the lines' origin.
-    for (qsizetype q = 0; q < 3; ++q)
-        if (p[q * (n + 1) + n] != p[(q + 1) * (n + 1)]) return false;
-    {
-        const QPointF o = linesOrigin(p[0], dev);
-        const QPointF f(p[0].x() - o.x(), p[0].y() - o.y()), l(p[count - 1].x() - o.x(), p[count - 1].y() - o.y());
-        if (l != f && !(qFuzzyCompare(l.x(), f.x()) && qFuzzyCompare(l.y(), f.y()))) return false;
-    }
-    const qsizetype sides = 4 * n;
-    auto corner = [&](qsizetype i) {  // the loops' corner i, the last one being the first
-        i %= sides;
-        return p[i / n * (n + 1) + i % n];
-    };
-    const double h = width / 2.0, pi = std::numbers::pi, step = (pi / 2) / double(n);
-    const double sx = type >= QTransform::TxScale ? dev.m11() : 1.0, sy = type >= QTransform::TxScale ? dev.m22() : 1.0;
-    const double tx = dev.dx(), ty = dev.dy(), asx = std::abs(sx), asy = std::abs(sy);
-    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
-                                     dev.m22() * dev.m22());
-    constexpr double kFlatReach = 0.1, kUlp = 0x1p-52;
-    const double r = radius, big = std::max(std::abs(centre.x()), std::abs(centre.y())) + r + h;
-    const double devBig = std::max(asx, asy) * big + std::abs(tx) + std::abs(ty);
-    const double chord = 2 * r * std::sin(step / 2), half = std::cos(step / 2);
-    const double sine = std::sin(step), rounding = 64 * kUlp * big;
-    // The checks gentleRing makes of every join, for the one turn all joins share, with room for
-    // the roundings of the corners; and a hole inside.
-    if (!(devBig < 0x1p15) || !(chord > 1e-6 * big) || !(sine > 1e-5) || !(std::cos(step) > 0.5)) return false;
-    if (!(h * (pi / 2) * sine * stretch <= kFlatReach * (1 - 1e-4))) return false;
-    if (!(h * sine * sine > 8 * rounding && h * sine * 1e11 > 2 * big && h * sine > 2e-6 * chord)) return false;
-    if (!(r * half - h > 1e-6 * big)) return false;
-
-    // Errors: a corner here against the stroking steps' (as gentleRing), and the corners against
-    // the circle they lie on.
-    const double logical = 16 * kUlp * big * (1 + h / chord);
-    const double ey = 4 * (std::max(asx, asy) * logical + 8 * kUlp * devBig);
-    const double roundoff = 8 * kUlp * devBig;
-    const double dl = 16 * kUlp * big + logical;
-    // The outer loop lies between circles of these radii: its corners at d from the centre, its
-    // sides' lines r cos(step/2) + h away and its joins' chords at least d cos(step/2). The hole
-    // inside the moved-in sides' lines (r cos(step/2) - h away) reaches its corners at
-    // r - h / cos(step/2).
-    const double d = std::sqrt(r * r + h * h + 2 * r * h * half);
-    const double outerLo = std::min(r * half + h, d * half) - dl, outerHi = r + h + dl;
-    const double holeLo = r * half - h - dl, holeHi = r - h / half + dl * (2 + 2 / sine);
-    const double cx = sx * centre.x() + tx, cy = sy * centre.y() + ty;
-    const double slack = 4 * std::max(asx, asy) * dl + 64 * kUlp * devBig + 1e-10;
-
-    // A row's pixels from the turned circles, where they decide them.
-    struct Bounds {
-        int state;  // 0 no crossing, 1 crossings decided, 2 not sure
-        int left, right;  // the first pixel at or right of each crossing
-    };
-    auto bounds = [&](double off, double lo, double hi) -> Bounds {
-        const double a = std::abs(off);
-        if (a > asy * hi + slack) return {0, 0, 0};
-        if (!(a < asy * lo - slack)) return {2, 0, 0};
-        const double q = off / asy, q2 = q * q;
-        const double wLo = std::sqrt(lo * lo - q2), wHi = std::sqrt(hi * hi - q2);
-        // sqrt of a small difference: its error grows as the difference shrinks.
-        const double err = slack + asx * 8 * kUlp * (hi * hi + q2) / (wLo + 1e-300);
-        const int l0 = ceilToInt(cx - asx * wHi - err - kEps), l1 = ceilToInt(cx - asx * wLo + err - kEps);
-        const int r0 = ceilToInt(cx + asx * wLo - err - kEps), r1 = ceilToInt(cx + asx * wHi + err - kEps);
-        if (l0 != l1 || r0 != r1) return {2, 0, 0};
-        return {1, l0, r0};
-    };
-
-    // A row the circles leave undecided: the crossings of the sides near it, as gentleRing finds
-    // them. Only sides whose ends lie within reach of the row can cross it.
-    auto floorOf = [](double f) { return double(int(f + 0x1p16)) - 0x1p16; };
-    auto clear = [&](double f, double margin) {
-        const double part = f - floorOf(f);
-        return (part > margin) & (part < 1 - margin);
-    };
-    const QPointF d0 = corner(1) - corner(0), d1 = corner(2) - corner(1);
-    const double so = d0.x() * d1.y() - d0.y() * d1.x() > 0 ? 1 : -1;
-    const double reach = asy * (h + chord) + 2;
-    struct Corner {
-        double x, y;
-        int row;
-    };
-    auto sideOffset = [&](qsizetype k) {
-        const QPointF a = corner(k), b = corner(k + 1);
-        const double dx = b.x() - a.x(), dy = b.y() - a.y(), along = h / std::sqrt(dx * dx + dy * dy);
-        return QPointF(so * dy * along, -so * dx * along);
-    };
-    auto exactRow = [&](int y, int& left, int& right, int& holeL, int& holeR) -> bool {
-        const double sample = double(y) + kEps;
-        double down = 0, up = 0, downMin = 1e300, downMax = -1e300, upMin = 1e300, upMax = -1e300;
-        int downs = 0, ups = 0;
-        bool ok = true;
-        auto place = [&](QPointF q) {
-            const double yy = sy * q.y() + ty, f = yy - kEps, below = floorOf(f), part = f - below;
-            ok &= (part > ey) & (part < 1 - ey);
-            return Corner{sx * q.x() + tx, yy, int(below) + 1};
-        };
-        auto edge = [&](const Corner& e0, const Corner& e1, bool in) {
-            if (e0.row == e1.row) return;
-            const bool isDown = e0.row < e1.row;
-            const Corner& a = isDown ? e0 : e1;
-            const Corner& b = isDown ? e1 : e0;
-            if (y < a.row || y >= b.row) return;
-            const double slope = (b.x - a.x) / (b.y - a.y);
-            const double x = a.x + (sample - a.y) * slope;
-            ok &= clear(x - kEps, (ey + roundoff) * (3 + 4 * std::abs(slope)));
-            if (!in) {
-                if (isDown) down = x, ++downs;
-                else up = x, ++ups;
-            } else if (isDown) {
-                downMin = std::min(downMin, x), downMax = std::max(downMax, x);
-            } else {
-                upMin = std::min(upMin, x), upMax = std::max(upMax, x);
-            }
-        };
-        for (qsizetype k = 0; k < sides; ++k) {
-            const QPointF a = corner(k), b = corner(k + 1);
-            const double ya = sy * a.y() + ty, yb = sy * b.y() + ty;
-            if (std::min(ya, yb) > sample + reach || std::max(ya, yb) < sample - reach) continue;
-            const QPointF o = sideOffset(k), on = sideOffset(k + 1);
-            const Corner outA = place(a + o), outB = place(b + o), next = place(b + on);
-            edge(outA, outB, false);
-            edge(outB, next, false);
-            edge(place(a - o), place(b - o), true);
-        }
-        if (!ok) return false;
-        left = INT_MAX, right = INT_MIN, holeL = INT_MAX, holeR = INT_MIN;
-        if (downs == 0 && ups == 0) return true;
-        if (downs != 1 || ups != 1) return false;
-        const bool leftDown = down < up;
-        left = ceilToInt((leftDown ? down : up) - kEps);
-        right = ceilToInt((leftDown ? up : down) - kEps) - 1;
-        if (downMin <= downMax && upMin <= upMax) {
-            holeL = ceilToInt((leftDown ? downMax : upMax) - kEps);
-            holeR = ceilToInt((leftDown ? upMin : downMin) - kEps) - 1;
-        }
-        return true;
-    };
-
-    out.spans.clear();
-    const int top = ceilToInt(cy - asy * outerHi - slack - kEps) - 1;
-    const int last = ceilToInt(cy + asy * outerHi + slack - kEps) + 1;
-    out.bounds.assign(1, QRectF(QPointF(cx - asx * outerHi - 2, top - 1), QPointF(cx + asx * outerHi + 2, last + 1)));
-    if (last - top > 8192) return false;
-    const bool byCircles = gCircleBoundsOn;
-    for (int y = top; y <= last; ++y) {
-        const double off = double(y) + kEps - cy;
-        const Bounds o = byCircles ? bounds(off, outerLo, outerHi) : Bounds{2, 0, 0};
-        if (o.state == 0) continue;
-        const Bounds hole = o.state == 1 ? bounds(off, holeLo, holeHi) : Bounds{2, 0, 0};
-        int left, right, holeL = INT_MAX, holeR = INT_MIN;
-        if (o.state == 2 || hole.state == 2) {
-            if (!exactRow(y, left, right, holeL, holeR)) return false;
-            if (left > right + 1) continue;
-        } else {
-            left = o.left, right = o.right - 1;
-            if (hole.state == 1) holeL = hole.left, holeR = hole.right - 1;
-        }
-        if (holeL <= holeR) {
-            if (holeL < left || holeR > right) return false;
-            if (left <= holeL - 1) out.spans.push_back({y, left, holeL - 1});
-            if (holeR + 1 <= right) out.spans.push_back({y, holeR + 1, right});
-        } else if (left <= right) {
-            out.spans.push_back({y, left, right});
-        }
-    }
-    return true;
-}
 
 // Symbols and repeated shapes stroke the same lines again and again (only their transform
 // differs), so the last outlines are kept, keyed by the bits of every point: the same input

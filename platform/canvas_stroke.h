@@ -67,14 +67,9 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
 extern std::atomic<bool> gGentleRingsOn;
 bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceOutline& out);
 
-// gentleRing for the line of a circle (roundRectPoints of a square with whole corners: four
-// quarters of points, the same count each, around `centre`), found row by row from the circles
-// its loops lie between, and from the sides near a row only where those leave a pixel in doubt.
-extern std::atomic<bool> gCircleRingsOn;
-// Off: every row from the sides near it, to compare.
-extern std::atomic<bool> gCircleBoundsOn;
-bool circleRing(const QPolygonF& line, QPointF centre, double radius, int width, const QTransform& dev,
-                DeviceOutline& out);
+// The whole-number origin near the first point that wide outlines take lines from (none, 0, far
+// out or under a perspective).
+QPointF linesOrigin(QPointF first, const QTransform& dev);
 
 WideOutline wideOutline(const std::vector<const QPolygonF*>& polys, const std::vector<bool>& closed, int width,
                         const QTransform& dev);
