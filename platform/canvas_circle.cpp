@@ -61,7 +61,8 @@ public:
         cx_ = sx_ * line.centre().x() + tx_, cy_ = sy_ * line.centre().y() + ty_;
         step_ = std::numbers::pi / 2 / n_;
     }
-    bool upright() const { return upright_; }
+    // Upright, and stretching neither way to nothing.
+    bool upright() const { return upright_ && asx_ > 0 && asy_ > 0; }
     qsizetype sides() const { return sides_; }
     double step() const { return step_; }
     double radius() const { return r_; }

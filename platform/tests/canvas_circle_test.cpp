@@ -95,17 +95,18 @@ TEST(CanvasCircle, RowsAreThePolygonPathsPixels) {
 }
 
 // Through the canvas: circles in wide pens and none, hatched, solid and hollow, copied and
-// not-xored over a busy picture, upright and turned (which takes the polygon path), a few off the
-// image's edges: the same picture with the rows on and off.
+// not-xored over a busy picture, upright, turned and flattened to a line (which take the polygon
+// path), a few off the image's edges: the same picture with the rows on and off.
 TEST(CanvasCircle, PicturesAreThePolygonPaths) {
     auto scene = [](TCanvas& c, uint32_t seed) {
         std::mt19937 rng(seed);
         std::uniform_int_distribution<int> pos(-60, 300), size(1, 160), pick(0, 7);
         const TXForm forms[] = {{1, 0, 0, 1, 0, 0},          {1, 0, 0, 1, 0.5, 0.25},  {0.625, 0, 0, 0.5417, 3, 1},
-                                {1.9583, 0, 0, 1.5, 7.3, 2}, {-1.2, 0, 0, 0.8, 300, 5}, {1.25, 0.2, -0.1, 0.9, 5, 5}};
+                                {1.9583, 0, 0, 1.5, 7.3, 2}, {-1.2, 0, 0, 0.8, 300, 5}, {1.25, 0.2, -0.1, 0.9, 5, 5},
+                                {1.5, 0, 0, 0, 4, 100}};
         const TBrushStyle brushes[] = {bsSolid, bsClear, bsDiagCross, bsHorizontal};
         for (int i = 0; i < 60; ++i) {
-            c.SetWorldTransform(forms[pick(rng) % 6]);
+            c.SetWorldTransform(forms[pick(rng) % 7]);
             const int p = pick(rng);
             c.Pen().SetStyle(p == 0 ? psClear : p == 1 ? psInsideFrame : psSolid);
             c.Pen().SetWidth(p == 7 ? 1 : 2 + pick(rng));
