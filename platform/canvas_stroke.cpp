@@ -316,6 +316,24 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     for (size_t j = 0; j < 2 * m; ++j) edge(j, j + 1 == 2 * m ? 0 : j + 1, false);
     for (size_t k = 0; k < m; ++k) edge(2 * m + 2 * k, 2 * m + 2 * k + 1, true);
     if (!ok) return false;
+    // How far the hole reaches up and down: its corners are where consecutive moved-in sides meet,
+    // as long as every side keeps a part of its own between them (else the loops are scanned).
+    // Above and below, a row may still cross the ends of sides on both sides (where a side runs on
+    // past a level one, say) without crossing the hole.
+    double holeTop = 1e300, holeBottom = -1e300, along = 0;
+    for (size_t k = 0; k <= m; ++k) {
+        const size_t prev = 2 * m + 2 * ((k + m - 1) % m), next = 2 * m + 2 * (k % m);
+        const double px = X[prev], py = Y[prev], dpx = X[prev + 1] - px, dpy = Y[prev + 1] - py;
+        const double qx = X[next], qy = Y[next], dqx = X[next + 1] - qx, dqy = Y[next + 1] - qy;
+        const double den = dpx * dqy - dpy * dqx;
+        const double s = ((qx - px) * dqy - (qy - py) * dqx) / den;  // along the side before
+        const double u = ((qx - px) * dpy - (qy - py) * dpx) / den;  // along the side after
+        if (!std::isfinite(s) || !std::isfinite(u)) return false;
+        if (k > 0 && !(s - along > 1e-6)) return false;  // side k - 1 from its start to its end
+        along = u;
+        const double meet = py + s * dpy;
+        holeTop = std::min(holeTop, meet), holeBottom = std::max(holeBottom, meet);
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& r = rows[i];
         if (r.downs == 0 && r.ups == 0) continue;
@@ -325,7 +343,9 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         const int left = ceilToInt((leftDown ? r.down : r.up) - kEps);
         const int right = ceilToInt((leftDown ? r.up : r.down) - kEps) - 1;
         int holeL = INT_MAX, holeR = INT_MIN;
-        if (r.downMin <= r.downMax && r.upMin <= r.upMax) {
+        const double sample = double(y) + kEps;
+        if (std::abs(sample - holeTop) < 1e-6 || std::abs(sample - holeBottom) < 1e-6) return false;
+        if (sample > holeTop && sample < holeBottom && r.downMin <= r.downMax && r.upMin <= r.upMax) {
             holeL = ceilToInt((leftDown ? r.downMax : r.upMax) - kEps);
             holeR = ceilToInt((leftDown ? r.upMin : r.downMin) - kEps) - 1;
         }

@@ -400,3 +400,34 @@ TEST(CanvasStroke, RingsFromTheirSidesAreTheLoopsPixels) {
     }
     EXPECT_GT(taken, asked / 2) << taken << " of " << asked;
 }
+
+// Rounded rectangles whose level side's moved-in line lies a hair above a row's sample line while
+// the corners' last sides run on past it a hair below: the row crosses sides on both sides but
+// not the hole, and is filled whole.
+TEST(CanvasStroke, RingsAreNotHollowBelowALevelSide) {
+    struct Case {
+        QTransform dev;
+        double x0, y0, w, h;
+        int pen;
+    };
+    const Case cases[] = {
+        {QTransform(0.57377337040917609, 0, 0, 0.57377337040917609, 199.5408567012125, 75.396228174580415), 233, 226,
+         156, 156, 2},
+        {QTransform(-1, 0, 0, 0.91827918972817102, 98.231312476137759, 0), 39.5, 375, 201, 124.17421381356942, 3},
+    };
+    for (const Case& c : cases) {
+        const double scale = std::max(std::abs(c.dev.m11()), std::abs(c.dev.m22()));
+        const QPolygonF line = roundRectPoints(c.x0, c.y0, c.x0 + c.w, c.y0 + c.h, c.w / 3, c.h / 2, scale);
+        DeviceOutline ring;
+        ASSERT_TRUE(gentleRing(line, c.pen, c.dev, ring)) << c.x0;
+        std::vector<QPolygonF> loops;
+        ASSERT_TRUE(gentleLoops(line, c.pen, c.dev, loops));
+        std::set<std::pair<int, int>> fromLoops, fromSides;
+        scanFill(loops, true, QRect(-3000, -3000, 9000, 9000), [&](int y, int a, int b) {
+            for (int x = a; x <= b; ++x) fromLoops.insert({x, y});
+        });
+        for (const DeviceOutline::Span& sp : ring.spans)
+            for (int x = sp.x0; x <= sp.x1; ++x) fromSides.insert({x, sp.y});
+        EXPECT_EQ(fromSides, fromLoops) << c.x0;
+    }
+}
