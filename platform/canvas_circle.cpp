@@ -272,10 +272,9 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         double x, y;
         int row;
     };
-    auto exactRow = [&](int y, int& left, int& right, int& holeL, int& holeR) -> bool {
+    auto exactRow = [&](int y, RingRow& row) -> bool {
         const double sample = double(y) + kEps;
-        double down = 0, up = 0, downMin = 1e300, downMax = -1e300, upMin = 1e300, upMax = -1e300;
-        int downs = 0, ups = 0;
+        row = RingRow();
         bool ok = true;
         auto place = [&](QPointF q) {
             const QPointF p = rows.place(q);
@@ -292,14 +291,7 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
             const double slope = (b.x - a.x) / (b.y - a.y);
             const double x = a.x + (sample - a.y) * slope;
             ok &= clear(x - kEps, (ey + roundoff) * (3 + 4 * std::abs(slope)));
-            if (!in) {
-                if (isDown) down = x, ++downs;
-                else up = x, ++ups;
-            } else if (isDown) {
-                downMin = std::min(downMin, x), downMax = std::max(downMax, x);
-            } else {
-                upMin = std::min(upMin, x), upMax = std::max(upMax, x);
-            }
+            row.add(x, isDown, in);
         };
         // Side g's corners need corners g..g+2; the last few are kept as the sides come in order.
         qsizetype known[3] = {-1, -1, -1};
@@ -323,18 +315,7 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
             edge(outB, next, false);
             edge(place(a - o), place(b - o), true);
         });
-        left = INT_MAX, right = INT_MIN, holeL = INT_MAX, holeR = INT_MIN;
-        if (!ok) return false;
-        if (downs == 0 && ups == 0) return true;
-        if (downs != 1 || ups != 1) return false;
-        const bool leftDown = down < up;
-        left = ceilToInt((leftDown ? down : up) - kEps);
-        right = ceilToInt((leftDown ? up : down) - kEps) - 1;
-        if (downMin <= downMax && upMin <= upMax) {
-            holeL = ceilToInt((leftDown ? downMax : upMax) - kEps);
-            holeR = ceilToInt((leftDown ? upMin : downMin) - kEps) - 1;
-        }
-        return true;
+        return ok;
     };
 
     out.spans.clear();
@@ -349,20 +330,12 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         const Rows::Bounds o = byCircles ? rows.bounds(off, outerLo, outerHi, slack) : Rows::Bounds{2, 0, 0};
         if (o.state == 0) continue;
         const Rows::Bounds hole = o.state == 1 ? rows.bounds(off, holeLo, holeHi, slack) : Rows::Bounds{2, 0, 0};
-        int left, right, holeL = INT_MAX, holeR = INT_MIN;
         if (o.state == 2 || hole.state == 2) {
-            if (!exactRow(y, left, right, holeL, holeR)) return false;
-            if (left > right) continue;
-        } else {
-            left = o.left, right = o.right - 1;
-            if (hole.state == 1) holeL = hole.left, holeR = hole.right - 1;
-        }
-        if (holeL <= holeR) {
-            if (holeL < left || holeR > right) return false;
-            if (left <= holeL - 1) out.spans.push_back({y, left, holeL - 1});
-            if (holeR + 1 <= right) out.spans.push_back({y, holeR + 1, right});
-        } else if (left <= right) {
-            out.spans.push_back({y, left, right});
+            RingRow row;
+            if (!exactRow(y, row) || !row.addSpans(y, true, out.spans)) return false;
+        } else if (!addRingSpans(out.spans, y, o.left, o.right - 1, hole.state == 1 ? hole.left : INT_MAX,
+                                 hole.state == 1 ? hole.right - 1 : INT_MIN)) {
+            return false;
         }
     }
     return true;

@@ -165,6 +165,30 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
     return true;
 }
 
+bool RingRow::addSpans(int y, bool mayCrossHole, std::vector<DeviceOutline::Span>& spans) const {
+    if (downs == 0 && ups == 0) return true;
+    if (downs != 1 || ups != 1) return false;
+    const bool leftDown = down < up;
+    const int left = ceilToInt((leftDown ? down : up) - kEps), right = ceilToInt((leftDown ? up : down) - kEps) - 1;
+    int holeL = INT_MAX, holeR = INT_MIN;
+    if (mayCrossHole && downMin <= downMax && upMin <= upMax) {
+        holeL = ceilToInt((leftDown ? downMax : upMax) - kEps);
+        holeR = ceilToInt((leftDown ? upMin : downMin) - kEps) - 1;
+    }
+    return addRingSpans(spans, y, left, right, holeL, holeR);
+}
+
+bool addRingSpans(std::vector<DeviceOutline::Span>& spans, int y, int left, int right, int holeL, int holeR) {
+    if (holeL <= holeR) {
+        if (holeL < left || holeR > right) return false;
+        if (left <= holeL - 1) spans.push_back({y, left, holeL - 1});
+        if (holeR + 1 <= right) spans.push_back({y, holeR + 1, right});
+    } else if (left <= right) {
+        spans.push_back({y, left, right});
+    }
+    return true;
+}
+
 std::atomic<bool> gGentleRingsOn{true};
 
 bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceOutline& out) {
@@ -283,13 +307,8 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     out.spans.clear();
     if (bottom - top > 8192) return false;
     if (bottom < top) return true;
-    struct Row {
-        double down, up;  // the outer loop's crossing going down and going up
-        int downs, ups;
-        double downMax, upMin, upMax, downMin;  // the moved-in sides' crossings
-    };
-    static thread_local std::vector<Row> rows;
-    rows.assign(size_t(bottom - top + 1), Row{0, 0, 0, 0, -1e300, 1e300, -1e300, 1e300});
+    static thread_local std::vector<RingRow> rows;
+    rows.assign(size_t(bottom - top + 1), RingRow());
     const double roundoff = 8 * kUlp * devBig;
     // One edge: its crossings with the rows' sample lines (the scan's own sums but for rounding).
     bool ok = true;
@@ -302,15 +321,7 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         for (int y = R[a]; y < R[b]; ++y) {
             const double x = X[a] + (double(y) + kEps - Y[a]) * slope;
             ok &= clear(x - kEps, margin);
-            Row& r = rows[size_t(y - top)];
-            if (!in) {
-                if (down) r.down = x, ++r.downs;
-                else r.up = x, ++r.ups;
-            } else if (down) {
-                r.downMin = std::min(r.downMin, x), r.downMax = std::max(r.downMax, x);
-            } else {
-                r.upMin = std::min(r.upMin, x), r.upMax = std::max(r.upMax, x);
-            }
+            rows[size_t(y - top)].add(x, down, in);
         }
     };
     for (size_t j = 0; j < 2 * m; ++j) edge(j, j + 1 == 2 * m ? 0 : j + 1, false);
@@ -335,27 +346,10 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         holeTop = std::min(holeTop, meet), holeBottom = std::max(holeBottom, meet);
     }
     for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& r = rows[i];
-        if (r.downs == 0 && r.ups == 0) continue;
-        if (r.downs != 1 || r.ups != 1) return false;
         const int y = top + int(i);
-        const bool leftDown = r.down < r.up;
-        const int left = ceilToInt((leftDown ? r.down : r.up) - kEps);
-        const int right = ceilToInt((leftDown ? r.up : r.down) - kEps) - 1;
-        int holeL = INT_MAX, holeR = INT_MIN;
         const double sample = double(y) + kEps;
         if (std::abs(sample - holeTop) < 1e-6 || std::abs(sample - holeBottom) < 1e-6) return false;
-        if (sample > holeTop && sample < holeBottom && r.downMin <= r.downMax && r.upMin <= r.upMax) {
-            holeL = ceilToInt((leftDown ? r.downMax : r.upMax) - kEps);
-            holeR = ceilToInt((leftDown ? r.upMin : r.downMin) - kEps) - 1;
-        }
-        if (holeL <= holeR) {
-            if (holeL < left || holeR > right) return false;
-            if (left <= holeL - 1) out.spans.push_back({y, left, holeL - 1});
-            if (holeR + 1 <= right) out.spans.push_back({y, holeR + 1, right});
-        } else if (left <= right) {
-            out.spans.push_back({y, left, right});
-        }
+        if (!rows[i].addSpans(y, sample > holeTop && sample < holeBottom, out.spans)) return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QTransform>
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -60,6 +61,32 @@ extern std::atomic<bool> gGentleLoopsOn;
 // fraction of a pixel on the device, so that the flattening of the arc is its chord; false
 // (and nothing made) for any other line.
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out);
+// A row's crossings with a ring's outlines (gentleLoops' loops of a line that turns one way): the
+// outer loop's going down and going up (one each where the row meets the ring), and the
+// moved-in sides' extremes each way (the hole lies inside all of them).
+struct RingRow {
+    double down = 0, up = 0;
+    int downs = 0, ups = 0;
+    double downMin = 1e300, downMax = -1e300, upMin = 1e300, upMax = -1e300;
+    void add(double x, bool goingDown, bool inner) {
+        if (!inner) {
+            if (goingDown) down = x, ++downs;
+            else up = x, ++ups;
+        } else if (goingDown) {
+            downMin = std::min(downMin, x), downMax = std::max(downMax, x);
+        } else {
+            upMin = std::min(upMin, x), upMax = std::max(upMax, x);
+        }
+    }
+    // Row y's pixels, the hole left out where the row may cross it; false when the crossings are
+    // not a ring's.
+    bool addSpans(int y, bool mayCrossHole, std::vector<DeviceOutline::Span>& spans) const;
+};
+
+// Row y's pixels from left to right but the hole's from holeL to holeR; false when the hole does
+// not lie inside.
+bool addRingSpans(std::vector<DeviceOutline::Span>& spans, int y, int left, int right, int holeL, int holeR);
+
 // The pixels of gentleLoops' outline of one closed line that turns one way (an ellipse, a rounded
 // rectangle) under an upright transform, found row by row from its sides without building the
 // loops; false when the line is of another kind or a value that decides a pixel lies too near a
