@@ -1,6 +1,7 @@
 #include "netgeometry.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -180,10 +181,16 @@ std::vector<TBridge> CutCrossings(TPointList& solid, const std::vector<const TPo
                     const bool vertical = a.X == b.X && a.Y != b.Y;
                     bridges.push_back({x, vertical});
                     const TPoint dir{sign(b.X - a.X), sign(b.Y - a.Y)};
-                    const TPoint oldEnd = b;
+                    const TPoint oldEnd = b, after{x.X + 5 * dir.X, x.Y + 5 * dir.Y};
                     b = {x.X - 5 * dir.X, x.Y - 5 * dir.Y};
-                    queue.push_back({x.X + 5 * dir.X, x.Y + 5 * dir.Y});
-                    queue.push_back(oldEnd);
+                    // A piece shorter than the gap has no tail: the one "after" it would run back
+                    // over the crossing, longer than the piece, and be cut back into it for ever.
+                    // Every tail is shorter than its piece, so the splitting ends.
+                    auto squared = [](TPoint p, TPoint q) {
+                        const int64_t dx = int64_t(p.X) - q.X, dy = int64_t(p.Y) - q.Y;
+                        return dx * dx + dy * dy;
+                    };
+                    if (squared(after, oldEnd) < squared(a, oldEnd)) queue.insert(queue.end(), {after, oldEnd});
                 } else {
                     a = res[0];
                     b = res[1];

@@ -723,3 +723,13 @@ TEST_F(RandomCommands, ARubberLineOverOverlappingZonesLastsNoLessThanNothing) {
     QStringList steps = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     run([&] { return steps.isEmpty() ? QString() : steps.takeFirst(); });
 }
+
+// A short piece of a work line between two close vertical lines: the tail after its bridge gap ran
+// back over the crossing and was cut back into the piece without end, and the window hung taking
+// all memory while drawing its thumbnail. The steps are those of the random sequence that found it.
+TEST_F(RandomCommands, AShortPieceBetweenTwoCloseLinesIsDrawn) {
+    QFile f(QStringLiteral(ARROWGRAM_UI_TEST_DIR "/steps/short-piece-between-two-close-lines.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList steps = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    run([&] { return steps.isEmpty() ? QString() : steps.takeFirst(); });
+}

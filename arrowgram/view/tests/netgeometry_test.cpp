@@ -184,6 +184,24 @@ TEST(CutCrossings, CoveredPartsVanishAndTouchesChangeNothing) {
     EXPECT_EQ(solid, pts({{0, 50}, {100, 50}}));
 }
 
+// A piece shorter than the gap crossing a line: the tail after the gap would run back over the
+// crossing and, between two close lines, be cut back into the piece again and again (a drawing
+// whose pieces grew without end until memory ran out).
+TEST(CutCrossings, APieceShorterThanTheGapEnds) {
+    const TPointList lines = pts({{0, 520}, {0, 348}, {4, 306}, {4, 488}});
+    TPointList solid = pts({{-1, 424}, {1, 424}});
+    const auto bridges = CutCrossings(solid, {&lines});
+    EXPECT_EQ(solid, pts({{-1, 424}, {-5, 424}}));
+    ASSERT_EQ(bridges.size(), 1u);
+    EXPECT_EQ(bridges[0].at, TPoint(0, 424));
+
+    // A tail shorter than its piece is still cut as before, even where it runs back.
+    const TPointList post = pts({{8, 0}, {8, 100}});
+    solid = pts({{0, 50}, {10, 50}});
+    CutCrossings(solid, {&post});
+    EXPECT_EQ(solid, pts({{0, 50}, {3, 50}, {13, 50}, {10, 50}}));
+}
+
 TEST(LineReachesEnd, ArrowOnlyWhereSomethingStillReachesTheNode) {
     TWorkPieces p;
     p.solid = pts({{0, 0}, {40, 0}});
