@@ -260,11 +260,6 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
 
     // A row the circles leave in doubt: the crossings of the sides near it, as gentleRing finds
     // them (the moved-out sides joined by chords, the hole inside the moved-in sides).
-    auto floorOf = [](double f) { return double(int(f + 0x1p16)) - 0x1p16; };
-    auto clear = [&](double f, double margin) {
-        const double part = f - floorOf(f);
-        return (part > margin) & (part < 1 - margin);
-    };
     const QPointF d0 = rows.corner(1) - rows.corner(0), d1 = rows.corner(2) - rows.corner(1);
     const double so = d0.x() * d1.y() - d0.y() * d1.x() > 0 ? 1 : -1;
     const double reach = asy * (h + chord) + 2;
@@ -278,9 +273,9 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         bool ok = true;
         auto place = [&](QPointF q) {
             const QPointF p = rows.place(q);
-            const double f = p.y() - kEps, below = floorOf(f), part = f - below;
-            ok &= (part > ey) & (part < 1 - ey);
-            return Corner{p.x(), p.y(), int(below) + 1};
+            const double f = p.y() - kEps;
+            ok &= clearOfWhole(f, ey);
+            return Corner{p.x(), p.y(), int(wholeBelow(f)) + 1};
         };
         auto edge = [&](const Corner& e0, const Corner& e1, bool in) {
             if (e0.row == e1.row) return;
@@ -290,7 +285,7 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
             if (y < a.row || y >= b.row) return;
             const double slope = (b.x - a.x) / (b.y - a.y);
             const double x = a.x + (sample - a.y) * slope;
-            ok &= clear(x - kEps, (ey + roundoff) * (3 + 4 * std::abs(slope)));
+            ok &= clearOfWhole(x - kEps, (ey + roundoff) * (3 + 4 * std::abs(slope)));
             row.add(x, isDown, in);
         };
         // Side g's corners need corners g..g+2; the last few are kept as the sides come in order.

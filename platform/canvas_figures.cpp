@@ -465,11 +465,11 @@ void TCanvas::ringFigure(int l, int t, int r, int b, double rx, double ry, int k
         // its points.
         const double w = g.right() - g.left();
         const bool penless = pen_.Style() == psClear;
+        const QTransform dev = DeviceTransform();
         if (kind == 0 && raster_ && gCircleRowsOn && (penless || pen_.Width() > 1) && w > 0 &&
             w == g.bottom() - g.top() && std::min(std::abs(2 * rx), w) == w && std::min(std::abs(2 * ry), w) == w &&
-            DeviceTransform().type() <= QTransform::TxScale) {
+            dev.type() <= QTransform::TxScale) {
             const CircleLine line(g.left(), g.top(), g.right(), g.bottom(), scale);
-            const QTransform dev = DeviceTransform();
             static thread_local DeviceOutline ring;
             bool ok = line.valid();
             if (ok && brush_.Style() != bsClear) ok = circleFill(line, dev, f.devFill);

@@ -278,24 +278,16 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         X[2 * m + 2 * k] = sx * (ax - ox) + tx, Y[2 * m + 2 * k] = sy * (ay - oy) + ty;
         X[2 * m + 2 * k + 1] = sx * (bx - ox) + tx, Y[2 * m + 2 * k + 1] = sy * (by - oy) + ty;
     }
-    // A corner's row: the first whose sample line is not above it. Coordinates stay within 2^15,
-    // so the whole number below comes from an int conversion; a value within the margin of a
-    // whole number (or one the conversion's rounding put on the wrong side, which leaves it there
-    // too) is not clear.
-    auto floorOf = [](double f) { return double(int(f + 0x1p16)) - 0x1p16; };
-    auto clear = [&](double f, double margin) {
-        const double part = f - floorOf(f);
-        return (part > margin) & (part < 1 - margin);
-    };
-    int bad = 0, top = INT_MAX, last = INT_MIN;
+    // A corner's row: the first whose sample line is not above it, when the corner lies clear of
+    // every sample line (coordinates stay within 2^15).
+    bool ok = true;
+    int top = INT_MAX, last = INT_MIN;
     for (size_t i = 0; i < 4 * m; ++i) {
         const double f = Y[i] - kEps;
-        const int t = int(f + 0x1p16);
-        const double part = f - (double(t) - 0x1p16);
-        bad |= int(part <= ey) | int(part >= 1 - ey);
-        R[i] = t - (1 << 16) + 1;
+        ok &= clearOfWhole(f, ey);
+        R[i] = int(wholeBelow(f)) + 1;
     }
-    if (bad) return false;
+    if (!ok) return false;
     double x0 = 1e300, x1 = -1e300;
     for (size_t i = 0; i < 2 * m; ++i) {
         top = std::min(top, R[i]), last = std::max(last, R[i]);
@@ -311,7 +303,6 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     rows.assign(size_t(bottom - top + 1), RingRow());
     const double roundoff = 8 * kUlp * devBig;
     // One edge: its crossings with the rows' sample lines (the scan's own sums but for rounding).
-    bool ok = true;
     auto edge = [&](size_t p, size_t q, bool in) {
         if (R[p] == R[q]) return;
         const bool down = R[p] < R[q];
@@ -320,7 +311,7 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         const double margin = (ey + roundoff) * (3 + 4 * std::abs(slope));
         for (int y = R[a]; y < R[b]; ++y) {
             const double x = X[a] + (double(y) + kEps - Y[a]) * slope;
-            ok &= clear(x - kEps, margin);
+            ok &= clearOfWhole(x - kEps, margin);
             rows[size_t(y - top)].add(x, down, in);
         }
     };

@@ -61,6 +61,17 @@ extern std::atomic<bool> gGentleLoopsOn;
 // fraction of a pixel on the device, so that the flattening of the arc is its chord; false
 // (and nothing made) for any other line.
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out);
+// A value's part above the whole number below it, for values within 2^15 (an int conversion);
+// a value the conversion's rounding put on the wrong side of a whole number gets a part outside
+// [0, 1), which no margin below calls clear.
+inline double wholeBelow(double f) { return double(int(f + 0x1p16)) - 0x1p16; }
+// Whether f lies farther than margin from every whole number: then rounding that moves f by less
+// than margin cannot change the whole number its ceiling or floor gives.
+inline bool clearOfWhole(double f, double margin) {
+    const double part = f - wholeBelow(f);
+    return (part > margin) & (part < 1 - margin);
+}
+
 // A row's crossings with a ring's outlines (gentleLoops' loops of a line that turns one way): the
 // outer loop's going down and going up (one each where the row meets the ring), and the
 // moved-in sides' extremes each way (the hole lies inside all of them).
