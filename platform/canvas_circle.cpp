@@ -225,7 +225,8 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
     {
         const QPointF first = line.at(0), end = line.at(count - 1), o = linesOrigin(first, dev);
         const QPointF f(first.x() - o.x(), first.y() - o.y()), l(end.x() - o.x(), end.y() - o.y());
-        if (l != f && !(qFuzzyCompare(l.x(), f.x()) && qFuzzyCompare(l.y(), f.y()))) return false;
+        if ((l.x() != f.x() || l.y() != f.y()) && !(qFuzzyCompare(l.x(), f.x()) && qFuzzyCompare(l.y(), f.y())))
+            return false;
     }
     const double h = width / 2.0, pi = std::numbers::pi, step = rows.step();
     const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
@@ -254,14 +255,53 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
     // inside the moved-in sides' lines (r cos(step/2) - h away) reaches its corners at
     // r - h / cos(step/2).
     const double d = std::sqrt(r * r + h * h + 2 * r * h * half);
-    const double outerLo = std::min(r * half + h, d * half) - dl, outerHi = r + h + dl;
-    const double holeLo = r * half - h - dl, holeHi = r - h / half + dl * (2 + 2 / sine);
+    // The stroker's arcs end a hair (under 1e-3 h) off their circles, inside or outside.
+    const double arcHair = 1e-3 * h;
+    const double outerLo = std::min(r * half + h, d * half) - dl - arcHair, outerHi = r + h + dl + arcHair;
+    const double holeLo = r * half - h - dl - arcHair, holeHi = r - h / half + dl * (2 + 2 / sine) + arcHair;
     const double slack = 4 * sMax * dl + 64 * kUlp * devBig + 1e-10;
 
     // A row the circles leave in doubt: the crossings of the sides near it, as gentleRing finds
     // them (the moved-out sides joined by chords, the hole inside the moved-in sides).
     const QPointF d0 = rows.corner(1) - rows.corner(0), d1 = rows.corner(2) - rows.corner(1);
     const double so = d0.x() * d1.y() - d0.y() * d1.x() > 0 ? 1 : -1;
+    // The inner loop's joins run through the corner when its sides are longer than half the pen,
+    // else its arcs turn the wrong way and end a hair past the arriving side's line (as gentleRing
+    // checks): the sample points must keep clear of those hairs, of the outer joins' arcs, and of
+    // where a loop's way passes the direction of angle 0 (its arc goes round the corner).
+    const bool innerArc = !(chord > h * (1 + 1e-6));
+    if (innerArc && !(chord < h * (1 - 1e-6))) return false;
+    const double hair = 1e-3 * h * stretch + 1e-9, bend = h * step * step / 8 * stretch + hair;
+    auto joinClear = [&](QPointF a, QPointF b, QPointF c) {
+        const double pl = std::hypot(b.x() - a.x(), b.y() - a.y()), nl = std::hypot(c.x() - b.x(), c.y() - b.y());
+        const QPointF pd = (b - a) / pl, nd = (c - b) / nl;
+        const QPointF po(so * pd.y() * h, -so * pd.x() * h), no(so * nd.y() * h, -so * nd.x() * h);
+        const bool bends = quarterCrossed(po.x(), -po.y(), no.x(), -no.y(), h);
+        if (sampleNear(rows.place(b + po), rows.place(b + no), bends ? bend : hair)) return false;
+        if (innerArc) {
+            const QPointF u = -(so > 0 ? no : po) / h, w = -(so > 0 ? po : no) / h;
+            const double uw = QPointF::dotProduct(u, w);
+            const QPointF pa = rows.place(b + u * h), pn = rows.place(b + w * h), pm = rows.place(b + (2 * uw * u - w) * h);
+            if (sampleNear(pa, pm, hair) || sampleNear(pm, pn, hair)) return false;
+        }
+        auto nearZero = [](QPointF ad, QPointF ld) {
+            return (ad.x() > 0 && std::abs(ad.y()) <= 1e-6) || (ld.x() > 0 && std::abs(ld.y()) <= 1e-6) ||
+                   (ad.x() > 0 && ld.x() > 0 && (ad.y() < 0) != (ld.y() < 0));
+        };
+        const bool zero = so > 0 ? nearZero(pd, nd) || (innerArc && nearZero(-nd, -pd))
+                                 : nearZero(-nd, -pd) || (innerArc && nearZero(pd, nd));
+        if (!zero) return true;
+        for (const QPointF& dir : {pd, nd}) {
+            const QPointF o(so * dir.y() * h, -so * dir.x() * h), along = dir * (0.05 * h);
+            for (const QPointF& t : {b + o, b - o})
+                if (sampleNear(rows.place(t - along), rows.place(t + along), hair)) return false;
+        }
+        return true;
+    };
+    // A loop's way passes angle 0 at the top or the bottom, where the quarters meet.
+    for (qsizetype q = 0; q < 4; ++q)
+        for (qsizetype g = q * n - 1; g <= q * n + 1; ++g)
+            if (!joinClear(rows.corner(g - 1), rows.corner(g), rows.corner(g + 1))) return false;
     const double reach = asy * (h + chord) + 2;
     struct Corner {
         double x, y;
@@ -305,6 +345,7 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         rows.nearRow(sample, reach, [&](qsizetype g) {
             const QPointF a = cornerAt(g), b = cornerAt(g + 1), c = cornerAt(g + 2);
             const QPointF o = offset(a, b), on = offset(b, c);
+            ok &= joinClear(a, b, c);
             const Corner outA = place(a + o), outB = place(b + o), next = place(b + on);
             edge(outA, outB, false);
             edge(outB, next, false);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "canvas_arcjoin.h"
 #include "canvas_keys.h"
 #include "canvas_scan.h"
 
@@ -33,83 +34,232 @@ QPainterPath strokeOutline(const std::vector<const QPolygonF*>& polys, const std
 std::atomic<bool> gGentleLoopsOn{true};
 
 namespace {
-// Whether the stroker joins the sides prev and next through their corner instead of with an
-// arc: where they cross, or where the short cut from prev's end to next's start turns back by
-// more than a right angle from prev (its angleTo, counted counter-clockwise with y up).
-bool throughCorner(const QLineF& prev, const QLineF& next) {
-    const QLineF shortCut(prev.p2(), next.p1());
-    const QPointF s = shortCut.p2() - shortCut.p1(), p = prev.p2() - prev.p1();
-    // The angle from the short cut to prev lies in [0, 90] exactly when prev is the short cut
-    // turned counter-clockwise (y up) by at most a right angle. Near a boundary the angles
-    // decide as the stroker computes them.
-    const double dot = QPointF::dotProduct(s, p), cross = s.y() * p.x() - s.x() * p.y();
-    const double scale = (std::abs(s.x()) + std::abs(s.y())) * (std::abs(p.x()) + std::abs(p.y()));
-    bool turnsBack;
-    if (std::abs(dot) > 1e-9 * scale && std::abs(cross) > 1e-9 * scale) {
-        turnsBack = !(dot > 0 && cross > 0);
-    } else {
-        const double angle = shortCut.angleTo(prev);
-        turnsBack = angle > 90 && !qFuzzyCompare(angle, 90.0);
+// The corners of a closed line as the stroker walks them, forward or backward: the path's
+// points (a last one that nearly meets the first snapped to it, else the first added again),
+// each kept unless it is fuzzily the last one kept. False unless the walk comes back to where it
+// began, as the stroker tests it (else it takes the line as open and caps it).
+bool strokerCorners(const QPolygonF& line, bool backward, std::vector<QPointF>& v) {
+    v.clear();
+    const qsizetype n = line.size();
+    if (n < 2) return false;
+    const QPointF first = line.front(), last = line.back();
+    QPointF closing = first;
+    bool addFirst = false, snap = false;
+    if (last.x() != first.x() || last.y() != first.y()) {
+        if (qFuzzyCompare(first.x(), last.x()) && qFuzzyCompare(first.y(), last.y()))
+            snap = true;
+        else
+            addFirst = true;
     }
-    if (turnsBack) return true;
-    QPointF isect;
-    return prev.intersects(next, &isect) == QLineF::BoundedIntersection;
+    const qsizetype count = n + (addFirst ? 1 : 0);
+    auto at = [&](qsizetype i) {
+        if (i == n) return closing;
+        if (i == n - 1 && snap) return closing;
+        return line[i];
+    };
+    for (qsizetype k = 0; k < count; ++k) {
+        const QPointF p = at(backward ? count - 1 - k : k);
+        if (v.empty() || p != v.back()) v.push_back(p);
+    }
+    return v.size() >= 3 && qFuzzyCompare(v.front().x(), v.back().x()) && qFuzzyCompare(v.front().y(), v.back().y());
 }
+
 }  // namespace
 
-namespace {
-// The corners of a closed line as the path holds them: repeats dropped (the stroker skips empty
-// lines), a last point that nearly meets the first taken as it, else a closing line. False when
-// fewer than three remain (after the snap the line may have shrunk to a point going out and back).
-bool closedCorners(const QPolygonF& line, std::vector<QPointF>& v) {
-    v.clear();
-    for (const QPointF& p : line)
-        if (v.empty() || p != v.back()) v.push_back(p);
-    if (v.size() < 2) return false;
-    const QPointF first = v.front();
-    if (v.back() != first) {
-        if (qFuzzyCompare(v.back().x(), first.x()) && qFuzzyCompare(v.back().y(), first.y()))
-            v.back() = first;
-        else
-            v.push_back(first);
+bool sampleNear(QPointF a, QPointF b, double reach) {
+    const double x0 = std::min(a.x(), b.x()) - reach - kEps, x1 = std::max(a.x(), b.x()) + reach - kEps;
+    const double y0 = std::min(a.y(), b.y()) - reach - kEps, y1 = std::max(a.y(), b.y()) + reach - kEps;
+    if (!(x0 > -1e9 && x1 < 1e9 && y0 > -1e9 && y1 < 1e9)) return true;
+    const double i0 = std::ceil(x0), i1 = std::floor(x1), j0 = std::ceil(y0), j1 = std::floor(y1);
+    if (i0 > i1 || j0 > j1) return false;
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) > 64) return true;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y(), len2 = dx * dx + dy * dy;
+    for (double j = j0; j <= j1; ++j) {
+        for (double i = i0; i <= i1; ++i) {
+            const double px = i + kEps - a.x(), py = j + kEps - a.y();
+            const double t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0, 1.0) : 0.0;
+            const double ex = px - t * dx, ey = py - t * dy;
+            if (ex * ex + ey * ey <= reach * reach) return true;
+        }
     }
-    return v.size() >= 3;
+    return false;
 }
+
+namespace {
+// One side's loop of the outline, built as the stroker emits it into a path (a point fuzzily on
+// the last one is dropped, as the path does) and as the path's polygons then hold it on the
+// device. A round join's arc is made of the stroker's own curves where a sample point lies near
+// it; elsewhere its flattening is known without them: the end points only, on the circle around
+// the corner, and the points there stand in for the curves' ends.
+class LoopMaker {
+public:
+    LoopMaker(const QTransform& dev, double half, QPolygonF& loop)
+        : type_(dev.type()), m11_(dev.m11()), m12_(dev.m12()), m21_(dev.m21()), m22_(dev.m22()),
+          tx_(dev.dx()), ty_(dev.dy()), half_(half), loop_(loop) {
+        stretch_ = std::sqrt(m11_ * m11_ + m12_ * m12_ + m21_ * m21_ + m22_ * m22_);
+        // The curves' end lies within 5.2e-4 of the radius from the true circle's point.
+        reach_ = 1e-3 * half * stretch_ + 1e-9;
+        loop_.clear();
+    }
+    void moveTo(QPointF p) {
+        back2_ = back1_;
+        back1_ = p;
+        last_ = p;
+        loop_.append(map(p));
+    }
+    void lineTo(QPointF p) {
+        back2_ = back1_;
+        back1_ = p;
+        if (p == last_) return;
+        last_ = p;
+        loop_.append(map(p));
+    }
+    // The round join around `focal` from the side just drawn to `next`.
+    void join(QPointF focal, const QLineF& next) {
+        if (qFuzzyCompare(back1_.x(), next.x1()) && qFuzzyCompare(back1_.y(), next.y1())) return;
+        const QLineF prev(back2_, back1_);
+        if (throughCorner(prev, next)) {
+            lineTo(focal);
+            lineTo(next.p1());
+            return;
+        }
+        if (!arcFromCircle(prev, focal, next)) {
+            QPointF curves[15];
+            const int n = roundJoinCurves(focal, half_, prev, next, curves);
+            for (int i = 0; i < n; i += 3) cubicTo(curves[i], curves[i + 1], curves[i + 2]);
+        }
+        lineTo(next.p1());
+    }
+
+private:
+    QPointF map(QPointF p) const {
+        switch (type_) {
+            case QTransform::TxNone: return p;
+            case QTransform::TxTranslate: return QPointF(p.x() + tx_, p.y() + ty_);
+            case QTransform::TxScale: return QPointF(m11_ * p.x() + tx_, m22_ * p.y() + ty_);
+            default: return QPointF(m11_ * p.x() + m21_ * p.y() + tx_, m12_ * p.x() + m22_ * p.y() + ty_);
+        }
+    }
+    // The transform without its shift: curves are flattened there and then shifted.
+    QPointF linear(QPointF p) const {
+        switch (type_) {
+            case QTransform::TxNone:
+            case QTransform::TxTranslate: return p;
+            case QTransform::TxScale: return QPointF(m11_ * p.x(), m22_ * p.y());
+            default: return QPointF(m11_ * p.x() + m21_ * p.y(), m12_ * p.x() + m22_ * p.y());
+        }
+    }
+    void cubicTo(QPointF c1, QPointF c2, QPointF e) {
+        back2_ = c2;
+        back1_ = e;
+        if (last_ == c1 && c1 == c2 && c2 == e) return;
+        const QPointF a = linear(last_), b = linear(c1), d = linear(c2), f = linear(e);
+        flattenCubic(Cubic{a.x(), a.y(), b.x(), b.y(), d.x(), d.y(), f.x(), f.y()},
+                     [&](QPointF q) { loop_.append(QPointF(q.x() + tx_, q.y() + ty_)); });
+        last_ = e;
+    }
+    // The stroker goes through the corner when the next side is longer than half the pen and
+    // the sides cross or the short cut from prev's end to next's start turns back from prev by
+    // more than 90.01 degrees (QLineF::angleTo, counter-clockwise with y up). Clear cases are
+    // decided from the vectors, the rest by the stroker's own calls.
+    bool throughCorner(const QLineF& prev, const QLineF& next) const {
+        const double len2 = next.dx() * next.dx() + next.dy() * next.dy(), h2 = half_ * half_;
+        if (!(len2 > h2 * (1 + 1e-9) || (len2 >= h2 * (1 - 1e-9) && next.length() > half_))) return false;
+        const QPointF s = next.p1() - prev.p2(), p = prev.p2() - prev.p1();
+        const double dot = QPointF::dotProduct(s, p), cross = s.y() * p.x() - s.x() * p.y();
+        const double scale = (std::abs(s.x()) + std::abs(s.y())) * (std::abs(p.x()) + std::abs(p.y()));
+        constexpr double kTan = 1.7453292702e-4;  // tan(0.01 degrees)
+        bool turnsBack;
+        if (dot > 1e-9 * scale && cross > 1e-9 * scale)
+            turnsBack = false;  // within (0, 90)
+        else if (cross < -1e-9 * scale)
+            turnsBack = true;  // within (180, 360)
+        else if (cross > 1e-9 * scale && -dot > kTan * (1 + 1e-6) * cross)
+            turnsBack = true;
+        else if (cross > 1e-9 * scale && -dot < kTan * (1 - 1e-6) * cross)
+            turnsBack = false;
+        else
+            turnsBack = QLineF(prev.p2(), next.p1()).angleTo(prev) > 90.01;
+        if (turnsBack) return true;
+        QPointF isect;
+        return prev.intersects(next, &isect) == QLineF::BoundedIntersection;
+    }
+    // The join's flattened arc from the circle around the corner, for an arc turning by less
+    // than a right angle, not across the direction of angle 0 (there it goes nearly all the
+    // way round) and flat on the device; the points stand within reach of the curves' ends, so
+    // they give the same pixels unless a sample point lies that near. False: not decided here.
+    bool arcFromCircle(const QLineF& prev, QPointF focal, const QLineF& next) {
+        const double pdx = prev.dx(), pdy = prev.dy(), ndx = next.dx(), ndy = next.dy();
+        const double pl = std::sqrt(pdx * pdx + pdy * pdy), nl = std::sqrt(ndx * ndx + ndy * ndy);
+        const double dot = pdx * ndx + pdy * ndy, cross = pdx * ndy - pdy * ndx;
+        if (!(dot > 0 && std::abs(cross) > 1e-9 * pl * nl)) return false;
+        // Directions near angle 0, or on either side of it (the arc then sweeps the long way).
+        if ((pdx > 0 && std::abs(pdy) <= 1e-9 * pl) || (ndx > 0 && std::abs(ndy) <= 1e-9 * nl)) return false;
+        if (pdx > 0 && ndx > 0 && (pdy < 0) != (ndy < 0)) return false;
+        const double sine = std::abs(cross) / (pl * nl);
+        if (!(half_ * stretch_ * (std::numbers::pi / 2) * sine <= 0.15)) return false;
+        // The arc starts on prev's normal and sweeps clockwise (y up) by the turn: it ends on
+        // next's normal when the line turns that way, else on its mirror image across prev's.
+        const double ax = pdy / pl, ay = -pdx / pl, bx = ndy / nl, by = -ndx / nl;
+        QPointF end;
+        if (cross > 0) {
+            end = next.p1();
+        } else {
+            const double ab = ax * bx + ay * by;
+            end = QPointF(focal.x() + half_ * (2 * ab * ax - bx), focal.y() + half_ * (2 * ab * ay - by));
+        }
+        auto quadrant = [&](double x, double yDown, int& q) {
+            const double y = -yDown;
+            if (std::abs(x) <= 1e-9 || std::abs(y) <= 1e-9) return false;
+            q = x > 0 ? (y > 0 ? 0 : 3) : (y > 0 ? 1 : 2);
+            return true;
+        };
+        int q0, q1;
+        const double ex = (end.x() - focal.x()) / half_, ey = (end.y() - focal.y()) / half_;
+        if (!quadrant(ax, ay, q0) || !quadrant(ex, ey, q1)) return false;
+        const bool crosses = q0 != q1;
+        if (crosses && q1 != (q0 + 3) % 4) return false;
+        // The quarter's point where the arc crosses into the next quarter.
+        static constexpr double kQx[4] = {1, 0, -1, 0}, kQy[4] = {0, -1, 0, 1};
+        const QPointF quarter(focal.x() + half_ * kQx[q0], focal.y() + half_ * kQy[q0]);
+        const QPointF p0 = map(back1_), pq = map(quarter), pe = map(end), pn = map(next.p1());
+        if (crosses ? sampleNear(p0, pq, reach_) || sampleNear(pq, pe, reach_) : sampleNear(p0, pe, reach_))
+            return false;
+        if (cross < 0 && sampleNear(pe, pn, reach_)) return false;
+        if (crosses) loop_.append(pq);
+        loop_.append(pe);
+        back2_ = back1_;
+        back1_ = end;
+        last_ = end;
+        return true;
+    }
+
+    QTransform::TransformationType type_;
+    double m11_, m12_, m21_, m22_, tx_, ty_, half_, stretch_, reach_;
+    QPolygonF& loop_;
+    QPointF back1_, back2_, last_;
+};
 }  // namespace
 
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out) {
-    const QTransform::TransformationType type = dev.type();
-    if (type > QTransform::TxShear || line.size() < 2) return false;
+    if (dev.type() > QTransform::TxShear || line.size() < 2) return false;
     static thread_local std::vector<QPointF> v;
-    if (!closedCorners(line, v)) return false;
     const double half = width / 2.0;
-    // How far the device can stretch a logical length: a join's arc of radius half turning
-    // by t radians lies within its chord by far less than a pixel when half * t * stretch is
-    // small, and its flattening then adds no point inside.
-    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
-                                     dev.m22() * dev.m22());
-    constexpr double kFlatReach = 0.1;
-    // Points are moved to the device as QTransform::map moves them, without the call.
-    const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22(), tx = dev.dx(), ty = dev.dy();
-    auto map = [&](QPointF p) {
-        switch (type) {
-            case QTransform::TxNone: return p;
-            case QTransform::TxTranslate: return QPointF(p.x() + tx, p.y() + ty);
-            case QTransform::TxScale: return QPointF(m11 * p.x() + tx, m22 * p.y() + ty);
-            default: return QPointF(m11 * p.x() + m21 * p.y() + tx, m12 * p.x() + m22 * p.y() + ty);
-        }
-    };
-    static thread_local std::vector<QLineF> sides;
-    static thread_local std::vector<QPointF> starts;  // the corner each side starts from
     const size_t base = out.size();
     // One loop along the corners forward, then one backward: the stroker's two sides.
     for (int dir = 0; dir < 2; ++dir) {
-        sides.clear();
-        starts.clear();
-        const size_t n = v.size();
-        for (size_t k = 0; k + 1 < n; ++k) {
-            const QPointF a = dir == 0 ? v[k] : v[n - 1 - k], b = dir == 0 ? v[k + 1] : v[n - 2 - k];
-            if (a == b) continue;
+        if (!strokerCorners(line, dir == 1, v)) {
+            out.resize(base);
+            return false;
+        }
+        // Built in a buffer kept from figure to figure (the copy handed out shares it and is
+        // let go before the next figure, so it keeps its room).
+        static thread_local QPolygonF buffers[2];
+        QPolygonF& loop = buffers[dir];
+        LoopMaker maker(dev, half, loop);
+        QLineF firstSide;
+        for (size_t k = 0; k + 1 < v.size(); ++k) {
+            const QPointF a = v[k], b = v[k + 1];
             // The side moved by its normal of length half, in the very steps of QLineF's
             // normalVector, setLength and translate.
             const double dx = b.x() - a.x(), dy = b.y() - a.y();
@@ -121,45 +271,16 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
                 ny = a.y() + half * uy;
             }
             const double ox = nx - a.x(), oy = ny - a.y();
-            sides.emplace_back(QPointF(a.x() + ox, a.y() + oy), QPointF(b.x() + ox, b.y() + oy));
-            starts.push_back(a);
-        }
-        if (sides.size() < 2) {
-            out.resize(base);
-            return false;
-        }
-        // Built in a buffer kept from figure to figure (the copy handed out shares it and is
-        // let go before the next figure, so it keeps its room).
-        static thread_local QPolygonF buffers[2];
-        QPolygonF& loop = buffers[dir];
-        loop.resize(qsizetype(sides.size() * 3 + 1));
-        QPointF* at = loop.data();
-        *at++ = map(sides[0].p1());
-        *at++ = map(sides[0].p2());
-        // The corner between side i - 1 and side i (the last joins back to the first).
-        for (size_t i = 1; i <= sides.size(); ++i) {
-            const QLineF& prev = sides[i - 1];
-            const QLineF& next = sides[i % sides.size()];
-            if (!(qFuzzyCompare(prev.x2(), next.x1()) && qFuzzyCompare(prev.y2(), next.y1()))) {
-                if (throughCorner(prev, next)) {
-                    *at++ = map(starts[i % sides.size()]);  // the inner side runs through the corner
-                } else {
-                    // The arc turns by t <= pi/2 * sin t while the sides meet at less than a
-                    // right angle.
-                    const QPointF d0 = prev.p2() - prev.p1(), d1 = next.p2() - next.p1();
-                    const double lengths = std::sqrt(QPointF::dotProduct(d0, d0) * QPointF::dotProduct(d1, d1));
-                    const double sine = std::abs(d0.x() * d1.y() - d0.y() * d1.x()) / lengths;
-                    const double turn = std::numbers::pi / 2 * sine;
-                    if (!(QPointF::dotProduct(d0, d1) > 0 && half * turn * stretch <= kFlatReach)) {
-                        out.resize(base);
-                        return false;
-                    }
-                }
+            const QLineF side(QPointF(a.x() + ox, a.y() + oy), QPointF(b.x() + ox, b.y() + oy));
+            if (k == 0) {
+                maker.moveTo(side.p1());
+                firstSide = side;
+            } else {
+                maker.join(a, side);
             }
-            *at++ = map(next.p1());
-            if (i < sides.size()) *at++ = map(next.p2());
+            maker.lineTo(side.p2());
         }
-        loop.resize(at - loop.data());
+        maker.join(v.back(), firstSide);
         out.push_back(loop);
     }
     return true;
@@ -191,11 +312,95 @@ bool addRingSpans(std::vector<DeviceOutline::Span>& spans, int y, int left, int 
 
 std::atomic<bool> gGentleRingsOn{true};
 
+namespace {
+// Whether the stroker's joins of a convex line give the pixels of the ring's model: the inner
+// corners run through the corner (every side longer than half the pen), and the outer joins'
+// arcs, made of curves that end a hair off the circle and cut across a quarter's point, stand
+// within reach of their chords but where a sample point lies that near. Where the line's way
+// passes the direction of angle 0 the stroker's arc goes nearly all the way round the corner
+// (inside the ring but for a hair where the circle touches the sides' lines): no sample point
+// may lie there either. Sides hold each side's direction and normal (of length half), X and Y the
+// device corners, the outer loop's two a side first.
+}  // namespace
+
+bool quarterCrossed(double ax, double ay, double bx, double by, double size) {
+    const double e = 1e-9 * size;
+    if (std::abs(ax) <= e || std::abs(ay) <= e || std::abs(bx) <= e || std::abs(by) <= e) return true;
+    return (ax > 0) != (bx > 0) || (ay > 0) != (by > 0);
+}
+
+namespace {
+template <class Side>
+bool strokerJoinsAreChords(const std::vector<QPointF>& v, const Side* sides, size_t m, double half, double so,
+                           const QTransform& dev, const double* X, const double* Y) {
+    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
+                                     dev.m22() * dev.m22());
+    const double hair = 1e-3 * half * stretch + 1e-9;
+    auto map = [&](double x, double y) { return dev.map(QPointF(x, y)); };
+    // A loop's way near angle 0 at a corner, arriving along (ax, ay) and leaving along (lx, ly).
+    auto nearZero = [](double ax, double ay, double al, double lx, double ly, double ll) {
+        return (ax > 0 && std::abs(ay) <= 1e-6 * al) || (lx > 0 && std::abs(ly) <= 1e-6 * ll) ||
+               (ax > 0 && lx > 0 && (ay < 0) != (ly < 0));
+    };
+    for (size_t k = 0; k < m; ++k) {
+        const Side& p = sides[k == 0 ? m - 1 : k - 1];
+        const Side& n = sides[k];
+        const QPointF c = v[k];
+        // The turn's bend below the chord, h (1 - cos(t/2)) <= h t^2 / 8 with t <= pi/2 sin t.
+        const double sine = std::abs(p.dx * n.dy - p.dy * n.dx) / (p.len * n.len);
+        const double t = std::numbers::pi / 2 * sine;
+        const size_t a = k == 0 ? 2 * m - 1 : 2 * k - 1, b = 2 * k;
+        // The arc leaves its chord by more than a hair only where it cuts across a quarter's point.
+        const bool bends = quarterCrossed(so * p.ox, -so * p.oy, so * n.ox, -so * n.oy, half);
+        if (sampleNear(QPointF(X[a], Y[a]), QPointF(X[b], Y[b]), (bends ? half * t * t / 8 * stretch : 0) + hair))
+            return false;
+        // The inner loop runs the other way round: it arrives along one side and leaves along
+        // the other. Its join runs through the corner when the side it leaves by is longer than
+        // half the pen; else its arc turns the wrong way, from the arriving side's end on round
+        // the circle to the mirror image of the leaving side's start, a hair off the circle and
+        // so just past the arriving side's line.
+        const Side& arrive = so > 0 ? n : p;
+        const Side& leave = so > 0 ? p : n;
+        const bool innerArc = !(leave.len > half * (1 + 1e-6));
+        if (innerArc) {
+            if (!(leave.len < half * (1 - 1e-6))) return false;
+            const double ux = -so * arrive.ox / half, uy = -so * arrive.oy / half;
+            const double wx = -so * leave.ox / half, wy = -so * leave.oy / half;
+            const double uw = ux * wx + uy * wy;
+            const QPointF pa = map(c.x() + half * ux, c.y() + half * uy), pn = map(c.x() + half * wx, c.y() + half * wy);
+            const QPointF pm = map(c.x() + half * (2 * uw * ux - wx), c.y() + half * (2 * uw * uy - wy));
+            if (sampleNear(pa, pm, hair) || sampleNear(pm, pn, hair)) return false;
+        }
+        // Where a loop's way passes the direction of angle 0: the corner's circle where it
+        // touches the four lines of the sides beside it.
+        const bool outerZero = so > 0 ? nearZero(p.dx, p.dy, p.len, n.dx, n.dy, n.len)
+                                      : nearZero(-n.dx, -n.dy, n.len, -p.dx, -p.dy, p.len);
+        const bool innerZero = innerArc && (so > 0 ? nearZero(-n.dx, -n.dy, n.len, -p.dx, -p.dy, p.len)
+                                                   : nearZero(p.dx, p.dy, p.len, n.dx, n.dy, n.len));
+        if (!outerZero && !innerZero) continue;
+        for (const Side* s : {&p, &n}) {
+            const double ux = s->dx / s->len, uy = s->dy / s->len, reach = 0.05 * half;
+            for (const double side : {1.0, -1.0}) {
+                const double tx = c.x() + side * so * s->ox, ty = c.y() + side * so * s->oy;
+                if (sampleNear(map(tx - reach * ux, ty - reach * uy), map(tx + reach * ux, ty + reach * uy), hair))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceOutline& out) {
     const QTransform::TransformationType type = dev.type();
     if (type > QTransform::TxScale || line.size() < 3) return false;
     static thread_local std::vector<QPointF> v;
-    if (!closedCorners(line, v)) return false;
+    // The same corners both ways round (else the loops are built).
+    static thread_local std::vector<QPointF> back;
+    if (!strokerCorners(line, false, v) || !strokerCorners(line, true, back) || back.size() != v.size()) return false;
+    for (size_t k = 0; k < v.size(); ++k)
+        if (std::bit_cast<std::array<uint64_t, 2>>(back[k]) != std::bit_cast<std::array<uint64_t, 2>>(v[v.size() - 1 - k]))
+            return false;
     const size_t m = v.size() - 1;  // sides; the last corner is the first again
     if (m < 3) return false;
     const double half = width / 2.0, pi = std::numbers::pi;
@@ -288,6 +493,7 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         R[i] = int(wholeBelow(f)) + 1;
     }
     if (!ok) return false;
+    if (!strokerJoinsAreChords(v, sides.data(), m, half, so, dev, X, Y)) return false;
     double x0 = 1e300, x1 = -1e300;
     for (size_t i = 0; i < 2 * m; ++i) {
         top = std::min(top, R[i]), last = std::max(last, R[i]);
@@ -295,7 +501,8 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     }
     // Rows top..bottom have a sample line inside the outer loop.
     const int bottom = last - 1;
-    out.bounds.assign(1, QRectF(QPointF(x0, top - 1), QPointF(x1, last + 1)));
+    // The stroker's arcs reach a hair past the corners.
+    out.bounds.assign(1, QRectF(QPointF(x0 - 1, top - 1), QPointF(x1 + 1, last + 1)));
     out.spans.clear();
     if (bottom - top > 8192) return false;
     if (bottom < top) return true;

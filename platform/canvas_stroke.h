@@ -61,6 +61,12 @@ extern std::atomic<bool> gGentleLoopsOn;
 // fraction of a pixel on the device, so that the flattening of the arc is its chord; false
 // (and nothing made) for any other line.
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out);
+// Whether a sample point of the scan (whole numbers moved by kEps) lies within reach of the
+// segment ab on the device; large reaches and far coordinates count as near.
+bool sampleNear(QPointF a, QPointF b, double reach);
+// Whether directions a and b (y up) lie in different quarters of the circle, or one lies within a
+// hair of an axis.
+bool quarterCrossed(double ax, double ay, double bx, double by, double size);
 // A value's part above the whole number below it, for values within 2^15 (an int conversion);
 // a value the conversion's rounding put on the wrong side of a whole number gets a part outside
 // [0, 1), which no margin below calls clear.

@@ -90,7 +90,7 @@ TEST(CanvasCircle, RowsAreThePolygonPathsPixels) {
             ASSERT_EQ(fromRows, fromScan) << "fill " << i << " size " << c.w;
         }
     }
-    EXPECT_GT(rings, 1500);
+    EXPECT_GT(rings, 600);  // thick pens on fine circles, and sample points near an arc, take the loops
     EXPECT_GT(fills, 2500);
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+// The stroker's round join as Qt builds it: its arc as cubic curves on the circle around the
+// corner, and their flattening, in the very sums Qt uses, so that outlines made without the
+// stroker are its outlines to the last bit.
+#include <QLineF>
+#include <QPointF>
+#include <cmath>
+
+namespace canvas_impl {
+
+// A cubic curve's four points.
+struct Cubic {
+    double x1, y1, x2, y2, x3, y3, x4, y4;
+};
+
+// The curves of the join between the sides prev and next (the second and third control points
+// and the end of each, three points a curve) around the corner `focal` with the pen's half width
+// `offset`; returns how many points were written (at most 15).
+int roundJoinCurves(QPointF focal, double offset, const QLineF& prev, const QLineF& next, QPointF* curves);
+
+// The points the flattening of a curve adds (its end last), as a path's polygons get them.
+template <class Add>
+void flattenCubic(const Cubic& c, Add&& add) {
+    Cubic stack[10];
+    int levels[10];
+    stack[0] = c;
+    levels[0] = 9;
+    int top = 0;
+    while (top >= 0) {
+        Cubic* b = &stack[top];
+        const double y4y1 = b->y4 - b->y1, x4x1 = b->x4 - b->x1;
+        double l = std::abs(x4x1) + std::abs(y4y1), d;
+        if (l > 1.) {
+            d = std::abs(x4x1 * (b->y1 - b->y2) - y4y1 * (b->x1 - b->x2)) +
+                std::abs(x4x1 * (b->y1 - b->y3) - y4y1 * (b->x1 - b->x3));
+        } else {
+            d = std::abs(b->x1 - b->x2) + std::abs(b->y1 - b->y2) + std::abs(b->x1 - b->x3) + std::abs(b->y1 - b->y3);
+            l = 1.;
+        }
+        if (d < 0.5 * l || levels[top] == 0) {
+            add(QPointF(b->x4, b->y4));
+            --top;
+        } else {
+            // Halved, the second half lower on the stack.
+            Cubic first, second;
+            double m = (b->x2 + b->x3) * .5;
+            first.x2 = (b->x1 + b->x2) * .5;
+            second.x3 = (b->x3 + b->x4) * .5;
+            first.x1 = b->x1;
+            second.x4 = b->x4;
+            first.x3 = (first.x2 + m) * .5;
+            second.x2 = (second.x3 + m) * .5;
+            first.x4 = second.x1 = (first.x3 + second.x2) * .5;
+            m = (b->y2 + b->y3) / 2;
+            first.y2 = (b->y1 + b->y2) * .5;
+            second.y3 = (b->y3 + b->y4) * .5;
+            first.y1 = b->y1;
+            second.y4 = b->y4;
+            first.y3 = (first.y2 + m) * .5;
+            second.y2 = (second.y3 + m) * .5;
+            first.y4 = second.y1 = (first.y3 + second.y2) * .5;
+            b[1] = first;
+            b[0] = second;
+            levels[top + 1] = --levels[top];
+            ++top;
+        }
+    }
+}
+
+}  // namespace canvas_impl
