@@ -432,3 +432,46 @@ TEST(CanvasStroke, RingsAreNotHollowBelowALevelSide) {
         EXPECT_EQ(fromSides, fromLoops) << c.x0;
     }
 }
+
+// Thick pens on fine ellipses and rounded rectangles, stretched and sheared: the loops made
+// without the stroker fill the pixels of the stroker's own outline. The stroker's round joins end
+// their arcs a hair off the circle, take arcs (turning the wrong way) on the inner side where a
+// side is shorter than half the pen, and go round the corner where the way passes angle 0; about
+// one figure in three hundred here shows it in a pixel.
+TEST(CanvasStroke, LoopsFillTheStrokersPixelsForThickPens) {
+    std::mt19937 rng(97);
+    std::uniform_real_distribution<double> pos(-40, 200), size(2, 150), frac(0, 1), stretch(0.3, 2.5), shear(-0.3, 0.3);
+    std::uniform_int_distribution<int> width(2, 9), pick(0, 9);
+    using Runs = std::vector<std::array<int, 3>>;
+    auto scan = [](const std::vector<QPolygonF>& loops) {
+        Runs runs;
+        scanFill(loops, true, QRect(-2000, -2000, 6000, 6000), [&](int y, int a, int b) {
+            if (!runs.empty() && runs.back()[0] == y && runs.back()[2] + 1 == a)
+                runs.back()[2] = b;
+            else
+                runs.push_back({y, a, b});
+        });
+        return runs;
+    };
+    for (int i = 0; i < 2500; ++i) {
+        const double x0 = std::round(pos(rng)), y0 = std::round(pos(rng)), w = std::round(size(rng));
+        const double h = pick(rng) < 4 ? w : std::round(size(rng));
+        const double sx = stretch(rng), sy = pick(rng) < 3 ? sx : stretch(rng);
+        const bool sheared = i % 2 == 1;
+        const QTransform dev(sx, sheared ? shear(rng) : 0, sheared ? shear(rng) : 0, sy, frac(rng) * 100, frac(rng) * 100);
+        const double scale = std::sqrt(std::abs(dev.determinant()));
+        const QPolygonF line = pick(rng) < 7 ? roundRectPoints(x0, y0, x0 + w, y0 + h, 2 * w, 2 * h, scale)
+                                             : roundRectPoints(x0, y0, x0 + w, y0 + h, w / 3, h / 2, scale);
+        const int pen = width(rng);
+        std::vector<QPolygonF> loops;
+        if (!gentleLoops(line, pen, dev, loops)) continue;
+        const QTransform linear(dev.m11(), dev.m12(), dev.m21(), dev.m22(), 0, 0);
+        std::vector<QPolygonF> stroked;
+        const std::vector<const QPolygonF*> polys{&line};
+        for (QPolygonF& p : strokeOutline(polys, {true}, pen).toSubpathPolygons(linear)) {
+            for (QPointF& v : p) v = QPointF(v.x() + dev.dx(), v.y() + dev.dy());
+            stroked.push_back(p);
+        }
+        ASSERT_EQ(scan(loops), scan(stroked)) << "figure " << i << " pen " << pen;
+    }
+}
