@@ -222,11 +222,14 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
     // point closes onto the first as the loops take it, from the lines' origin.
     for (qsizetype q = 0; q < 3; ++q)
         if (line.at(q * (n + 1) + n) != line.at((q + 1) * (n + 1))) return false;
+    bool open = false;
     {
         const QPointF first = line.at(0), end = line.at(count - 1), o = linesOrigin(first, dev);
         const QPointF f(first.x() - o.x(), first.y() - o.y()), l(end.x() - o.x(), end.y() - o.y());
-        if ((l.x() != f.x() || l.y() != f.y()) && !(qFuzzyCompare(l.x(), f.x()) && qFuzzyCompare(l.y(), f.y())))
-            return false;
+        if (l != f) return false;
+        // A last point a hair off the first that the stroker does not take as the first: the line
+        // does not come back, and is capped round its start.
+        open = (l.x() != f.x() || l.y() != f.y()) && !(qFuzzyCompare(l.x(), f.x()) && qFuzzyCompare(l.y(), f.y()));
     }
     const double h = width / 2.0, pi = std::numbers::pi, step = rows.step();
     const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
@@ -272,11 +275,11 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
     const bool innerArc = !(chord > h * (1 + 1e-6));
     if (innerArc && !(chord < h * (1 - 1e-6))) return false;
     const double hair = 1e-3 * h * stretch + 1e-9, bend = h * step * step / 8 * stretch + hair;
-    auto joinClear = [&](QPointF a, QPointF b, QPointF c) {
+    auto joinClear = [&](QPointF a, QPointF b, QPointF c, bool capped = false) {
         const double pl = std::hypot(b.x() - a.x(), b.y() - a.y()), nl = std::hypot(c.x() - b.x(), c.y() - b.y());
         const QPointF pd = (b - a) / pl, nd = (c - b) / nl;
         const QPointF po(so * pd.y() * h, -so * pd.x() * h), no(so * nd.y() * h, -so * nd.x() * h);
-        const bool bends = quarterCrossed(po.x(), -po.y(), no.x(), -no.y(), h);
+        const bool bends = capped || quarterCrossed(po.x(), -po.y(), no.x(), -no.y(), h);
         if (sampleNear(rows.place(b + po), rows.place(b + no), bends ? bend : hair)) return false;
         if (innerArc) {
             const QPointF u = -(so > 0 ? no : po) / h, w = -(so > 0 ? po : no) / h;
@@ -290,7 +293,7 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         };
         const bool zero = so > 0 ? nearZero(pd, nd) || (innerArc && nearZero(-nd, -pd))
                                  : nearZero(-nd, -pd) || (innerArc && nearZero(pd, nd));
-        if (!zero) return true;
+        if (!zero && !capped) return true;
         for (const QPointF& dir : {pd, nd}) {
             const QPointF o(so * dir.y() * h, -so * dir.x() * h), along = dir * (0.05 * h);
             for (const QPointF& t : {b + o, b - o})
@@ -298,10 +301,11 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         }
         return true;
     };
-    // A loop's way passes angle 0 at the top or the bottom, where the quarters meet.
+    // A loop's way passes angle 0 at the top or the bottom, where the quarters meet; the line
+    // starts where the first quarter does.
     for (qsizetype q = 0; q < 4; ++q)
         for (qsizetype g = q * n - 1; g <= q * n + 1; ++g)
-            if (!joinClear(rows.corner(g - 1), rows.corner(g), rows.corner(g + 1))) return false;
+            if (!joinClear(rows.corner(g - 1), rows.corner(g), rows.corner(g + 1), open && g == 0)) return false;
     const double reach = asy * (h + chord) + 2;
     struct Corner {
         double x, y;

@@ -64,6 +64,13 @@ bool strokerCorners(const QPolygonF& line, bool backward, std::vector<QPointF>& 
     return v.size() >= 3 && qFuzzyCompare(v.front().x(), v.back().x()) && qFuzzyCompare(v.front().y(), v.back().y());
 }
 
+// The same when the walk need not come back: false only for fewer than two corners; `closed`
+// says whether it came back.
+bool strokerWalk(const QPolygonF& line, bool backward, std::vector<QPointF>& v, bool& closed) {
+    closed = strokerCorners(line, backward, v);
+    return v.size() >= 2;
+}
+
 }  // namespace
 
 bool sampleNear(QPointF a, QPointF b, double reach) {
@@ -129,6 +136,27 @@ public:
             for (int i = 0; i < n; i += 3) cubicTo(curves[i], curves[i + 1], curves[i + 2]);
         }
         lineTo(next.p1());
+    }
+
+    // The round cap the stroker puts at `focal` (where a line that does not come back ends)
+    // from the side just drawn round to `next`: two curves of a half circle.
+    void cap(QPointF focal, const QLineF& next) {
+        if (qFuzzyCompare(back1_.x(), next.x1()) && qFuzzyCompare(back1_.y(), next.y1())) return;
+        const QLineF prev(back2_, back1_);
+        QLineF l1 = prev;
+        if (QPointF::dotProduct(QPointF(prev.dx(), prev.dy()), QPointF(next.dx(), next.dy())) > 0)
+            l1 = QLineF(prev.p2(), prev.p1());
+        else
+            l1.translate(l1.dx(), l1.dy());
+        constexpr double kKappa = 0.5522847498;
+        l1.setLength(kKappa * half_);
+        QLineF l2(focal, prev.p2());
+        l2.translate(-l2.dy(), l2.dx());
+        l2.setLength(kKappa * half_);
+        cubicTo(l1.p2(), l2.p2(), l2.p1());
+        l2 = QLineF(l2.x1(), l2.y1(), l2.x1() - l2.dx(), l2.y1() - l2.dy());
+        l1.translate(next.x1() - l1.x1(), next.y1() - l1.y1());
+        cubicTo(l2.p2(), l1.p2(), l1.p1());
     }
 
 private:
@@ -243,46 +271,70 @@ private:
 
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out) {
     if (dev.type() > QTransform::TxShear || line.size() < 2) return false;
-    static thread_local std::vector<QPointF> v;
+    static thread_local std::vector<QPointF> walks[2];
+    bool closed[2];
+    for (int dir = 0; dir < 2; ++dir)
+        if (!strokerWalk(line, dir == 1, walks[dir], closed[dir]) || walks[dir].size() < 3) return false;
     const double half = width / 2.0;
-    const size_t base = out.size();
-    // One loop along the corners forward, then one backward: the stroker's two sides.
-    for (int dir = 0; dir < 2; ++dir) {
-        if (!strokerCorners(line, dir == 1, v)) {
-            out.resize(base);
-            return false;
+    // Built in buffers kept from figure to figure (the copy handed out shares one and is let go
+    // before the next figure, so it keeps its room).
+    static thread_local QPolygonF buffers[2];
+    // The side from corner a to b moved by its normal of length half, in the very steps of
+    // QLineF's normalVector, setLength and translate.
+    auto sideOf = [half](QPointF a, QPointF b) {
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        double nx = a.x() + dy, ny = a.y() + -dx;
+        const double len = std::hypot(nx - a.x(), ny - a.y());
+        if (len > 0) {
+            const double ux = (nx - a.x()) / len, uy = (ny - a.y()) / len;
+            nx = a.x() + half * ux;
+            ny = a.y() + half * uy;
         }
-        // Built in a buffer kept from figure to figure (the copy handed out shares it and is
-        // let go before the next figure, so it keeps its room).
-        static thread_local QPolygonF buffers[2];
-        QPolygonF& loop = buffers[dir];
-        LoopMaker maker(dev, half, loop);
-        QLineF firstSide;
+        const double ox = nx - a.x(), oy = ny - a.y();
+        return QLineF(QPointF(a.x() + ox, a.y() + oy), QPointF(b.x() + ox, b.y() + oy));
+    };
+    // One side of the line: its first side starts a loop (or, capped, goes on from the last),
+    // the others join on.
+    auto walk = [&](LoopMaker& maker, const std::vector<QPointF>& v, bool capFirst, QLineF& firstSide) {
         for (size_t k = 0; k + 1 < v.size(); ++k) {
-            const QPointF a = v[k], b = v[k + 1];
-            // The side moved by its normal of length half, in the very steps of QLineF's
-            // normalVector, setLength and translate.
-            const double dx = b.x() - a.x(), dy = b.y() - a.y();
-            double nx = a.x() + dy, ny = a.y() + -dx;
-            const double len = std::hypot(nx - a.x(), ny - a.y());
-            if (len > 0) {
-                const double ux = (nx - a.x()) / len, uy = (ny - a.y()) / len;
-                nx = a.x() + half * ux;
-                ny = a.y() + half * uy;
-            }
-            const double ox = nx - a.x(), oy = ny - a.y();
-            const QLineF side(QPointF(a.x() + ox, a.y() + oy), QPointF(b.x() + ox, b.y() + oy));
+            const QLineF side = sideOf(v[k], v[k + 1]);
             if (k == 0) {
-                maker.moveTo(side.p1());
+                if (capFirst)
+                    maker.cap(v[0], side);
+                else
+                    maker.moveTo(side.p1());
                 firstSide = side;
             } else {
-                maker.join(a, side);
+                maker.join(v[k], side);
             }
             maker.lineTo(side.p2());
         }
-        maker.join(v.back(), firstSide);
-        out.push_back(loop);
+    };
+    // The stroker's two sides: forward, then backward. A side that does not come back to where
+    // it began (its last point a hair off the first, as the stroker tests it) is not joined
+    // round: the backward side then goes on from the forward one's end round a cap, and when it
+    // does not come back either, a cap at the start ends the loop.
+    LoopMaker forward(dev, half, buffers[0]);
+    QLineF firstForward, firstBackward;
+    walk(forward, walks[0], false, firstForward);
+    if (closed[0]) {
+        forward.join(walks[0].back(), firstForward);
+        out.push_back(buffers[0]);
+        LoopMaker backward(dev, half, buffers[1]);
+        walk(backward, walks[1], false, firstBackward);
+        if (closed[1])
+            backward.join(walks[1].back(), firstBackward);
+        else
+            backward.cap(line.front(), firstForward);
+        out.push_back(buffers[1]);
+        return true;
     }
+    walk(forward, walks[1], true, firstBackward);
+    if (closed[1])
+        forward.join(walks[1].back(), firstBackward);
+    else
+        forward.cap(line.front(), firstForward);
+    out.push_back(buffers[0]);
     return true;
 }
 
@@ -312,17 +364,6 @@ bool addRingSpans(std::vector<DeviceOutline::Span>& spans, int y, int left, int 
 
 std::atomic<bool> gGentleRingsOn{true};
 
-namespace {
-// Whether the stroker's joins of a convex line give the pixels of the ring's model: the inner
-// corners run through the corner (every side longer than half the pen), and the outer joins'
-// arcs, made of curves that end a hair off the circle and cut across a quarter's point, stand
-// within reach of their chords but where a sample point lies that near. Where the line's way
-// passes the direction of angle 0 the stroker's arc goes nearly all the way round the corner
-// (inside the ring but for a hair where the circle touches the sides' lines): no sample point
-// may lie there either. Sides hold each side's direction and normal (of length half), X and Y the
-// device corners, the outer loop's two a side first.
-}  // namespace
-
 bool quarterCrossed(double ax, double ay, double bx, double by, double size) {
     const double e = 1e-9 * size;
     if (std::abs(ax) <= e || std::abs(ay) <= e || std::abs(bx) <= e || std::abs(by) <= e) return true;
@@ -330,9 +371,19 @@ bool quarterCrossed(double ax, double ay, double bx, double by, double size) {
 }
 
 namespace {
+// Whether the stroker's joins of a convex line give the pixels of the ring's model (outer joins
+// by chords, inner ones through the corner): the outer joins' arcs, made of curves that end a
+// hair off the circle and cut across a quarter's point, and the inner ones' arcs where a side is
+// no longer than half the pen (turning the wrong way, to a hair past the arriving side's line),
+// stand within reach of the model's lines but where a sample point lies that near. Where the line's way
+// passes the direction of angle 0 the stroker's arc goes nearly all the way round the corner
+// (inside the ring but for a hair where the circle touches the sides' lines), as the caps do at
+// the start of a line that does not come back: no sample point may lie there either. Sides hold
+// each side's direction and normal (of length half), X and Y the device corners, the outer
+// loop's two a side first.
 template <class Side>
 bool strokerJoinsAreChords(const std::vector<QPointF>& v, const Side* sides, size_t m, double half, double so,
-                           const QTransform& dev, const double* X, const double* Y) {
+                           bool open, const QTransform& dev, const double* X, const double* Y) {
     const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
                                      dev.m22() * dev.m22());
     const double hair = 1e-3 * half * stretch + 1e-9;
@@ -351,7 +402,7 @@ bool strokerJoinsAreChords(const std::vector<QPointF>& v, const Side* sides, siz
         const double t = std::numbers::pi / 2 * sine;
         const size_t a = k == 0 ? 2 * m - 1 : 2 * k - 1, b = 2 * k;
         // The arc leaves its chord by more than a hair only where it cuts across a quarter's point.
-        const bool bends = quarterCrossed(so * p.ox, -so * p.oy, so * n.ox, -so * n.oy, half);
+        const bool bends = (open && k == 0) || quarterCrossed(so * p.ox, -so * p.oy, so * n.ox, -so * n.oy, half);
         if (sampleNear(QPointF(X[a], Y[a]), QPointF(X[b], Y[b]), (bends ? half * t * t / 8 * stretch : 0) + hair))
             return false;
         // The inner loop runs the other way round: it arrives along one side and leaves along
@@ -377,7 +428,8 @@ bool strokerJoinsAreChords(const std::vector<QPointF>& v, const Side* sides, siz
                                       : nearZero(-n.dx, -n.dy, n.len, -p.dx, -p.dy, p.len);
         const bool innerZero = innerArc && (so > 0 ? nearZero(-n.dx, -n.dy, n.len, -p.dx, -p.dy, p.len)
                                                    : nearZero(p.dx, p.dy, p.len, n.dx, n.dy, n.len));
-        if (!outerZero && !innerZero) continue;
+        // A line that does not come back is capped at its start instead: round the corner too.
+        if (!outerZero && !innerZero && !(open && k == 0)) continue;
         for (const Side* s : {&p, &n}) {
             const double ux = s->dx / s->len, uy = s->dy / s->len, reach = 0.05 * half;
             for (const double side : {1.0, -1.0}) {
@@ -396,11 +448,17 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     if (type > QTransform::TxScale || line.size() < 3) return false;
     static thread_local std::vector<QPointF> v;
     // The same corners both ways round (else the loops are built).
+    // The same corners both ways round (but the start, which may lie a hair off when the line
+    // does not come back as the stroker tests it), else the loops are built.
     static thread_local std::vector<QPointF> back;
-    if (!strokerCorners(line, false, v) || !strokerCorners(line, true, back) || back.size() != v.size()) return false;
-    for (size_t k = 0; k < v.size(); ++k)
+    bool closedForward, closedBackward;
+    if (!strokerWalk(line, false, v, closedForward) || !strokerWalk(line, true, back, closedBackward) ||
+        back.size() != v.size() || v.size() < 4 || !(back[0] == v.back()))
+        return false;
+    for (size_t k = 1; k < v.size(); ++k)
         if (std::bit_cast<std::array<uint64_t, 2>>(back[k]) != std::bit_cast<std::array<uint64_t, 2>>(v[v.size() - 1 - k]))
             return false;
+    const bool open = !closedForward || !closedBackward;
     const size_t m = v.size() - 1;  // sides; the last corner is the first again
     if (m < 3) return false;
     const double half = width / 2.0, pi = std::numbers::pi;
@@ -493,7 +551,7 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         R[i] = int(wholeBelow(f)) + 1;
     }
     if (!ok) return false;
-    if (!strokerJoinsAreChords(v, sides.data(), m, half, so, dev, X, Y)) return false;
+    if (!strokerJoinsAreChords(v, sides.data(), m, half, so, open, dev, X, Y)) return false;
     double x0 = 1e300, x1 = -1e300;
     for (size_t i = 0; i < 2 * m; ++i) {
         top = std::min(top, R[i]), last = std::max(last, R[i]);

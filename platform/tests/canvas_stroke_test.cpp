@@ -437,7 +437,8 @@ TEST(CanvasStroke, RingsAreNotHollowBelowALevelSide) {
 // without the stroker fill the pixels of the stroker's own outline. The stroker's round joins end
 // their arcs a hair off the circle, take arcs (turning the wrong way) on the inner side where a
 // side is shorter than half the pen, and go round the corner where the way passes angle 0; about
-// one figure in three hundred here shows it in a pixel.
+// one figure in three hundred here shows it in a pixel. A line whose last point the stroker does
+// not take as its first is capped (one in six here).
 TEST(CanvasStroke, LoopsFillTheStrokersPixelsForThickPens) {
     std::mt19937 rng(97);
     std::uniform_real_distribution<double> pos(-40, 200), size(2, 150), frac(0, 1), stretch(0.3, 2.5), shear(-0.3, 0.3);
@@ -453,18 +454,26 @@ TEST(CanvasStroke, LoopsFillTheStrokersPixelsForThickPens) {
         });
         return runs;
     };
+    int capped = 0;
     for (int i = 0; i < 2500; ++i) {
         const double x0 = std::round(pos(rng)), y0 = std::round(pos(rng)), w = std::round(size(rng));
         const double h = pick(rng) < 4 ? w : std::round(size(rng));
         const double sx = stretch(rng), sy = pick(rng) < 3 ? sx : stretch(rng);
         const bool sheared = i % 2 == 1;
-        const QTransform dev(sx, sheared ? shear(rng) : 0, sheared ? shear(rng) : 0, sy, frac(rng) * 100, frac(rng) * 100);
-        const double scale = std::sqrt(std::abs(dev.determinant()));
-        const QPolygonF line = pick(rng) < 7 ? roundRectPoints(x0, y0, x0 + w, y0 + h, 2 * w, 2 * h, scale)
-                                             : roundRectPoints(x0, y0, x0 + w, y0 + h, w / 3, h / 2, scale);
+        const QTransform placed(sx, sheared ? shear(rng) : 0, sheared ? shear(rng) : 0, sy, frac(rng) * 100,
+                                frac(rng) * 100);
+        const double scale = std::sqrt(std::abs(placed.determinant()));
+        const QPolygonF drawn = pick(rng) < 7 ? roundRectPoints(x0, y0, x0 + w, y0 + h, 2 * w, 2 * h, scale)
+                                              : roundRectPoints(x0, y0, x0 + w, y0 + h, w / 3, h / 2, scale);
         const int pen = width(rng);
+        // Taken from the whole-number origin near the first point, as the canvas takes them: the
+        // last point then often lies a hair off the first and the stroker caps the line there.
+        const QPointF o = linesOrigin(drawn.front(), placed);
+        QPolygonF line = drawn;
+        for (QPointF& p : line) p -= o;
+        const QTransform dev = QTransform::fromTranslate(o.x(), o.y()) * placed;
         std::vector<QPolygonF> loops;
-        if (!gentleLoops(line, pen, dev, loops)) continue;
+        ASSERT_TRUE(gentleLoops(line, pen, dev, loops)) << i;
         const QTransform linear(dev.m11(), dev.m12(), dev.m21(), dev.m22(), 0, 0);
         std::vector<QPolygonF> stroked;
         const std::vector<const QPolygonF*> polys{&line};
@@ -473,5 +482,7 @@ TEST(CanvasStroke, LoopsFillTheStrokersPixelsForThickPens) {
             stroked.push_back(p);
         }
         ASSERT_EQ(scan(loops), scan(stroked)) << "figure " << i << " pen " << pen;
+        if (loops.size() == 1) ++capped;
     }
+    EXPECT_GT(capped, 200);
 }
