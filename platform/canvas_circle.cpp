@@ -301,6 +301,8 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         }
         return true;
     };
+    static thread_local std::vector<char> cleared;
+    cleared.assign(size_t(rows.sides()), 0);
     // A loop's way passes angle 0 at the top or the bottom, where the quarters meet; the line
     // starts where the first quarter does.
     for (qsizetype q = 0; q < 4; ++q)
@@ -349,7 +351,12 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         rows.nearRow(sample, reach, [&](qsizetype g) {
             const QPointF a = cornerAt(g), b = cornerAt(g + 1), c = cornerAt(g + 2);
             const QPointF o = offset(a, b), on = offset(b, c);
-            ok &= joinClear(a, b, c);
+            // Each join once, however many rows look at it.
+            const size_t j = size_t(((g + 1) % rows.sides() + rows.sides()) % rows.sides());
+            if (!cleared[j]) {
+                ok &= joinClear(a, b, c);
+                cleared[j] = 1;
+            }
             const Corner outA = place(a + o), outB = place(b + o), next = place(b + on);
             edge(outA, outB, false);
             edge(outB, next, false);
