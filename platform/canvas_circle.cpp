@@ -282,10 +282,10 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         const bool bends = capped || quarterCrossed(po.x(), -po.y(), no.x(), -no.y(), h);
         if (sampleNear(rows.place(b + po), rows.place(b + no), bends ? bend : hair)) return false;
         if (innerArc) {
-            const QPointF u = -(so > 0 ? no : po) / h, w = -(so > 0 ? po : no) / h;
-            const double uw = QPointF::dotProduct(u, w);
-            const QPointF pa = rows.place(b + u * h), pn = rows.place(b + w * h), pm = rows.place(b + (2 * uw * u - w) * h);
-            if (sampleNear(pa, pm, hair) || sampleNear(pm, pn, hair)) return false;
+            // The inner loop runs the other way round: it arrives along the next side, backward.
+            const QPointF arriveOff = so > 0 ? no : po, leaveOff = so > 0 ? po : no;
+            const QPointF arrive = so > 0 ? -(c - b) : (b - a), leave = so > 0 ? -(b - a) : (c - b);
+            if (!innerArcClear(b, b - arriveOff, b - leaveOff, arrive, leave, h, dev, hair)) return false;
         }
         auto nearZero = [](QPointF ad, QPointF ld) {
             return (ad.x() > 0 && std::abs(ad.y()) <= 1e-6) || (ld.x() > 0 && std::abs(ld.y()) <= 1e-6) ||

@@ -370,6 +370,29 @@ bool quarterCrossed(double ax, double ay, double bx, double by, double size) {
     return (ax > 0) != (bx > 0) || (ay > 0) != (by > 0);
 }
 
+bool innerArcClear(QPointF c, QPointF p, QPointF n, QPointF arrive, QPointF leave, double half,
+                   const QTransform& dev, double hair) {
+    const QPointF u = (p - c) / half, w = (n - c) / half;
+    const double uw = QPointF::dotProduct(u, w);
+    const QPointF pa = dev.map(p), pn = dev.map(n), pm = dev.map(c + (2 * uw * u - w) * half);
+    if (!sampleNear(pa, pm, hair) && !sampleNear(pm, pn, hair)) return true;
+    // Near a sample point: the stroker's own curves' ends, and how far past the circle they lie.
+    QPointF curves[15];
+    const int count = roundJoinCurves(c, half, QLineF(p - arrive, p), QLineF(n, n + leave), curves);
+    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
+                                     dev.m22() * dev.m22());
+    double past = 0;
+    for (int i = 2; i < count; i += 3) past = std::max(past, std::hypot(curves[i].x() - c.x(), curves[i].y() - c.y()) - half);
+    const double reach = past * stretch + 1e-9;
+    QPointF from = pa;
+    for (int i = 2; i < count; i += 3) {
+        const QPointF to = dev.map(curves[i]);
+        if (sampleNear(from, to, reach)) return false;
+        from = to;
+    }
+    return !sampleNear(from, pn, reach);
+}
+
 namespace {
 // Whether the stroker's joins of a convex line give the pixels of the ring's model (outer joins
 // by chords, inner ones through the corner): the outer joins' arcs, made of curves that end a
@@ -415,12 +438,10 @@ bool strokerJoinsAreChords(const std::vector<QPointF>& v, const Side* sides, siz
         const bool innerArc = !(leave.len > half * (1 + 1e-6));
         if (innerArc) {
             if (!(leave.len < half * (1 - 1e-6))) return false;
-            const double ux = -so * arrive.ox / half, uy = -so * arrive.oy / half;
-            const double wx = -so * leave.ox / half, wy = -so * leave.oy / half;
-            const double uw = ux * wx + uy * wy;
-            const QPointF pa = map(c.x() + half * ux, c.y() + half * uy), pn = map(c.x() + half * wx, c.y() + half * wy);
-            const QPointF pm = map(c.x() + half * (2 * uw * ux - wx), c.y() + half * (2 * uw * uy - wy));
-            if (sampleNear(pa, pm, hair) || sampleNear(pm, pn, hair)) return false;
+            const QPointF pIn(c.x() - so * arrive.ox, c.y() - so * arrive.oy), nIn(c.x() - so * leave.ox, c.y() - so * leave.oy);
+            const QPointF dArrive = so > 0 ? QPointF(-arrive.dx, -arrive.dy) : QPointF(arrive.dx, arrive.dy);
+            const QPointF dLeave = so > 0 ? QPointF(-leave.dx, -leave.dy) : QPointF(leave.dx, leave.dy);
+            if (!innerArcClear(c, pIn, nIn, dArrive, dLeave, half, dev, hair)) return false;
         }
         // Where a loop's way passes the direction of angle 0: the corner's circle where it
         // touches the four lines of the sides beside it.

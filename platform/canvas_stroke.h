@@ -64,6 +64,14 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
 // Whether a sample point of the scan (whole numbers moved by kEps) lies within reach of the
 // segment ab on the device; large reaches and far coordinates count as near.
 bool sampleNear(QPointF a, QPointF b, double reach);
+// Whether no sample point lies where the stroker's inner join at corner c leaves the ring's
+// model when the side it leaves by is no longer than half the pen: its arc runs from p (the
+// arriving side's end, which came along `arrive`) the wrong way round the circle and back to n
+// (the leaving side's start, going along `leave`), and the curves' ends may lie a hair past the
+// circle, so past the sides' lines. Hair bounds on the device how far the circle's point for the
+// end may lie from the curves' end; near a sample point the stroker's own curves decide.
+bool innerArcClear(QPointF c, QPointF p, QPointF n, QPointF arrive, QPointF leave, double half,
+                   const QTransform& dev, double hair);
 // Whether directions a and b (y up) lie in different quarters of the circle, or one lies within a
 // hair of an axis.
 bool quarterCrossed(double ax, double ay, double bx, double by, double size);
