@@ -276,7 +276,8 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
     if (innerArc && !(chord < h * (1 - 1e-6))) return false;
     const double hair = 1e-3 * h * stretch + 1e-9, bend = h * step * step / 8 * stretch + hair;
     auto joinClear = [&](QPointF a, QPointF b, QPointF c, bool capped = false) {
-        const double pl = std::hypot(b.x() - a.x(), b.y() - a.y()), nl = std::hypot(c.x() - b.x(), c.y() - b.y());
+        const QPointF pv = b - a, nv = c - b;
+        const double pl = std::sqrt(pv.x() * pv.x() + pv.y() * pv.y()), nl = std::sqrt(nv.x() * nv.x() + nv.y() * nv.y());
         const QPointF pd = (b - a) / pl, nd = (c - b) / nl;
         const QPointF po(so * pd.y() * h, -so * pd.x() * h), no(so * nd.y() * h, -so * nd.x() * h);
         const bool bends = capped || quarterCrossed(po.x(), -po.y(), no.x(), -no.y(), h);

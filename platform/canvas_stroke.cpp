@@ -73,7 +73,7 @@ bool strokerWalk(const QPolygonF& line, bool backward, std::vector<QPointF>& v, 
 
 }  // namespace
 
-bool sampleNear(QPointF a, QPointF b, double reach) {
+bool sampleNearSlow(QPointF a, QPointF b, double reach) {
     const double x0 = std::min(a.x(), b.x()) - reach - kEps, x1 = std::max(a.x(), b.x()) + reach - kEps;
     const double y0 = std::min(a.y(), b.y()) - reach - kEps, y1 = std::max(a.y(), b.y()) + reach - kEps;
     if (!(x0 > -1e9 && x1 < 1e9 && y0 > -1e9 && y1 < 1e9)) return true;
@@ -372,9 +372,11 @@ bool quarterCrossed(double ax, double ay, double bx, double by, double size) {
 
 bool innerArcClear(QPointF c, QPointF p, QPointF n, QPointF arrive, QPointF leave, double half,
                    const QTransform& dev, double hair) {
+    const double m11 = dev.m11(), m12 = dev.m12(), m21 = dev.m21(), m22 = dev.m22(), dx = dev.dx(), dy = dev.dy();
+    auto map = [&](QPointF q) { return QPointF(m11 * q.x() + m21 * q.y() + dx, m12 * q.x() + m22 * q.y() + dy); };
     const QPointF u = (p - c) / half, w = (n - c) / half;
     const double uw = QPointF::dotProduct(u, w);
-    const QPointF pa = dev.map(p), pn = dev.map(n), pm = dev.map(c + (2 * uw * u - w) * half);
+    const QPointF pa = map(p), pn = map(n), pm = map(c + (2 * uw * u - w) * half);
     if (!sampleNear(pa, pm, hair) && !sampleNear(pm, pn, hair)) return true;
     // Near a sample point: the stroker's own curves' ends, and how far past the circle they lie.
     QPointF curves[15];
@@ -386,7 +388,7 @@ bool innerArcClear(QPointF c, QPointF p, QPointF n, QPointF arrive, QPointF leav
     const double reach = past * stretch + 1e-9;
     QPointF from = pa;
     for (int i = 2; i < count; i += 3) {
-        const QPointF to = dev.map(curves[i]);
+        const QPointF to = map(curves[i]);
         if (sampleNear(from, to, reach)) return false;
         from = to;
     }

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QTransform>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <vector>
 
@@ -63,7 +64,16 @@ extern std::atomic<bool> gGentleLoopsOn;
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out);
 // Whether a sample point of the scan (whole numbers moved by kEps) lies within reach of the
 // segment ab on the device; large reaches and far coordinates count as near.
-bool sampleNear(QPointF a, QPointF b, double reach);
+bool sampleNearSlow(QPointF a, QPointF b, double reach);
+inline bool sampleNear(QPointF a, QPointF b, double reach) {
+    // Most segments are far shorter than a pixel and lie between sample columns or rows.
+    constexpr double kShift = 1.0 / 256;  // the sample point's place inside its pixel (kEps)
+    const double x0 = std::min(a.x(), b.x()) - reach - kShift, x1 = std::max(a.x(), b.x()) + reach - kShift;
+    if (x1 - x0 < 1 && std::ceil(x0) > x1) return false;
+    const double y0 = std::min(a.y(), b.y()) - reach - kShift, y1 = std::max(a.y(), b.y()) + reach - kShift;
+    if (y1 - y0 < 1 && std::ceil(y0) > y1) return false;
+    return sampleNearSlow(a, b, reach);
+}
 // Whether no sample point lies where the stroker's inner join at corner c leaves the ring's
 // model when the side it leaves by is no longer than half the pen: its arc runs from p (the
 // arriving side's end, which came along `arrive`) the wrong way round the circle and back to n
