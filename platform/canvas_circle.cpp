@@ -302,13 +302,17 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         }
         return true;
     };
+    // How far a join's arcs and the zones about them reach beyond its four side ends (the inner
+    // arc's turned-back end lies within 2 h sin(step) of them), on the device.
+    const double joinReach = bend + hair + (2 * h * step + 0.05 * h) * stretch + 1e-6;
     static thread_local std::vector<char> cleared;
     cleared.assign(size_t(rows.sides()), 0);
-    // A loop's way passes angle 0 at the top or the bottom, where the quarters meet; the line
-    // starts where the first quarter does.
-    for (qsizetype q = 0; q < 4; ++q)
+    // A loop's way passes angle 0 at the top or the bottom, where the second and fourth quarters
+    // start (the first starts at the right, where the line does).
+    for (qsizetype q = 1; q < 4; q += 2)
         for (qsizetype g = q * n - 1; g <= q * n + 1; ++g)
-            if (!joinClear(rows.corner(g - 1), rows.corner(g), rows.corner(g + 1), open && g == 0)) return false;
+            if (!joinClear(rows.corner(g - 1), rows.corner(g), rows.corner(g + 1))) return false;
+    if (open && !joinClear(rows.corner(-1), rows.corner(0), rows.corner(1), true)) return false;
     const double reach = asy * (h + chord) + 2;
     struct Corner {
         double x, y;
@@ -352,13 +356,19 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         rows.nearRow(sample, reach, [&](qsizetype g) {
             const QPointF a = cornerAt(g), b = cornerAt(g + 1), c = cornerAt(g + 2);
             const QPointF o = offset(a, b), on = offset(b, c);
-            // Each join once, however many rows look at it.
+            const Corner outA = place(a + o), outB = place(b + o), next = place(b + on);
+            // The join at b can change this row only where its arcs reach the row's sample line
+            // (rows the circles decide are clear of every arc); each join once.
             const size_t j = size_t(((g + 1) % rows.sides() + rows.sides()) % rows.sides());
             if (!cleared[j]) {
-                ok &= joinClear(a, b, c);
-                cleared[j] = 1;
+                const double in0 = rows.place(b - o).y(), in1 = rows.place(b - on).y();
+                const double lo = std::min({outB.y, next.y, in0, in1}) - joinReach;
+                const double hi = std::max({outB.y, next.y, in0, in1}) + joinReach;
+                if (sample >= lo && sample <= hi) {
+                    ok &= joinClear(a, b, c);
+                    cleared[j] = 1;
+                }
             }
-            const Corner outA = place(a + o), outB = place(b + o), next = place(b + on);
             edge(outA, outB, false);
             edge(outB, next, false);
             edge(place(a - o), place(b - o), true);
