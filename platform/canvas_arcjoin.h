@@ -41,24 +41,23 @@ void flattenCubic(const Cubic& c, Add&& add) {
             add(QPointF(b->x4, b->y4));
             --top;
         } else {
-            // Halved, the second half lower on the stack.
+            // Halved, the second half lower on the stack: each coordinate by the same sums.
             Cubic first, second;
-            double m = (b->x2 + b->x3) * .5;
-            first.x2 = (b->x1 + b->x2) * .5;
-            second.x3 = (b->x3 + b->x4) * .5;
-            first.x1 = b->x1;
-            second.x4 = b->x4;
-            first.x3 = (first.x2 + m) * .5;
-            second.x2 = (second.x3 + m) * .5;
-            first.x4 = second.x1 = (first.x3 + second.x2) * .5;
-            m = (b->y2 + b->y3) / 2;
-            first.y2 = (b->y1 + b->y2) * .5;
-            second.y3 = (b->y3 + b->y4) * .5;
-            first.y1 = b->y1;
-            second.y4 = b->y4;
-            first.y3 = (first.y2 + m) * .5;
-            second.y2 = (second.y3 + m) * .5;
-            first.y4 = second.y1 = (first.y3 + second.y2) * .5;
+            auto halve = [](double p1, double p2, double p3, double p4, double& f1, double& f2, double& f3, double& f4,
+                            double& s1, double& s2, double& s3, double& s4) {
+                const double m = (p2 + p3) * .5;
+                f2 = (p1 + p2) * .5;
+                s3 = (p3 + p4) * .5;
+                f1 = p1;
+                s4 = p4;
+                f3 = (f2 + m) * .5;
+                s2 = (s3 + m) * .5;
+                f4 = s1 = (f3 + s2) * .5;
+            };
+            halve(b->x1, b->x2, b->x3, b->x4, first.x1, first.x2, first.x3, first.x4, second.x1, second.x2, second.x3,
+                  second.x4);
+            halve(b->y1, b->y2, b->y3, b->y4, first.y1, first.y2, first.y3, first.y4, second.y1, second.y2, second.y3,
+                  second.y4);
             b[1] = first;
             b[0] = second;
             levels[top + 1] = --levels[top];

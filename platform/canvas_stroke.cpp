@@ -317,23 +317,22 @@ bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::v
     LoopMaker forward(dev, half, buffers[0]);
     QLineF firstForward, firstBackward;
     walk(forward, walks[0], false, firstForward);
+    auto backward = [&](LoopMaker& maker, bool capFirst) {
+        walk(maker, walks[1], capFirst, firstBackward);
+        if (closed[1])
+            maker.join(walks[1].back(), firstBackward);
+        else
+            maker.cap(line.front(), firstForward);
+    };
     if (closed[0]) {
         forward.join(walks[0].back(), firstForward);
         out.push_back(buffers[0]);
-        LoopMaker backward(dev, half, buffers[1]);
-        walk(backward, walks[1], false, firstBackward);
-        if (closed[1])
-            backward.join(walks[1].back(), firstBackward);
-        else
-            backward.cap(line.front(), firstForward);
+        LoopMaker second(dev, half, buffers[1]);
+        backward(second, false);
         out.push_back(buffers[1]);
         return true;
     }
-    walk(forward, walks[1], true, firstBackward);
-    if (closed[1])
-        forward.join(walks[1].back(), firstBackward);
-    else
-        forward.cap(line.front(), firstForward);
+    backward(forward, true);
     out.push_back(buffers[0]);
     return true;
 }
