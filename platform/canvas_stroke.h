@@ -55,12 +55,12 @@ struct WideOutline {
 // get their outline from gentleLoops instead of the stroker.
 extern std::atomic<bool> gGentleLoopsOn;
 
-// The outline the stroker makes for one closed line with round joins, on the device, as the
-// polygons its flattening gives: the line offset by half the width on either side, each side
-// a loop, the outer corners cut by the chord of their join's arc and the inner ones run through
-// the corner point as the stroker does. Only for lines whose joins' arcs are flat to a small
-// fraction of a pixel on the device, so that the flattening of the arc is its chord; false
-// (and nothing made) for any other line.
+// The outline the stroker makes for one closed line with round joins and caps, on the device,
+// as the polygons its flattening gives, to the pixel: the line offset by half the width on
+// either side, each side a loop, joined at the corners as the stroker joins them (through the
+// corner, or round an arc of the stroker's own curves), and capped where the stroker does not
+// take the line's last point as its first. False (and nothing made) for fewer than three
+// corners or a perspective.
 bool gentleLoops(const QPolygonF& line, int width, const QTransform& dev, std::vector<QPolygonF>& out);
 // Whether a sample point of the scan (whole numbers moved by kEps) lies within reach of the
 // segment ab on the device; large reaches and far coordinates count as near.

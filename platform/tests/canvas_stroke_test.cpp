@@ -157,7 +157,10 @@ TEST(CanvasStroke, GentleOutlinesAndMovedPixelsAreTheStrokersOwn) {
         }
         c.ResetWorldTransform();
     };
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
+    // Forty scenes, and five where a pen's join once differed from the stroker's by a pixel.
+    std::vector<uint32_t> seeds{238, 479, 1149, 1306, 1855};
+    for (uint32_t seed = 1; seed <= 40; ++seed) seeds.push_back(seed);
+    for (const uint32_t seed : seeds) {
         QImage gentle = noiseImage(260, 220, seed), stroked = gentle;
         {
             TCanvas cv(&gentle);
