@@ -7,8 +7,8 @@
 #include <QRectF>
 #include <QTransform>
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 namespace canvas_impl {
