@@ -521,8 +521,7 @@ void TCanvas::PolyBezier(std::span<const TPoint> pts) {
     // would be stroked along thousands of segments nobody sees. With round ends and joins the
     // stroke is the union of its segments' strokes, so the runs of segments that reach the
     // device are stroked alone and the pixels stay those of the whole curve.
-    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
-                                     dev.m22() * dev.m22());
+    const double stretch = transformStretch(dev);
     const double reach = std::min(pen_.Width(), kMaxPenWidth) * stretch / 2 + 4;
     const QRectF near = QRectF(deviceBounds()).adjusted(-reach, -reach, reach, reach);
     const QPolygonF d = dev.map(p);

@@ -134,4 +134,20 @@ int roundJoinCurves(QPointF focal, double offset, const QLineF& prev, const QLin
     return arcCurves(box, l1 + 90, -std::abs(l2 - l1), curves);
 }
 
+void roundCapCurves(QPointF focal, double offset, const QLineF& prev, const QLineF& next, QPointF* curves) {
+    QLineF l1 = prev;
+    if (QPointF::dotProduct(QPointF(prev.dx(), prev.dy()), QPointF(next.dx(), next.dy())) > 0)
+        l1 = QLineF(prev.p2(), prev.p1());
+    else
+        l1.translate(l1.dx(), l1.dy());
+    l1.setLength(kKappa * offset);
+    QLineF l2(focal, prev.p2());
+    l2.translate(-l2.dy(), l2.dx());
+    l2.setLength(kKappa * offset);
+    curves[0] = l1.p2(), curves[1] = l2.p2(), curves[2] = l2.p1();
+    l2 = QLineF(l2.x1(), l2.y1(), l2.x1() - l2.dx(), l2.y1() - l2.dy());
+    l1.translate(next.x1() - l1.x1(), next.y1() - l1.y1());
+    curves[3] = l2.p2(), curves[4] = l1.p2(), curves[5] = l1.p1();
+}
+
 }  // namespace canvas_impl

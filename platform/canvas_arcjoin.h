@@ -18,6 +18,10 @@ struct Cubic {
 // `offset`; returns how many points were written (at most 15).
 int roundJoinCurves(QPointF focal, double offset, const QLineF& prev, const QLineF& next, QPointF* curves);
 
+// The two curves of the round cap the stroker puts at `focal` from the end of prev round to
+// the start of next (six points, as above).
+void roundCapCurves(QPointF focal, double offset, const QLineF& prev, const QLineF& next, QPointF* curves);
+
 // The points the flattening of a curve adds (its end last), as a path's polygons get them.
 template <class Add>
 void flattenCubic(const Cubic& c, Add&& add) {

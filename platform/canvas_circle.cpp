@@ -232,8 +232,7 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
         open = (l.x() != f.x() || l.y() != f.y()) && !(qFuzzyCompare(l.x(), f.x()) && qFuzzyCompare(l.y(), f.y()));
     }
     const double h = width / 2.0, pi = std::numbers::pi, step = rows.step();
-    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
-                                     dev.m22() * dev.m22());
+    const double stretch = transformStretch(dev);
     constexpr double kFlatReach = 0.1;
     const double r = rows.radius(), big = rows.big() + h;
     const double asx = rows.asx(), asy = rows.asy(), sMax = std::max(asx, asy);
@@ -268,51 +267,18 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
     // them (the moved-out sides joined by chords, the hole inside the moved-in sides).
     const QPointF d0 = rows.corner(1) - rows.corner(0), d1 = rows.corner(2) - rows.corner(1);
     const double so = d0.x() * d1.y() - d0.y() * d1.x() > 0 ? 1 : -1;
-    // The inner loop's joins run through the corner when its sides are longer than half the pen,
-    // else its arcs turn the wrong way and end a hair past the arriving side's line (as gentleRing
-    // checks): the sample points must keep clear of those hairs, of the outer joins' arcs, and of
-    // where a loop's way passes the direction of angle 0 (its arc goes round the corner).
-    const bool innerArc = !(chord > h * (1 + 1e-6));
-    if (innerArc && !(chord < h * (1 - 1e-6))) return false;
-    const double hair = 1e-3 * h * stretch + 1e-9, bend = h * step * step / 8 * stretch + hair;
-    auto joinClear = [&](QPointF a, QPointF b, QPointF c, bool capped = false) {
-        const QPointF pv = b - a, nv = c - b;
-        const double pl = std::sqrt(pv.x() * pv.x() + pv.y() * pv.y()), nl = std::sqrt(nv.x() * nv.x() + nv.y() * nv.y());
-        const QPointF pd = (b - a) / pl, nd = (c - b) / nl;
-        const QPointF po(so * pd.y() * h, -so * pd.x() * h), no(so * nd.y() * h, -so * nd.x() * h);
-        const bool bends = capped || quarterCrossed(po.x(), -po.y(), no.x(), -no.y(), h);
-        if (sampleNear(rows.place(b + po), rows.place(b + no), bends ? bend : hair)) return false;
-        if (innerArc) {
-            // The inner loop runs the other way round: it arrives along the next side, backward.
-            const QPointF arriveOff = so > 0 ? no : po, leaveOff = so > 0 ? po : no;
-            const QPointF arrive = so > 0 ? -(c - b) : (b - a), leave = so > 0 ? -(b - a) : (c - b);
-            if (!innerArcClear(b, b - arriveOff, b - leaveOff, arrive, leave, h, dev, hair)) return false;
-        }
-        auto nearZero = [](QPointF ad, QPointF ld) {
-            return (ad.x() > 0 && std::abs(ad.y()) <= 1e-6) || (ld.x() > 0 && std::abs(ld.y()) <= 1e-6) ||
-                   (ad.x() > 0 && ld.x() > 0 && (ad.y() < 0) != (ld.y() < 0));
-        };
-        const bool zero = so > 0 ? nearZero(pd, nd) || (innerArc && nearZero(-nd, -pd))
-                                 : nearZero(-nd, -pd) || (innerArc && nearZero(pd, nd));
-        if (!zero && !capped) return true;
-        for (const QPointF& dir : {pd, nd}) {
-            const QPointF o(so * dir.y() * h, -so * dir.x() * h), along = dir * (0.05 * h);
-            for (const QPointF& t : {b + o, b - o})
-                if (sampleNear(rows.place(t - along), rows.place(t + along), hair)) return false;
-        }
-        return true;
-    };
-    // How far a join's arcs and the zones about them reach beyond its four side ends (the inner
-    // arc's turned-back end lies within 2 h sin(step) of them), on the device.
-    const double joinReach = bend + hair + (2 * h * step + 0.05 * h) * stretch + 1e-6;
+    // How far the zones cornerClear looks at reach beyond a join's four side ends, on the device:
+    // the inner arc's turned-back end within 2 h sin(step) of them, the outer arc's bend under
+    // h step^2 / 3, the touching lines' 0.05 h, and the hairs.
+    const double joinReach = (h * step * (2 + step) + 0.05 * h + 2e-3 * h) * stretch + 1e-6;
     static thread_local std::vector<char> cleared;
     cleared.assign(size_t(rows.sides()), 0);
     // A loop's way passes angle 0 at the top or the bottom, where the second and fourth quarters
     // start (the first starts at the right, where the line does).
     for (qsizetype q = 1; q < 4; q += 2)
         for (qsizetype g = q * n - 1; g <= q * n + 1; ++g)
-            if (!joinClear(rows.corner(g - 1), rows.corner(g), rows.corner(g + 1))) return false;
-    if (open && !joinClear(rows.corner(-1), rows.corner(0), rows.corner(1), true)) return false;
+            if (!cornerClear(rows.corner(g - 1), rows.corner(g), rows.corner(g + 1), h, so, false, dev)) return false;
+    if (open && !cornerClear(rows.corner(-1), rows.corner(0), rows.corner(1), h, so, true, dev)) return false;
     const double reach = asy * (h + chord) + 2;
     struct Corner {
         double x, y;
@@ -365,7 +331,7 @@ bool circleRing(const CircleLine& line, int width, const QTransform& dev, Device
                 const double lo = std::min({outB.y, next.y, in0, in1}) - joinReach;
                 const double hi = std::max({outB.y, next.y, in0, in1}) + joinReach;
                 if (sample >= lo && sample <= hi) {
-                    ok &= joinClear(a, b, c);
+                    ok &= cornerClear(a, b, c, h, so, false, dev);
                     cleared[j] = 1;
                 }
             }

@@ -36,14 +36,15 @@ std::atomic<bool> gGentleLoopsOn{true};
 namespace {
 // The corners of a closed line as the stroker walks them, forward or backward: the path's
 // points (a last one that nearly meets the first snapped to it, else the first added again),
-// each kept unless it is fuzzily the last one kept. False unless the walk comes back to where it
-// began, as the stroker tests it (else it takes the line as open and caps it).
-bool strokerCorners(const QPolygonF& line, bool backward, std::vector<QPointF>& v) {
+// each kept unless it is fuzzily the last one kept. False for fewer than two corners; `closed`
+// says whether the walk comes back to where it began as the stroker tests it (else it takes the
+// line as open and caps it).
+bool strokerWalk(const QPolygonF& line, bool backward, std::vector<QPointF>& v, bool& closed) {
     v.clear();
+    closed = false;
     const qsizetype n = line.size();
     if (n < 2) return false;
     const QPointF first = line.front(), last = line.back();
-    QPointF closing = first;
     bool addFirst = false, snap = false;
     if (last.x() != first.x() || last.y() != first.y()) {
         if (qFuzzyCompare(first.x(), last.x()) && qFuzzyCompare(first.y(), last.y()))
@@ -52,25 +53,14 @@ bool strokerCorners(const QPolygonF& line, bool backward, std::vector<QPointF>& 
             addFirst = true;
     }
     const qsizetype count = n + (addFirst ? 1 : 0);
-    auto at = [&](qsizetype i) {
-        if (i == n) return closing;
-        if (i == n - 1 && snap) return closing;
-        return line[i];
-    };
+    auto at = [&](qsizetype i) { return i == n || (i == n - 1 && snap) ? first : line[i]; };
     for (qsizetype k = 0; k < count; ++k) {
         const QPointF p = at(backward ? count - 1 - k : k);
         if (v.empty() || p != v.back()) v.push_back(p);
     }
-    return v.size() >= 3 && qFuzzyCompare(v.front().x(), v.back().x()) && qFuzzyCompare(v.front().y(), v.back().y());
-}
-
-// The same when the walk need not come back: false only for fewer than two corners; `closed`
-// says whether it came back.
-bool strokerWalk(const QPolygonF& line, bool backward, std::vector<QPointF>& v, bool& closed) {
-    closed = strokerCorners(line, backward, v);
+    closed = v.size() >= 3 && qFuzzyCompare(v.front().x(), v.back().x()) && qFuzzyCompare(v.front().y(), v.back().y());
     return v.size() >= 2;
 }
-
 }  // namespace
 
 bool sampleNearSlow(QPointF a, QPointF b, double reach) {
@@ -103,7 +93,7 @@ public:
     LoopMaker(const QTransform& dev, double half, QPolygonF& loop)
         : type_(dev.type()), m11_(dev.m11()), m12_(dev.m12()), m21_(dev.m21()), m22_(dev.m22()),
           tx_(dev.dx()), ty_(dev.dy()), half_(half), loop_(loop) {
-        stretch_ = std::sqrt(m11_ * m11_ + m12_ * m12_ + m21_ * m21_ + m22_ * m22_);
+        stretch_ = transformStretch(dev);
         // The curves' end lies within 5.2e-4 of the radius from the true circle's point.
         reach_ = 1e-3 * half * stretch_ + 1e-9;
         loop_.clear();
@@ -142,21 +132,10 @@ public:
     // from the side just drawn round to `next`: two curves of a half circle.
     void cap(QPointF focal, const QLineF& next) {
         if (qFuzzyCompare(back1_.x(), next.x1()) && qFuzzyCompare(back1_.y(), next.y1())) return;
-        const QLineF prev(back2_, back1_);
-        QLineF l1 = prev;
-        if (QPointF::dotProduct(QPointF(prev.dx(), prev.dy()), QPointF(next.dx(), next.dy())) > 0)
-            l1 = QLineF(prev.p2(), prev.p1());
-        else
-            l1.translate(l1.dx(), l1.dy());
-        constexpr double kKappa = 0.5522847498;
-        l1.setLength(kKappa * half_);
-        QLineF l2(focal, prev.p2());
-        l2.translate(-l2.dy(), l2.dx());
-        l2.setLength(kKappa * half_);
-        cubicTo(l1.p2(), l2.p2(), l2.p1());
-        l2 = QLineF(l2.x1(), l2.y1(), l2.x1() - l2.dx(), l2.y1() - l2.dy());
-        l1.translate(next.x1() - l1.x1(), next.y1() - l1.y1());
-        cubicTo(l2.p2(), l1.p2(), l1.p1());
+        QPointF curves[6];
+        roundCapCurves(focal, half_, QLineF(back2_, back1_), next, curves);
+        cubicTo(curves[0], curves[1], curves[2]);
+        cubicTo(curves[3], curves[4], curves[5]);
     }
 
 private:
@@ -380,8 +359,7 @@ bool innerArcClear(QPointF c, QPointF p, QPointF n, QPointF arrive, QPointF leav
     // Near a sample point: the stroker's own curves' ends, and how far past the circle they lie.
     QPointF curves[15];
     const int count = roundJoinCurves(c, half, QLineF(p - arrive, p), QLineF(n, n + leave), curves);
-    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
-                                     dev.m22() * dev.m22());
+    const double stretch = transformStretch(dev);
     double past = 0;
     for (int i = 2; i < count; i += 3) past = std::max(past, std::hypot(curves[i].x() - c.x(), curves[i].y() - c.y()) - half);
     const double reach = past * stretch + 1e-9;
@@ -394,76 +372,47 @@ bool innerArcClear(QPointF c, QPointF p, QPointF n, QPointF arrive, QPointF leav
     return !sampleNear(from, pn, reach);
 }
 
-namespace {
-// Whether the stroker's joins of a convex line give the pixels of the ring's model (outer joins
-// by chords, inner ones through the corner): the outer joins' arcs, made of curves that end a
-// hair off the circle and cut across a quarter's point, and the inner ones' arcs where a side is
-// no longer than half the pen (turning the wrong way, to a hair past the arriving side's line),
-// stand within reach of the model's lines but where a sample point lies that near. Where the line's way
-// passes the direction of angle 0 the stroker's arc goes nearly all the way round the corner
-// (inside the ring but for a hair where the circle touches the sides' lines), as the caps do at
-// the start of a line that does not come back: no sample point may lie there either. Sides hold
-// each side's direction and normal (of length half), X and Y the device corners, the outer
-// loop's two a side first.
-template <class Side>
-bool strokerJoinsAreChords(const std::vector<QPointF>& v, const Side* sides, size_t m, double half, double so,
-                           bool open, const QTransform& dev, const double* X, const double* Y) {
-    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
-                                     dev.m22() * dev.m22());
+bool cornerClear(QPointF a, QPointF b, QPointF c, double half, double so, bool capped, const QTransform& dev) {
+    const double stretch = transformStretch(dev);
     const double hair = 1e-3 * half * stretch + 1e-9;
-    auto map = [&](double x, double y) { return dev.map(QPointF(x, y)); };
-    // A loop's way near angle 0 at a corner, arriving along (ax, ay) and leaving along (lx, ly).
-    auto nearZero = [](double ax, double ay, double al, double lx, double ly, double ll) {
-        return (ax > 0 && std::abs(ay) <= 1e-6 * al) || (lx > 0 && std::abs(ly) <= 1e-6 * ll) ||
-               (ax > 0 && lx > 0 && (ay < 0) != (ly < 0));
+    const QPointF pv = b - a, nv = c - b;
+    const double pl = std::sqrt(pv.x() * pv.x() + pv.y() * pv.y()), nl = std::sqrt(nv.x() * nv.x() + nv.y() * nv.y());
+    const QPointF pd = pv / pl, nd = nv / nl;
+    // The sides' outer normals of length half.
+    const QPointF po(so * pd.y() * half, -so * pd.x() * half), no(so * nd.y() * half, -so * nd.x() * half);
+    // The outer arc leaves its chord by more than a hair only where it cuts across a quarter's
+    // point: by its bend, h (1 - cos(t/2)) <= h t^2 / 8 with t <= pi/2 sin t.
+    const double t = std::numbers::pi / 2 * std::abs(pd.x() * nd.y() - pd.y() * nd.x());
+    const bool bends = capped || quarterCrossed(po.x(), -po.y(), no.x(), -no.y(), half);
+    if (sampleNear(dev.map(b + po), dev.map(b + no), (bends ? half * t * t / 8 * stretch : 0) + hair)) return false;
+    // The inner loop runs the other way round: it arrives along the next side, backward, and
+    // leaves along the one before. Its join runs through the corner when the side it leaves by is
+    // longer than half the pen, else its arc turns the wrong way.
+    const double leaving = so > 0 ? pl : nl;
+    const bool innerArc = !(leaving > half * (1 + 1e-6));
+    if (innerArc) {
+        if (!(leaving < half * (1 - 1e-6))) return false;
+        const QPointF arriveOff = so > 0 ? no : po, leaveOff = so > 0 ? po : no;
+        const QPointF arrive = so > 0 ? -nv : pv, leave = so > 0 ? -pv : nv;
+        if (!innerArcClear(b, b - arriveOff, b - leaveOff, arrive, leave, half, dev, hair)) return false;
+    }
+    // Where a loop's way passes the direction of angle 0 its arc goes nearly all the way round
+    // the corner, inside the ring but for a hair where the circle touches the four lines of the
+    // sides beside it; a cap at the start of a line that does not come back does the same.
+    auto nearZero = [](QPointF in, QPointF out) {
+        return (in.x() > 0 && std::abs(in.y()) <= 1e-6) || (out.x() > 0 && std::abs(out.y()) <= 1e-6) ||
+               (in.x() > 0 && out.x() > 0 && (in.y() < 0) != (out.y() < 0));
     };
-    for (size_t k = 0; k < m; ++k) {
-        const Side& p = sides[k == 0 ? m - 1 : k - 1];
-        const Side& n = sides[k];
-        const QPointF c = v[k];
-        // The turn's bend below the chord, h (1 - cos(t/2)) <= h t^2 / 8 with t <= pi/2 sin t.
-        const double sine = std::abs(p.dx * n.dy - p.dy * n.dx) / (p.len * n.len);
-        const double t = std::numbers::pi / 2 * sine;
-        const size_t a = k == 0 ? 2 * m - 1 : 2 * k - 1, b = 2 * k;
-        // The arc leaves its chord by more than a hair only where it cuts across a quarter's point.
-        const bool bends = (open && k == 0) || quarterCrossed(so * p.ox, -so * p.oy, so * n.ox, -so * n.oy, half);
-        if (sampleNear(QPointF(X[a], Y[a]), QPointF(X[b], Y[b]), (bends ? half * t * t / 8 * stretch : 0) + hair))
-            return false;
-        // The inner loop runs the other way round: it arrives along one side and leaves along
-        // the other. Its join runs through the corner when the side it leaves by is longer than
-        // half the pen; else its arc turns the wrong way, from the arriving side's end on round
-        // the circle to the mirror image of the leaving side's start, a hair off the circle and
-        // so just past the arriving side's line.
-        const Side& arrive = so > 0 ? n : p;
-        const Side& leave = so > 0 ? p : n;
-        const bool innerArc = !(leave.len > half * (1 + 1e-6));
-        if (innerArc) {
-            if (!(leave.len < half * (1 - 1e-6))) return false;
-            const QPointF pIn(c.x() - so * arrive.ox, c.y() - so * arrive.oy), nIn(c.x() - so * leave.ox, c.y() - so * leave.oy);
-            const QPointF dArrive = so > 0 ? QPointF(-arrive.dx, -arrive.dy) : QPointF(arrive.dx, arrive.dy);
-            const QPointF dLeave = so > 0 ? QPointF(-leave.dx, -leave.dy) : QPointF(leave.dx, leave.dy);
-            if (!innerArcClear(c, pIn, nIn, dArrive, dLeave, half, dev, hair)) return false;
-        }
-        // Where a loop's way passes the direction of angle 0: the corner's circle where it
-        // touches the four lines of the sides beside it.
-        const bool outerZero = so > 0 ? nearZero(p.dx, p.dy, p.len, n.dx, n.dy, n.len)
-                                      : nearZero(-n.dx, -n.dy, n.len, -p.dx, -p.dy, p.len);
-        const bool innerZero = innerArc && (so > 0 ? nearZero(-n.dx, -n.dy, n.len, -p.dx, -p.dy, p.len)
-                                                   : nearZero(p.dx, p.dy, p.len, n.dx, n.dy, n.len));
-        // A line that does not come back is capped at its start instead: round the corner too.
-        if (!outerZero && !innerZero && !(open && k == 0)) continue;
-        for (const Side* s : {&p, &n}) {
-            const double ux = s->dx / s->len, uy = s->dy / s->len, reach = 0.05 * half;
-            for (const double side : {1.0, -1.0}) {
-                const double tx = c.x() + side * so * s->ox, ty = c.y() + side * so * s->oy;
-                if (sampleNear(map(tx - reach * ux, ty - reach * uy), map(tx + reach * ux, ty + reach * uy), hair))
-                    return false;
-            }
-        }
+    const bool zero = so > 0 ? nearZero(pd, nd) || (innerArc && nearZero(-nd, -pd))
+                             : nearZero(-nd, -pd) || (innerArc && nearZero(pd, nd));
+    if (!zero && !capped) return true;
+    for (const QPointF& dir : {pd, nd}) {
+        const QPointF o(so * dir.y() * half, -so * dir.x() * half), along = dir * (0.05 * half);
+        for (const QPointF& at : {b + o, b - o})
+            if (sampleNear(dev.map(at - along), dev.map(at + along), hair)) return false;
     }
     return true;
 }
-}  // namespace
 
 bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceOutline& out) {
     const QTransform::TransformationType type = dev.type();
@@ -486,8 +435,7 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
     const double half = width / 2.0, pi = std::numbers::pi;
     const double sx = type >= QTransform::TxScale ? dev.m11() : 1.0, sy = type >= QTransform::TxScale ? dev.m22() : 1.0;
     const double tx = dev.dx(), ty = dev.dy();
-    const double stretch = std::sqrt(dev.m11() * dev.m11() + dev.m12() * dev.m12() + dev.m21() * dev.m21() +
-                                     dev.m22() * dev.m22());
+    const double stretch = transformStretch(dev);
     constexpr double kFlatReach = 0.1, kUlp = 0x1p-52;
 
     // The sides, each moved out by half the width along its normal (the first loop's side).
@@ -573,7 +521,9 @@ bool gentleRing(const QPolygonF& line, int width, const QTransform& dev, DeviceO
         R[i] = int(wholeBelow(f)) + 1;
     }
     if (!ok) return false;
-    if (!strokerJoinsAreChords(v, sides.data(), m, half, so, open, dev, X, Y)) return false;
+    // The stroker's joins leave the model (chords outside, corners inside) only near their arcs.
+    for (size_t k = 0; k < m; ++k)
+        if (!cornerClear(v[k == 0 ? m - 1 : k - 1], v[k], v[k + 1], half, so, open && k == 0, dev)) return false;
     double x0 = 1e300, x1 = -1e300;
     for (size_t i = 0; i < 2 * m; ++i) {
         top = std::min(top, R[i]), last = std::max(last, R[i]);

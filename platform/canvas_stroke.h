@@ -74,6 +74,18 @@ inline bool sampleNear(QPointF a, QPointF b, double reach) {
     if (y1 - y0 < 1 && std::ceil(y0) > y1) return false;
     return sampleNearSlow(a, b, reach);
 }
+// How far the transform can stretch a length at most (its square sum's root).
+inline double transformStretch(const QTransform& t) {
+    return std::sqrt(t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22());
+}
+// Whether no sample point lies where the stroker's joins at corner b of a line turning one way
+// (so: +1 when the line turns with positive cross products, y down) leave a ring's model (outer
+// joins by chords, inner ones through the corner), between the sides from a to b and from b to
+// c: the outer arc's curves end a hair off the circle and bend past the chord across a quarter's
+// point; the inner arc, where the side it leaves by is no longer than half the pen, ends a hair
+// past the arriving side's line (innerArcClear); where a loop's way passes angle 0, or `capped`
+// (the start of a line that does not come back), the corner's circle touches the sides' lines.
+bool cornerClear(QPointF a, QPointF b, QPointF c, double half, double so, bool capped, const QTransform& dev);
 // Whether no sample point lies where the stroker's inner join at corner c leaves the ring's
 // model when the side it leaves by is no longer than half the pen: its arc runs from p (the
 // arriving side's end, which came along `arrive`) the wrong way round the circle and back to n
